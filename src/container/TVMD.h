@@ -1,0 +1,117 @@
+// TVMD: an opened movie. It owns the movie file, the header image, the frame
+// and part tables, the working buffers frames are decoded through, the 8-bit
+// frame image, the audio ring, the palette and the sound decoder's state.
+//
+// Every movie file is untrusted. LoadHeader refuses headers the decoders cannot
+// play safely (the reason is in LoadError); the decoders keep every read inside
+// the bytes read for a part and every write inside FrameBuffer, UnpackBuffer
+// and AudioRing. A well-formed movie decodes exactly as the format means it.
+#pragma once
+
+#include "Buffer.h"
+#include "MovieFile.h"
+#include "TPalete.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace orvane {
+
+// Called after each audio slice has been stored in the ring: slot, byte count,
+// address of the slot's first byte.
+using AudioSliceHook = std::function<void(std::int32_t slot, std::int32_t bytes, std::uint8_t* data)>;
+
+// Limits beyond which a movie is refused; nothing plausible comes near them.
+constexpr std::uint64_t kMaxFramePixels = 64ull * 1024 * 1024;
+constexpr std::uint64_t kMaxAudioRingBytes = 64ull * 1024 * 1024;
+
+class TVMD : public TObject {
+public:
+    explicit TVMD(const std::string& path);
+    ~TVMD() override;
+    TVMD(const TVMD&) = delete;
+    TVMD& operator=(const TVMD&) = delete;
+
+    // True when the header and tables were read and every buffer allocated.
+    // False when the file is not open, is not a movie (first u16 not 814), or is
+    // a movie this player refuses to play (LoadError says why). Read, seek and
+    // allocation failures raise MovieIOError / MovieOutOfMemory.
+    bool LoadHeader();
+
+    // Brings the movie up to frame n (0 <= n < GetFrameCount()).
+    void DecodeFrame(std::int32_t n);
+    // Decodes the video data starting at data (method byte first) into the
+    // current part rectangle. The data ends at dataEnd.
+    void DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd);
+    // Fills ring slot `slot` with one slice (read from the file unless silent)
+    // and hands it to OnAudioSlice.
+    void LoadAudioSlice(std::int32_t slot, bool silent);
+
+    std::int32_t GetFrameCount() const;
+    std::int32_t GetSliceCount() const;
+    std::int32_t GetChannels() const { return Channels; }
+    std::int32_t GetBitsPerSample() const { return BitsPerSample; }
+    std::int32_t GetSampleRate() const;
+    std::uint8_t* GetAudioRing() { return AudioRing.data(); }
+    std::int32_t GetSlotBytes() const;
+
+    // Header fields, read in place from the header image.
+    std::uint16_t HeaderU16(std::size_t offset) const;
+    std::uint32_t HeaderU32(std::size_t offset) const;
+    bool HasSound() const;
+    std::uint16_t SoundFlags() const;
+
+    // Why LoadHeader returned false (empty when it returned true).
+    const std::string& LoadError() const { return loadError_; }
+    // The first problem met while decoding malformed data (a part cut or
+    // dropped), for diagnostics; empty while every part was well formed.
+    const std::string& DecodeIssue() const { return decodeIssue_; }
+
+    // --- State, named as the format's documentation names it. ---
+    MovieFile File;
+    bool IsOpen = false;
+    std::uint16_t HeaderSize = 0;
+    Buffer FrameTable;
+    Buffer PartTable;
+    Buffer FrameData;
+    Buffer UnpackBuffer;
+    std::int32_t PartLeft = 0;
+    std::int32_t PartTop = 0;
+    std::int32_t PartWidth = 0;
+    std::int32_t PartHeight = 0;
+    std::int16_t PredictorL = 0;
+    std::int16_t PredictorR = 0;
+    std::int32_t BitsPerSample = 0;
+    std::int32_t Channels = 0;
+    bool Stereo = false;
+    std::int32_t AudioSlot = 0;
+    Buffer AudioRing;
+    Buffer FrameBuffer;
+    std::int32_t MovieX = 0;
+    std::int32_t MovieY = 0;
+    std::int32_t MovieWidth = 0;
+    std::int32_t MovieHeight = 0;
+    std::array<std::uint8_t, 814> Header{};
+    std::unique_ptr<TPalete> Palette;
+    AudioSliceHook OnAudioSlice;
+
+private:
+    bool Refuse(std::string reason);
+    void NoteDecodeIssue(const char* what);
+    void ReadVideoPart(const std::uint8_t* entry);
+    void ReadAudioPart(std::uint8_t audioKind);
+
+    std::string loadError_;
+    std::string decodeIssue_;
+};
+
+// Decodes one sub-run (method 3) starting at its 0xFF marker into the frame
+// image at `out`; returns the bytes consumed, marker included, or 0 when the
+// sub-run runs past srcEnd. Writes outside [frameBegin, frameEnd) are dropped.
+std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::uint8_t* frameBegin,
+                      std::uint8_t* frameEnd, std::ptrdiff_t outPos, std::int32_t n);
+
+} // namespace orvane
