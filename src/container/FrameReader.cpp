@@ -1,0 +1,103 @@
+// The frame reader: moves to a frame's data and walks its part entries,
+// handing video parts to the video decoder and audio parts to the slice loader.
+#include "ByteReader.h"
+#include "MovieErrors.h"
+#include "TVMD.h"
+#include "VmdLayout.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+void TVMD::DecodeFrame(std::int32_t n) {
+    if (n < 0 || n >= GetFrameCount()) return;
+    if (n == 0) Palette->SetEntries(0, 256, 0, &Header[vmd::kPaletteData]);
+
+    const std::size_t frame = static_cast<std::size_t>(n);
+    File.Seek(LoadU32(FrameTable.data() + frame * vmd::kFrameEntrySize + vmd::kFramePosition));
+
+    const std::size_t partsPerFrame = HeaderU16(vmd::kPartsPerFrame);
+    const std::uint8_t* entry = PartTable.data() + frame * partsPerFrame * vmd::kPartEntrySize;
+    for (std::size_t i = 0; i < partsPerFrame; ++i, entry += vmd::kPartEntrySize) {
+        const std::uint8_t type = entry[vmd::kPartType];
+        if (type == vmd::kPartEnd) break;
+        if (type == vmd::kPartAudio) {
+            if (HasSound()) ReadAudioPart(entry[vmd::kPartAudioKind]);
+        } else if (type == vmd::kPartVideo) {
+            ReadVideoPart(entry);
+        } else if (type != vmd::kPartStayInPlace) {
+            File.Seek(File.Position() + LoadU32(entry + vmd::kPartSize));
+        }
+    }
+
+    if (HasSound()) AudioSlot = (AudioSlot + 1) % GetSliceCount();
+}
+
+void TVMD::ReadAudioPart(std::uint8_t audioKind) {
+    switch (audioKind) {
+    case vmd::kAudioSlice:
+        LoadAudioSlice(AudioSlot, false);
+        break;
+    case vmd::kAudioInitial: {
+        std::uint8_t maskBytes[4];
+        File.ReadAll(maskBytes, 4);
+        std::uint32_t mask = LoadU32(maskBytes);
+        const std::uint16_t soundFlags = SoundFlags();
+        std::int32_t spare = (soundFlags & vmd::kSoundOneFewer) ? 1 : 0;
+        if (soundFlags & vmd::kSoundLeadingSlice) {
+            ++spare;
+            LoadAudioSlice(0, false);
+        }
+        // Masked slices from 32 on have no bit: the shift has filled them with 0.
+        const std::int32_t masked = GetSliceCount() - spare;
+        for (std::int32_t j = 0; j < masked; ++j) {
+            LoadAudioSlice(j, (mask & 1u) != 0);
+            mask >>= 1;
+        }
+        AudioSlot = masked - 1;
+        break;
+    }
+    case vmd::kAudioSilent:
+        LoadAudioSlice(AudioSlot, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void TVMD::ReadVideoPart(const std::uint8_t* entry) {
+    const std::int32_t left = LoadU16(entry + vmd::kPartLeft);
+    const std::int32_t top = LoadU16(entry + vmd::kPartTop);
+    PartLeft = left;
+    PartTop = top;
+    PartWidth = LoadU16(entry + vmd::kPartRight) - left + 1;
+    PartHeight = LoadU16(entry + vmd::kPartBottom) - top + 1;
+
+    // A part larger than FrameData is cut to what FrameData holds; the file
+    // position still moves past the whole part, as a full read would.
+    const std::uint32_t size = LoadU32(entry + vmd::kPartSize);
+    const std::size_t want = std::min<std::size_t>(size, FrameData.size());
+    std::size_t n = File.ReadSome(FrameData.data(), want);
+    if (want < size) {
+        NoteDecodeIssue("a video part is larger than the frame data buffer; it was cut");
+        if (n == want) {
+            const std::uint64_t end = File.Position() + (size - want);
+            File.Seek(std::min(end, File.Size()));
+        }
+    }
+
+    const std::uint8_t* data = FrameData.data();
+    if (entry[vmd::kPartFlags] & vmd::kPartFlagPalette) {
+        if (n < vmd::kPalettePrefixSize) {
+            // The palette would come from bytes that are not part of this part.
+            NoteDecodeIssue("a video part is too short for its palette; it was dropped");
+            return;
+        }
+        Palette->SetEntries(0, 256, 0, data + 2);
+        data += vmd::kPalettePrefixSize;
+        n -= vmd::kPalettePrefixSize;
+    }
+    if (n > 0) DecodeVideoPart(data, data + n);
+}
+
+} // namespace orvane

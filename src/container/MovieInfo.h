@@ -1,0 +1,13 @@
+// The Movie Information text, as the player's box shows it and the exporter
+// prints it: lines joined by single line feeds.
+#pragma once
+
+#include <string>
+
+namespace orvane {
+
+class TVMD;
+
+std::string MovieInfoText(const TVMD& movie);
+
+} // namespace orvane

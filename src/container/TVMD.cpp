@@ -1,0 +1,147 @@
+#include "TVMD.h"
+
+#include "ByteReader.h"
+#include "MovieErrors.h"
+#include "VmdLayout.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+namespace {
+
+// The most bytes one packed byte can stand for: an extended match of 273 bytes
+// costs 3 bytes plus a flag bit. A packed part can never unpack to more than
+// this many times its own size, so a larger unpack buffer is never needed.
+constexpr std::uint64_t kMaxLZExpansion = 88;
+
+std::uint64_t SpareSlots(std::uint16_t soundFlags) {
+    return ((soundFlags & vmd::kSoundOneFewer) ? 1u : 0u) +
+           ((soundFlags & vmd::kSoundLeadingSlice) ? 1u : 0u);
+}
+
+} // namespace
+
+TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()) {
+    IsOpen = File.Open(path);
+}
+
+TVMD::~TVMD() { File.Close(); }
+
+std::uint16_t TVMD::HeaderU16(std::size_t offset) const { return LoadU16(&Header[offset]); }
+std::uint32_t TVMD::HeaderU32(std::size_t offset) const { return LoadU32(&Header[offset]); }
+bool TVMD::HasSound() const { return (HeaderU16(vmd::kFlags) & vmd::kFlagHasSound) != 0; }
+std::uint16_t TVMD::SoundFlags() const { return HeaderU16(vmd::kSoundFlags); }
+
+std::int32_t TVMD::GetFrameCount() const { return HeaderU16(vmd::kFrameCount); }
+std::int32_t TVMD::GetSliceCount() const { return HeaderU16(vmd::kSliceCount); }
+std::int32_t TVMD::GetSampleRate() const { return HeaderU16(vmd::kSampleRate); }
+std::int32_t TVMD::GetSlotBytes() const {
+    std::int32_t bytes = HeaderU16(vmd::kSliceSize) * BitsPerSample / 8;
+    return Stereo ? bytes * 2 : bytes;
+}
+
+bool TVMD::Refuse(std::string reason) {
+    loadError_ = std::move(reason);
+    return false;
+}
+
+void TVMD::NoteDecodeIssue(const char* what) {
+    if (decodeIssue_.empty()) decodeIssue_ = what;
+}
+
+bool TVMD::LoadHeader() {
+    loadError_.clear();
+    if (!IsOpen) return Refuse("the file cannot be opened");
+
+    std::uint8_t sizeBytes[2];
+    File.ReadAll(sizeBytes, 2);
+    HeaderSize = LoadU16(sizeBytes);
+    if (HeaderSize != vmd::kHeaderSize) {
+        return Refuse("not a VMD movie (header size " + std::to_string(HeaderSize) + ", expected 814)");
+    }
+    File.ReadAll(Header.data(), Header.size());
+
+    const std::uint64_t fileSize = File.Size();
+    const std::uint64_t frameCount = HeaderU16(vmd::kFrameCount);
+    const std::uint64_t partsPerFrame = HeaderU16(vmd::kPartsPerFrame);
+    const std::uint64_t width = HeaderU16(vmd::kWidth);
+    const std::uint64_t height = HeaderU16(vmd::kHeight);
+
+    // Headers the decoders cannot play safely are refused before anything is allocated.
+    if (width * height > kMaxFramePixels) {
+        return Refuse("the picture is too large (" + std::to_string(width) + "x" +
+                      std::to_string(height) + ")");
+    }
+    if (HasSound()) {
+        const std::uint16_t soundFlags = SoundFlags();
+        const std::uint64_t sliceCount = HeaderU16(vmd::kSliceCount);
+        const std::uint16_t rawSlice = HeaderU16(vmd::kSliceSize);
+        const std::uint64_t sliceSize = (rawSlice & 0x8000) ? 65536u - rawSlice : rawSlice;
+        if (sliceCount == 0) return Refuse("the sound has no slices (slice count 0)");
+        if (sliceSize == 0) return Refuse("the sound has a slice size of 0");
+        if (sliceCount <= SpareSlots(soundFlags)) {
+            return Refuse("the sound's slice count (" + std::to_string(sliceCount) +
+                          ") leaves no slot for its initial slices");
+        }
+        const bool sixteen = (rawSlice & 0x8000) || (soundFlags & vmd::kSoundInterleaved16);
+        const std::uint64_t slotBytes =
+            sliceSize * (sixteen ? 2u : 1u) * ((soundFlags & vmd::kSoundStereo) ? 2u : 1u);
+        if (sliceCount * slotBytes > kMaxAudioRingBytes) {
+            return Refuse("the sound ring is too large (" + std::to_string(sliceCount * slotBytes) +
+                          " bytes)");
+        }
+    }
+
+    FrameTable = Buffer(frameCount * vmd::kFrameEntrySize);
+    File.Seek(HeaderU32(vmd::kFrameTableOffset));
+    File.ReadAll(FrameTable.data(), FrameTable.size());
+
+    // The part table is read whole; one that would run past the end of the file
+    // fails as that read would, before anything is allocated for it.
+    const std::uint64_t partTableBytes = frameCount * partsPerFrame * vmd::kPartEntrySize;
+    if (partTableBytes > fileSize - std::min(fileSize, File.Position())) {
+        throw MovieIOError(kReadEndedEarly);
+    }
+    PartTable = Buffer(partTableBytes);
+    File.ReadAll(PartTable.data(), PartTable.size());
+
+    Palette->SetEntries(0, 256, 0, &Header[vmd::kPaletteData]);
+
+    // A part is never larger than the file, and packed data never unpacks to more
+    // than kMaxLZExpansion times the part, so sizes beyond that buy nothing.
+    const std::uint64_t frameDataSize = std::min<std::uint64_t>(HeaderU32(vmd::kFrameDataSize), fileSize);
+    const std::uint64_t videoBufferSize =
+        std::min<std::uint64_t>(HeaderU32(vmd::kVideoBufferSize), frameDataSize * kMaxLZExpansion);
+    FrameData = Buffer(frameDataSize + vmd::kBufferSlack);
+    UnpackBuffer = Buffer(videoBufferSize + vmd::kBufferSlack);
+
+    MovieX = HeaderU16(vmd::kOriginX);
+    MovieY = HeaderU16(vmd::kOriginY);
+    MovieWidth = static_cast<std::int32_t>(width);
+    MovieHeight = static_cast<std::int32_t>(height);
+    FrameBuffer = Buffer(width * height);
+
+    if (!HasSound()) return true;
+
+    if (HeaderU16(vmd::kSampleRate) == 22222) StoreU16(&Header[vmd::kSampleRate], 22050);
+    const std::uint16_t rawSlice = HeaderU16(vmd::kSliceSize);
+    if (rawSlice & 0x8000) {
+        StoreU16(&Header[vmd::kSliceSize], static_cast<std::uint16_t>(65536u - rawSlice));
+        BitsPerSample = 16;
+    } else {
+        BitsPerSample = 8;
+    }
+    const std::uint16_t soundFlags = SoundFlags();
+    Channels = (soundFlags & vmd::kSoundInterleaved16) ? 2 : 1;
+    Stereo = (soundFlags & vmd::kSoundStereo) != 0;
+    if (Stereo) Channels = 2;
+    if (soundFlags & vmd::kSoundInterleaved16) BitsPerSample = 16;
+
+    AudioRing = Buffer(static_cast<std::size_t>(GetSliceCount()) *
+                       static_cast<std::size_t>(GetSlotBytes()));
+    AudioSlot = 0;
+    return true;
+}
+
+} // namespace orvane

@@ -1,0 +1,136 @@
+// The video part decoder. Video data is a method byte (bit 7: LZ-packed) and
+// method data:
+//   method 1  line runs: per line, items until the part's width is covered;
+//             control c < 0x80 skips c + 1 pixels, c >= 0x80 copies
+//             (c & 0x7F) + 1 pixels that follow
+//   method 2  raw: PartHeight lines of PartWidth pixels
+//   method 3  as 1, but a copy item whose first byte is 0xFF is a sub-run
+//             (see UnpackRun)
+// Other method numbers draw nothing.
+//
+// Writes are confined to the frame image as a whole: an item that crosses the
+// part's right edge is stored whole and lands on the same frame row or the next
+// one, as the format has always behaved; only bytes that would fall outside the
+// frame image are dropped. Reads never leave the part's data: data that ends
+// before the part is complete ends the part there.
+#include "container/TVMD.h"
+#include "video/UnpackLZ.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvane {
+
+namespace {
+
+// Copies n bytes to frame position pos, dropping what falls outside the frame.
+inline void PutClipped(std::uint8_t* frame, std::ptrdiff_t frameSize, std::ptrdiff_t pos,
+                       const std::uint8_t* src, std::ptrdiff_t n) {
+    if (pos < 0) {
+        src -= pos;
+        n += pos;
+        pos = 0;
+    }
+    if (pos >= frameSize || n <= 0) return;
+    std::memcpy(frame + pos, src, static_cast<std::size_t>(std::min(n, frameSize - pos)));
+}
+
+} // namespace
+
+std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::uint8_t* frameBegin,
+                      std::uint8_t* frameEnd, std::ptrdiff_t outPos, std::int32_t n) {
+    const std::ptrdiff_t frameSize = frameEnd - frameBegin;
+    const std::uint8_t* p = src + 1; // past the 0xFF marker
+    if (n & 1) {
+        if (p >= srcEnd) return 0;
+        PutClipped(frameBegin, frameSize, outPos++, p++, 1);
+    }
+    const std::int32_t owed = n / 2;
+    std::int32_t written = 0;
+    do {
+        if (p >= srcEnd) return 0;
+        const std::uint8_t k = *p++;
+        if (k & 0x80) {
+            const std::ptrdiff_t bytes = 2 * (k & 0x7F);
+            if (srcEnd - p < bytes) return 0;
+            PutClipped(frameBegin, frameSize, outPos, p, bytes);
+            p += bytes;
+            outPos += bytes;
+            written += k & 0x7F;
+        } else {
+            if (srcEnd - p < 2) return 0;
+            for (int i = 0; i < k; ++i, outPos += 2) PutClipped(frameBegin, frameSize, outPos, p, 2);
+            p += 2;
+            written += k;
+        }
+    } while (written < owed);
+    return static_cast<std::size_t>(p - src);
+}
+
+void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd) {
+    if (data >= dataEnd) return;
+    const std::uint8_t methodByte = *data++;
+    const std::uint8_t* src = data;
+    const std::uint8_t* srcEnd = dataEnd;
+    if (methodByte & 0x80) {
+        const std::size_t produced = UnpackLZ({data, dataEnd}, UnpackBuffer.span());
+        src = UnpackBuffer.data();
+        srcEnd = src + produced;
+    }
+    const int method = methodByte & 0x7F;
+    if (method < 1 || method > 3 || FrameBuffer.empty()) return;
+
+    std::uint8_t* const frame = FrameBuffer.data();
+    const std::ptrdiff_t frameSize = static_cast<std::ptrdiff_t>(FrameBuffer.size());
+    const std::ptrdiff_t stride = MovieWidth;
+    std::ptrdiff_t line = static_cast<std::ptrdiff_t>(PartTop) * stride + PartLeft;
+
+    if (method == 2) {
+        if (PartWidth <= 0) return;
+        for (std::int32_t y = 0; y < PartHeight; ++y, line += stride) {
+            if (srcEnd - src < PartWidth) {
+                NoteDecodeIssue("a video part's data ends early; it was cut");
+                return;
+            }
+            PutClipped(frame, frameSize, line, src, PartWidth);
+            src += PartWidth;
+        }
+        return;
+    }
+
+    for (std::int32_t y = 0; y < PartHeight; ++y, line += stride) {
+        std::int32_t x = 0;
+        do {
+            if (src >= srcEnd) {
+                NoteDecodeIssue("a video part's data ends early; it was cut");
+                return;
+            }
+            const std::uint8_t c = *src++;
+            if (c < 0x80) {
+                x += c + 1;
+                continue;
+            }
+            const std::int32_t n = (c & 0x7F) + 1;
+            if (method == 3 && src < srcEnd && *src == 0xFF) {
+                const std::size_t used =
+                    UnpackRun(src, srcEnd, frame, frame + frameSize, line + x, n);
+                if (used == 0) {
+                    NoteDecodeIssue("a video part's sub-run ends early; it was cut");
+                    return;
+                }
+                src += used;
+            } else {
+                if (srcEnd - src < n) {
+                    NoteDecodeIssue("a video part's data ends early; it was cut");
+                    return;
+                }
+                PutClipped(frame, frameSize, line + x, src, n);
+                src += n;
+            }
+            x += n;
+        } while (x < PartWidth);
+        if (x > PartWidth) return; // an item crossed the right edge: the part ends here
+    }
+}
+
+} // namespace orvane
