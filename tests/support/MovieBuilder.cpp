@@ -1,0 +1,251 @@
+#include "MovieBuilder.h"
+
+#include "container/VmdLayout.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace orvane::testing {
+namespace {
+
+// The video data of a video part: what follows its palette prefix.
+std::span<const std::uint8_t> VideoDataOf(const Part& p) {
+    std::span<const std::uint8_t> data(p.payload);
+    if ((p.entry[vmd::kPartFlags] & vmd::kPartFlagPalette) != 0)
+        data = data.subspan(std::min(data.size(), vmd::kPalettePrefixSize));
+    return data;
+}
+
+// The unpacked length a packed video part announces, or 0.
+std::uint32_t UnpackedLengthOf(const Part& p) {
+    const auto data = VideoDataOf(p);
+    if (data.size() < 5 || (data[0] & 0x80) == 0) return 0;
+    const std::uint32_t length = static_cast<std::uint32_t>(data[1]) |
+                                 static_cast<std::uint32_t>(data[2]) << 8 |
+                                 static_cast<std::uint32_t>(data[3]) << 16 |
+                                 static_cast<std::uint32_t>(data[4]) << 24;
+    return (length & 0x80000000u) != 0 ? 0 : length;
+}
+
+std::uint32_t U32(std::size_t n) { return static_cast<std::uint32_t>(n); }
+
+Bytes LittleEndian(std::uint32_t value, std::size_t width) {
+    Bytes b(width);
+    for (std::size_t i = 0; i < width; ++i) b[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return b;
+}
+
+} // namespace
+
+std::uint16_t SoundFlagsFor(const SoundFormat& sound) {
+    std::uint16_t flags = sound.extraFlags;
+    switch (sound.layout) {
+    case SoundLayout::Stereo8:
+        flags |= vmd::kSoundStereo;
+        break;
+    case SoundLayout::Stereo16:
+        flags |= vmd::kSoundStereo;
+        if (sound.stereo16 != Stereo16Marking::NegativeSliceSize) flags |= vmd::kSoundInterleaved16;
+        break;
+    case SoundLayout::Interleaved16:
+        flags |= vmd::kSoundInterleaved16;
+        break;
+    default:
+        break;
+    }
+    return flags;
+}
+
+std::uint16_t RawSliceSizeFor(const SoundFormat& sound) {
+    const bool negative =
+        sound.layout == SoundLayout::Mono16 ||
+        (sound.layout == SoundLayout::Stereo16 && sound.stereo16 != Stereo16Marking::InterleavedBit);
+    return negative ? static_cast<std::uint16_t>(0x10000u - sound.sliceSize) : sound.sliceSize;
+}
+
+MovieBuilder& MovieBuilder::SetSize(std::uint16_t width, std::uint16_t height) {
+    width_ = width;
+    height_ = height;
+    return *this;
+}
+MovieBuilder& MovieBuilder::SetOrigin(std::uint16_t x, std::uint16_t y) {
+    originX_ = x;
+    originY_ = y;
+    return *this;
+}
+MovieBuilder& MovieBuilder::SetPalette(const Palette& palette) {
+    palette_ = palette;
+    return *this;
+}
+MovieBuilder& MovieBuilder::SetSound(const SoundFormat& sound) {
+    sound_ = sound;
+    return *this;
+}
+MovieBuilder& MovieBuilder::SetFrameTablePlacement(FrameTablePlacement placement) {
+    placement_ = placement;
+    return *this;
+}
+MovieBuilder& MovieBuilder::SetFrameDataSize(std::uint32_t size) {
+    frameDataSize_ = size;
+    return *this;
+}
+MovieBuilder& MovieBuilder::SetVideoBufferSize(std::uint32_t size) {
+    videoBufferSize_ = size;
+    return *this;
+}
+MovieBuilder& MovieBuilder::SetPartsPerFrame(std::uint16_t parts) {
+    partsPerFrame_ = parts;
+    return *this;
+}
+MovieBuilder& MovieBuilder::AddFrame(std::vector<Part> parts) {
+    frames_.push_back(std::move(parts));
+    return *this;
+}
+
+MovieBuilder& MovieBuilder::PatchHeaderU16(std::size_t headerOffset, std::uint16_t value) {
+    return PatchFileBytes(headerOffset + 2, LittleEndian(value, 2));
+}
+MovieBuilder& MovieBuilder::PatchHeaderU32(std::size_t headerOffset, std::uint32_t value) {
+    return PatchFileBytes(headerOffset + 2, LittleEndian(value, 4));
+}
+MovieBuilder& MovieBuilder::PatchFileBytes(std::size_t fileOffset, const Bytes& bytes) {
+    patches_.push_back({Target::File, 0, 0, fileOffset, bytes});
+    return *this;
+}
+MovieBuilder& MovieBuilder::SetFramePosition(std::size_t frame, std::uint32_t position) {
+    patches_.push_back({Target::FrameEntry, frame, 0, vmd::kFramePosition, LittleEndian(position, 4)});
+    return *this;
+}
+MovieBuilder& MovieBuilder::PatchPartU8(std::size_t frame, std::size_t part, std::size_t field,
+                                        std::uint8_t value) {
+    patches_.push_back({Target::PartEntry, frame, part, field, Bytes{value}});
+    return *this;
+}
+MovieBuilder& MovieBuilder::PatchPartU16(std::size_t frame, std::size_t part, std::size_t field,
+                                         std::uint16_t value) {
+    patches_.push_back({Target::PartEntry, frame, part, field, LittleEndian(value, 2)});
+    return *this;
+}
+MovieBuilder& MovieBuilder::PatchPartU32(std::size_t frame, std::size_t part, std::size_t field,
+                                         std::uint32_t value) {
+    patches_.push_back({Target::PartEntry, frame, part, field, LittleEndian(value, 4)});
+    return *this;
+}
+MovieBuilder& MovieBuilder::TruncateAt(std::size_t n) {
+    truncateAt_ = n;
+    return *this;
+}
+
+MovieLayout MovieBuilder::Plan() const {
+    MovieLayout layout;
+    std::size_t mostParts = 0;
+    std::uint32_t largestVideo = 0;
+    std::uint32_t largestUnpacked = 0;
+    std::size_t payloadBytes = 0;
+    for (const auto& frame : frames_) {
+        mostParts = std::max(mostParts, frame.size());
+        for (const Part& p : frame) {
+            payloadBytes += p.payload.size();
+            if (p.Type() != vmd::kPartVideo) continue;
+            largestVideo = std::max(largestVideo, U32(p.payload.size()));
+            largestUnpacked = std::max(largestUnpacked, UnpackedLengthOf(p));
+        }
+    }
+    layout.partsPerFrame = partsPerFrame_.value_or(static_cast<std::uint16_t>(mostParts));
+    layout.frameDataSize = frameDataSize_.value_or(largestVideo);
+    layout.videoBufferSize = videoBufferSize_.value_or(largestUnpacked);
+
+    const std::size_t tableBytes =
+        frames_.size() * (vmd::kFrameEntrySize + layout.partsPerFrame * vmd::kPartEntrySize);
+    std::size_t payloadPos = vmd::kFileHeaderBytes;
+    if (placement_ == FrameTablePlacement::AfterHeader) {
+        layout.frameTableOffset = U32(vmd::kFileHeaderBytes);
+        payloadPos += tableBytes;
+    } else {
+        layout.frameTableOffset = U32(vmd::kFileHeaderBytes + payloadBytes);
+    }
+    layout.partTableOffset =
+        U32(layout.frameTableOffset + frames_.size() * vmd::kFrameEntrySize);
+    for (const auto& frame : frames_) {
+        layout.framePositions.push_back(U32(payloadPos));
+        for (const Part& p : frame) payloadPos += p.payload.size();
+    }
+    return layout;
+}
+
+Bytes MovieBuilder::Header(const MovieLayout& layout) const {
+    Bytes h(vmd::kFileHeaderBytes, 0);
+    std::uint8_t* f = h.data() + 2; // header image: file offset - 2
+    PutU16(h.data(), vmd::kHeaderSize);
+    PutU16(f + vmd::kFrameCount, static_cast<std::uint16_t>(frames_.size()));
+    PutU16(f + vmd::kOriginX, originX_);
+    PutU16(f + vmd::kOriginY, originY_);
+    PutU16(f + vmd::kWidth, width_);
+    PutU16(f + vmd::kHeight, height_);
+    PutU16(f + vmd::kFlags, sound_.layout == SoundLayout::None ? 0 : vmd::kFlagHasSound);
+    PutU16(f + vmd::kPartsPerFrame, layout.partsPerFrame);
+    std::copy(palette_.begin(), palette_.end(), f + vmd::kPaletteData);
+    PutU32(f + vmd::kFrameDataSize, layout.frameDataSize);
+    PutU32(f + vmd::kVideoBufferSize, layout.videoBufferSize);
+    PutU16(f + vmd::kSampleRate, sound_.sampleRate);
+    PutU16(f + vmd::kSliceSize, RawSliceSizeFor(sound_));
+    PutU16(f + vmd::kSliceCount, sound_.sliceCount);
+    PutU16(f + vmd::kSoundFlags, SoundFlagsFor(sound_));
+    PutU32(f + vmd::kFrameTableOffset, layout.frameTableOffset);
+    return h;
+}
+
+BuiltMovie MovieBuilder::BuildWithLayout() const {
+    BuiltMovie built;
+    built.layout = Plan();
+    const MovieLayout& layout = built.layout;
+    Bytes& file = built.bytes;
+    file = Header(layout);
+
+    Bytes tables;
+    for (std::uint32_t pos : layout.framePositions) {
+        AppendU16(tables, 0);
+        AppendU32(tables, pos);
+    }
+    for (const auto& frame : frames_) {
+        for (std::size_t i = 0; i < layout.partsPerFrame; ++i) {
+            std::array<std::uint8_t, 16> entry{};
+            if (i < frame.size()) {
+                entry = frame[i].entry;
+                if (frame[i].sizeFromPayload)
+                    PutU32(&entry[vmd::kPartSize], U32(frame[i].payload.size()));
+            }
+            tables.insert(tables.end(), entry.begin(), entry.end());
+        }
+    }
+    Bytes payloads;
+    for (const auto& frame : frames_)
+        for (const Part& p : frame) Append(payloads, p.payload);
+
+    if (placement_ == FrameTablePlacement::AfterHeader) {
+        Append(file, tables);
+        Append(file, payloads);
+    } else {
+        Append(file, payloads);
+        Append(file, tables);
+    }
+    ApplyPatches(file, layout);
+    if (truncateAt_ && *truncateAt_ < file.size()) file.resize(*truncateAt_);
+    return built;
+}
+
+void MovieBuilder::ApplyPatches(Bytes& file, const MovieLayout& layout) const {
+    for (const Patch& p : patches_) {
+        std::size_t at = p.offset;
+        if (p.target == Target::FrameEntry)
+            at += layout.frameTableOffset + p.frame * vmd::kFrameEntrySize;
+        else if (p.target == Target::PartEntry)
+            at += layout.partTableOffset +
+                  (p.frame * layout.partsPerFrame + p.part) * vmd::kPartEntrySize;
+        if (at > file.size() || p.bytes.size() > file.size() - at)
+            throw std::out_of_range("movie patch outside the file");
+        std::copy(p.bytes.begin(), p.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+}
+
+} // namespace orvane::testing

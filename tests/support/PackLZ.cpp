@@ -1,0 +1,162 @@
+#include "PackLZ.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace orvane::testing {
+namespace {
+
+constexpr std::size_t kWindowSize = 4096;
+constexpr std::uint32_t kExtendedMarker = 0x56781234;
+constexpr std::size_t kMinMatch = 3;
+constexpr unsigned kHashBits = 15;
+
+struct Match {
+    std::size_t length = 0;
+    std::size_t distance = 0; // 1..4096 bytes back in the data with its 0x20 prelude
+};
+
+// Hash chains over `text`, which is the data with 4096 bytes of 0x20 in front:
+// those stand for the window's initial content, so a match may reach into it.
+class MatchFinder {
+public:
+    MatchFinder(const std::vector<std::uint8_t>& text, std::size_t chainLimit)
+        : text_(text), chainLimit_(chainLimit), head_(std::size_t{1} << kHashBits, -1),
+          prev_(text.size(), -1) {}
+
+    void Insert(std::size_t pos) {
+        if (pos + kMinMatch > text_.size()) return;
+        const std::size_t h = Hash(pos);
+        prev_[pos] = head_[h];
+        head_[h] = static_cast<std::int64_t>(pos);
+    }
+
+    Match Find(std::size_t pos, std::size_t maxLength) const {
+        Match best;
+        if (maxLength < kMinMatch || pos + kMinMatch > text_.size()) return best;
+        const std::size_t lowest = pos - kWindowSize; // the prelude guarantees pos >= 4096
+        std::size_t tries = 0;
+        for (std::int64_t c = head_[Hash(pos)]; c >= 0 && tries < chainLimit_;
+             c = prev_[static_cast<std::size_t>(c)], ++tries) {
+            const auto cand = static_cast<std::size_t>(c);
+            if (cand < lowest) break; // chains run from newest to oldest
+            if (text_[cand + best.length] != text_[pos + best.length]) continue;
+            std::size_t len = 0;
+            while (len < maxLength && text_[cand + len] == text_[pos + len]) ++len;
+            if (len > best.length) {
+                best = {len, pos - cand};
+                if (len == maxLength) break;
+            }
+        }
+        return best.length >= kMinMatch ? best : Match{};
+    }
+
+private:
+    std::size_t Hash(std::size_t pos) const {
+        const std::uint32_t v = static_cast<std::uint32_t>(text_[pos]) << 16 |
+                                static_cast<std::uint32_t>(text_[pos + 1]) << 8 | text_[pos + 2];
+        return (v * 2654435761u) >> (32 - kHashBits);
+    }
+
+    const std::vector<std::uint8_t>& text_;
+    std::size_t chainLimit_;
+    std::vector<std::int64_t> head_;
+    std::vector<std::int64_t> prev_;
+};
+
+// Collects items into groups of eight behind their flag byte.
+class GroupWriter {
+public:
+    explicit GroupWriter(Bytes& out) : out_(out) {}
+
+    void Literal(std::uint8_t b) {
+        Begin();
+        flags_ = static_cast<std::uint8_t>(flags_ | (1u << items_));
+        out_.push_back(b);
+        End();
+    }
+    void Reference(std::size_t windowPos, std::size_t length, bool extended) {
+        Begin();
+        const auto lo = static_cast<std::uint8_t>(windowPos & 0xFF);
+        const auto hi = static_cast<std::uint8_t>((windowPos >> 8) << 4);
+        out_.push_back(lo);
+        if (extended && length >= 18) {
+            out_.push_back(static_cast<std::uint8_t>(hi | 0x0F));
+            out_.push_back(static_cast<std::uint8_t>(length - 18));
+        } else {
+            out_.push_back(static_cast<std::uint8_t>(hi | (length - 3)));
+        }
+        End();
+    }
+    // The bits of a last, short group are never looked at; they are set, which
+    // also gives literal-only streams a 0xFF flag byte with fewer than eight
+    // bytes owed.
+    void Finish() {
+        if (items_ == 0) return;
+        out_[flagPos_] = static_cast<std::uint8_t>(flags_ | (0xFFu << items_));
+        items_ = 0;
+    }
+
+private:
+    void Begin() {
+        if (items_ != 0) return;
+        flagPos_ = out_.size();
+        flags_ = 0;
+        out_.push_back(0);
+    }
+    void End() {
+        if (++items_ < 8) return;
+        out_[flagPos_] = flags_;
+        items_ = 0;
+    }
+
+    Bytes& out_;
+    std::size_t flagPos_ = 0;
+    std::uint8_t flags_ = 0;
+    unsigned items_ = 0;
+};
+
+} // namespace
+
+Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& options) {
+    const bool extended = mode == LZMode::Extended;
+    const std::size_t maxLength = extended ? 273 : 18;
+    const std::size_t windowStart = extended ? 273 : 4078;
+
+    Bytes out;
+    out.reserve(data.size() + data.size() / 8 + 16);
+    AppendU32(out, static_cast<std::uint32_t>(data.size()));
+    if (extended) AppendU32(out, kExtendedMarker);
+
+    std::vector<std::uint8_t> text(kWindowSize + data.size(), 0x20);
+    std::copy(data.begin(), data.end(), text.begin() + kWindowSize);
+    MatchFinder finder(text, options.chainLimit);
+    for (std::size_t p = 0; p < kWindowSize; ++p) finder.Insert(p);
+
+    GroupWriter groups(out);
+    std::size_t i = 0;
+    while (i < data.size()) {
+        const std::size_t pos = kWindowSize + i;
+        Match m;
+        // A plain stream's first flag byte is odd, so it never reads as the marker.
+        if (!options.literalsOnly && (extended || i > 0))
+            m = finder.Find(pos, std::min(maxLength, data.size() - i));
+        if (m.length == 0) {
+            groups.Literal(data[i]);
+            finder.Insert(pos);
+            ++i;
+            continue;
+        }
+        // The window byte written d bytes before position i sits at (r - d) mod 4096.
+        const std::size_t writePos = (windowStart + i) % kWindowSize;
+        const std::size_t windowPos = (writePos + kWindowSize - m.distance) % kWindowSize;
+        groups.Reference(windowPos, m.length, extended);
+        for (std::size_t k = 0; k < m.length; ++k) finder.Insert(pos + k);
+        i += m.length;
+    }
+    groups.Finish();
+    return out;
+}
+
+} // namespace orvane::testing

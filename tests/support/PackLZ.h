@@ -1,0 +1,35 @@
+// The LZ packer: the inverse of the player's LZ unpacker, for fixtures, the
+// demo movie and benchmarks.
+//
+// A stream is the unpacked length (i32), in extended mode the marker
+// 0x56781234, then groups of a flag byte (bit i set: item i is a literal) and
+// up to eight items. A match names an ABSOLUTE position in a 4096-byte window
+// that starts filled with 0x20 and is written from 4078 (plain) or 273
+// (extended) on; the unpacker copies it byte by byte through the window, so a
+// match may overlap the bytes it produces. The packer therefore searches like
+// any LZ77 coder over the data with 4096 virtual 0x20 bytes in front of it and
+// turns each distance into the window position the unpacker will read.
+#pragma once
+
+#include "Bytes.h"
+
+#include <cstddef>
+#include <span>
+
+namespace orvane::testing {
+
+enum class LZMode {
+    Plain,    // matches of 3..18 bytes, two bytes each
+    Extended, // marker after the length; 3..17 in two bytes, 18..273 in three
+};
+
+struct LZOptions {
+    bool literalsOnly = false;   // every item a literal: flag bytes are all 0xFF
+    std::size_t chainLimit = 48; // candidates tried per position (ratio against speed)
+};
+
+// Packs `data` into one stream of the given mode. A plain stream always starts
+// with a literal, so that its first group can never read as the extended marker.
+Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& options = {});
+
+} // namespace orvane::testing

@@ -1,0 +1,158 @@
+#include "VideoEncoder.h"
+
+#include <algorithm>
+#include <span>
+
+namespace orvane::testing {
+namespace {
+
+constexpr int kMaxItemPixels = 128;
+constexpr std::size_t kMaxSubRunPairs = 127;
+constexpr std::uint8_t kSubRunMarker = 0xFF;
+// Unchanged pixels between two changed ones cost less copied than skipped
+// (a skip item plus a new copy item) up to this length.
+constexpr int kGapWorthCopying = 2;
+
+// A sub-run of the pixels `q`: marker, an odd lead pixel, then pair items.
+Bytes EncodeSubRun(std::span<const std::uint8_t> q) {
+    Bytes out{kSubRunMarker};
+    std::size_t i = 0;
+    if (q.size() % 2 == 1) out.push_back(q[i++]);
+    const std::size_t pairs = (q.size() - i) / 2;
+    // The decoder reads at least one item even when no pair is owed.
+    if (pairs == 0) {
+        out.push_back(0x80);
+        return out;
+    }
+    auto samePair = [&](std::size_t a, std::size_t b) {
+        return q[i + 2 * a] == q[i + 2 * b] && q[i + 2 * a + 1] == q[i + 2 * b + 1];
+    };
+    auto repeatsAt = [&](std::size_t t) {
+        std::size_t r = 1;
+        while (t + r < pairs && r < kMaxSubRunPairs && samePair(t, t + r)) ++r;
+        return r;
+    };
+    std::size_t t = 0;
+    while (t < pairs) {
+        const std::size_t r = repeatsAt(t);
+        if (r >= 2) {
+            out.push_back(static_cast<std::uint8_t>(r));
+            out.push_back(q[i + 2 * t]);
+            out.push_back(q[i + 2 * t + 1]);
+            t += r;
+            continue;
+        }
+        std::size_t k = 1;
+        while (t + k < pairs && k < kMaxSubRunPairs && repeatsAt(t + k) < 2) ++k;
+        out.push_back(static_cast<std::uint8_t>(0x80 | k));
+        const auto* first = q.data() + i + 2 * t;
+        out.insert(out.end(), first, first + 2 * k);
+        t += k;
+    }
+    return out;
+}
+
+// One copy item of 1..128 pixels.
+void EncodeCopy(Bytes& out, std::span<const std::uint8_t> q, VideoMethod method) {
+    out.push_back(static_cast<std::uint8_t>(0x80 | (q.size() - 1)));
+    if (method == VideoMethod::LineRunsWithSubRuns) {
+        Bytes sub = EncodeSubRun(q);
+        // A plain copy starting with 0xFF would read as a sub-run.
+        if (q[0] == kSubRunMarker || sub.size() < q.size()) {
+            Append(out, sub);
+            return;
+        }
+    }
+    out.insert(out.end(), q.begin(), q.end());
+}
+
+void EncodeLine(Bytes& out, std::span<const std::uint8_t> now, const std::uint8_t* before,
+                VideoMethod method) {
+    const int width = static_cast<int>(now.size());
+    auto changed = [&](int x) { return before == nullptr || now[static_cast<std::size_t>(x)] != before[x]; };
+    int x = 0;
+    while (x < width) {
+        if (!changed(x)) {
+            int end = x;
+            while (end < width && !changed(end)) ++end;
+            for (int n; (n = std::min(end - x, kMaxItemPixels)) > 0; x += n)
+                out.push_back(static_cast<std::uint8_t>(n - 1));
+            continue;
+        }
+        // The changed stretch, swallowing short unchanged gaps inside it.
+        int end = x;
+        for (;;) {
+            while (end < width && changed(end)) ++end;
+            int gapEnd = end;
+            while (gapEnd < width && !changed(gapEnd)) ++gapEnd;
+            if (gapEnd == width || gapEnd - end > kGapWorthCopying) break;
+            end = gapEnd;
+        }
+        for (int n; (n = std::min(end - x, kMaxItemPixels)) > 0; x += n)
+            EncodeCopy(out, now.subspan(static_cast<std::size_t>(x), static_cast<std::size_t>(n)),
+                       method);
+    }
+}
+
+} // namespace
+
+Picture::Picture(int w, int h, std::uint8_t fill)
+    : width(w), height(h),
+      pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
+
+Rect Rect::Whole(const Picture& p) {
+    return {0, 0, static_cast<std::uint16_t>(p.width - 1), static_cast<std::uint16_t>(p.height - 1)};
+}
+
+std::optional<Rect> ChangedRect(const Picture& before, const Picture& now) {
+    int left = now.width, top = now.height, right = -1, bottom = -1;
+    for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x)
+            if (now.At(x, y) != before.At(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) return std::nullopt;
+    return Rect{static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(top),
+                static_cast<std::uint16_t>(right), static_cast<std::uint16_t>(bottom)};
+}
+
+Bytes EncodeMethodData(VideoMethod method, const Picture& now, const Rect& rect,
+                       const Picture* before) {
+    Bytes out;
+    const auto width = static_cast<std::size_t>(rect.Width());
+    for (int y = rect.top; y <= rect.bottom; ++y) {
+        const std::size_t rowStart =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(now.width) + rect.left;
+        std::span<const std::uint8_t> line(now.pixels.data() + rowStart, width);
+        if (method == VideoMethod::Raw) {
+            out.insert(out.end(), line.begin(), line.end());
+            continue;
+        }
+        const std::uint8_t* old = before != nullptr ? before->pixels.data() + rowStart : nullptr;
+        EncodeLine(out, line, old, method);
+    }
+    return out;
+}
+
+Bytes MakeVideoData(VideoMethod method, const Bytes& methodData, std::optional<LZMode> packing,
+                    const LZOptions& lz) {
+    const auto number = static_cast<std::uint8_t>(method);
+    if (!packing) {
+        Bytes out{number};
+        Append(out, methodData);
+        return out;
+    }
+    Bytes out{static_cast<std::uint8_t>(number | 0x80)};
+    Append(out, PackLZ(methodData, *packing, lz));
+    return out;
+}
+
+Bytes EncodeVideo(VideoMethod method, const Picture& now, const Rect& rect, const Picture* before,
+                  std::optional<LZMode> packing) {
+    return MakeVideoData(method, EncodeMethodData(method, now, rect, before), packing);
+}
+
+} // namespace orvane::testing
