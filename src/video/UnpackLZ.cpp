@@ -67,6 +67,9 @@ std::size_t UnpackLZ(std::span<const std::uint8_t> source, std::span<std::uint8_
         r0 = 273;
     }
 
+    // Nothing fits: stop before a match would memset or memcpy through a null pointer.
+    if (dest.empty()) return 0;
+
     std::uint8_t* const outBegin = dest.data();
     std::uint8_t* const outEnd = outBegin + dest.size();
     std::uint8_t* out = outBegin;
