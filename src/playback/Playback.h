@@ -11,6 +11,7 @@
 #include "platform/DisplayWindow.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,5 +58,20 @@ void StartPlayThread();
 // was started, also one that has not begun to play yet), ends it by force after
 // 20 seconds ("Playback forced to die" / "Uhoh"), and frees the display surface.
 void StopPlayback();
+
+// --- For tests and diagnostics. ---
+
+// How long StopPlayback waits for the thread before it ends it by force
+// (20 seconds unless changed).
+void SetForcedEndTimeout(std::chrono::milliseconds timeout);
+
+// Waits until the playback thread has ended by itself; true when it has (or
+// when none was started), false when it is still running after `timeout`.
+// StopPlayback (or the next StartPlayThread) still reaps the ended thread.
+bool WaitForPlayThreadEnd(std::chrono::milliseconds timeout);
+
+// Slot hand-overs that the last playback did not queue because the device still
+// held that slot's buffer (see QueueWaveBuffer).
+std::int32_t LastDroppedSlices();
 
 } // namespace orvane

@@ -1,0 +1,17 @@
+// The wave device on SDL2's audio subsystem. SDL's audio thread pulls the
+// written buffers in order, straight from their place in the audio ring, and
+// each buffer is reported done once its last byte has been handed to SDL.
+// When SDL has no usable driver (no sound server), Open fails and the movie
+// plays without sound.
+#pragma once
+
+#include "platform/WaveDevice.h"
+
+#include <memory>
+
+namespace orvane {
+
+// A new, closed SDL wave device (the factory the shell installs).
+std::unique_ptr<WaveDevice> MakeSdlWaveDevice();
+
+} // namespace orvane
