@@ -1,0 +1,120 @@
+// orvane-export as a user runs it: its outputs and its one-line errors.
+#include "MovieBuilder.h"
+#include "TempFile.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+
+namespace orvane {
+namespace {
+
+using namespace orvane::testing;
+
+struct RunResult {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+RunResult Export(const std::string& args, const TempFile& scratch) {
+    const std::string errPath = (scratch.dir() / "stderr.txt").string();
+    const std::string command = std::string(ORVANE_EXPORT_BIN) + " " + args + " 2>" + errPath;
+    RunResult r{};
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe.get())) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(pipe.release());
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Bytes err = ReadWholeFile(errPath);
+    r.err.assign(err.begin(), err.end());
+    return r;
+}
+
+Bytes SoundMovie() {
+    SoundFormat f;
+    f.layout = SoundLayout::Mono16;
+    f.sampleRate = 22222;
+    f.sliceSize = 3;
+    f.sliceCount = 2;
+    MovieBuilder b;
+    b.SetSize(2, 1).SetSound(f);
+    b.AddFrame({AudioSlicePart({0x10, 0x00, 0x01, 0x81}), VideoPart({0, 0, 1, 0}, {0x02, 1, 2})});
+    b.AddFrame({AudioSlicePart({0x20, 0x00, 0x02, 0x82})});
+    return b.Build();
+}
+
+TEST(ExportCli, InfoAndJsonDescribeTheMovie) {
+    TempFile movie(SoundMovie());
+    const RunResult r = Export("--info --json " + movie.path(), movie);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Video Information\nResolution : 2x1\nFrames      : 2\n\nSound Information\n"
+              "22050Hz, 16 bit(s), 1 ch.\n"
+              "{\"width\": 2, \"height\": 1, \"frame_count\": 2, \"has_sound\": true, "
+              "\"sample_rate\": 22050, \"bits_per_sample\": 16, \"channels\": 1, \"slice_size\": 3, "
+              "\"slice_count\": 2}\n");
+}
+
+TEST(ExportCli, VideoAndAudioStreams) {
+    TempFile movie(SoundMovie());
+    const std::string wav = (movie.dir() / "out.wav").string();
+    const RunResult r = Export("--video - --audio " + wav + " " + movie.path(), movie);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Two frames of 2 x 1 pixels, colours 1 and 2 of an all-zero palette.
+    EXPECT_EQ(r.out, std::string(12, '\0'));
+    const Bytes w = ReadWholeFile(wav);
+    ASSERT_EQ(w.size(), 44u + 12u);
+    EXPECT_EQ(std::string(w.begin(), w.begin() + 4), "RIFF");
+    EXPECT_EQ(w[24] | w[25] << 8, 22050);
+    const Bytes pcm(w.begin() + 44, w.end());
+    EXPECT_EQ(pcm, (Bytes{0x10, 0, 0x18, 0, 0x10, 0, 0x20, 0, 0x30, 0, 0x20, 0}));
+}
+
+TEST(ExportCli, ErrorsNameTheFileAndTheReason) {
+    const Bytes good = SoundMovie();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    };
+    Bytes notMovie = good;
+    notMovie[0] = 0x2D;
+    const std::vector<Case> cases = {
+        {"not a movie", notMovie, "not a VMD movie"},
+        {"cut inside the header", Bytes(good.begin(), good.begin() + 100), "file ends early"},
+        {"cut inside a slice", Bytes(good.begin(), good.end() - 1), "file ends early"},
+        {"empty file", {}, "file ends early"},
+    };
+    for (const auto& c : cases) {
+        TempFile movie(c.bytes);
+        const RunResult r = Export("--video - " + movie.path(), movie);
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_EQ(r.err.rfind("orvane-export: " + movie.path() + ": ", 0), 0u) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name;
+    }
+    TempFile scratch({});
+    const RunResult missing = Export((scratch.dir() / "missing.vmd").string(), scratch);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("cannot be opened"), std::string::npos) << missing.err;
+}
+
+TEST(ExportCli, SilentMovieWritesNoAudioAndSaysSo) {
+    MovieBuilder b;
+    b.SetSize(1, 1).AddFrame({VideoPart({0, 0, 0, 0}, {0x02, 5})});
+    TempFile movie(b.Build());
+    const std::string wav = (movie.dir() / "out.wav").string();
+    const RunResult r = Export("--audio " + wav + " " + movie.path(), movie);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("no sound"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(wav));
+}
+
+} // namespace
+} // namespace orvane

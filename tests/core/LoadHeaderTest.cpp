@@ -1,0 +1,177 @@
+#include "MovieFixture.h"
+
+#include "container/MovieErrors.h"
+#include "container/VmdLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using namespace orvane::testing;
+
+MovieBuilder SmallMovie() {
+    MovieBuilder b;
+    b.SetSize(16, 8);
+    b.AddFrame({VideoPart({0, 0, 15, 7}, Bytes(1 + 16 * 8, 0x02))});
+    return b;
+}
+
+int IOErrorCode(const Bytes& bytes) {
+    try {
+        LoadMovie(bytes);
+    } catch (const MovieIOError& e) {
+        return e.Code();
+    }
+    return -1;
+}
+
+TEST(LoadHeader, FileThatCannotBeOpenedIsNotAMovie) {
+    TVMD movie("/nonexistent/folder/movie.vmd");
+    EXPECT_FALSE(movie.IsOpen);
+    EXPECT_FALSE(movie.LoadHeader());
+    EXPECT_FALSE(movie.LoadError().empty());
+}
+
+TEST(LoadHeader, RefusesAWrongFirstWord) {
+    for (std::uint16_t first : {813, 815, 0}) {
+        Bytes bytes = SmallMovie().Build();
+        bytes[0] = static_cast<std::uint8_t>(first);
+        bytes[1] = static_cast<std::uint8_t>(first >> 8);
+        auto m = LoadMovie(bytes);
+        EXPECT_FALSE(m.loaded) << first;
+        EXPECT_NE(m->LoadError().find("not a VMD movie"), std::string::npos);
+        EXPECT_TRUE(m->FrameTable.empty());
+    }
+}
+
+TEST(LoadHeader, FilesEndingInsideTheHeaderOrTablesRaiseReadEndedEarly) {
+    const BuiltMovie built = SmallMovie().BuildWithLayout();
+    const std::size_t tablesEnd = built.layout.partTableOffset + built.layout.partsPerFrame * 16u;
+    for (std::size_t cut : {std::size_t{1}, std::size_t{2}, std::size_t{500}, std::size_t{816},
+                            std::size_t{819}, tablesEnd - 1}) {
+        const Bytes bytes(built.bytes.begin(), built.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_EQ(IOErrorCode(bytes), kReadEndedEarly) << "cut at " << cut;
+    }
+    // A part table far larger than the file fails the same way, without trying
+    // to allocate it.
+    Bytes huge = MovieBuilder(SmallMovie()).PatchHeaderU16(vmd::kFrameCount, 65535)
+                     .PatchHeaderU16(vmd::kPartsPerFrame, 65535).Build();
+    EXPECT_EQ(IOErrorCode(huge), kReadEndedEarly);
+}
+
+TEST(LoadHeader, MovieWithoutFramesOrSound) {
+    MovieBuilder b;
+    b.SetSize(32, 20);
+    auto m = LoadMovie(b);
+    ASSERT_TRUE(m.loaded) << m->LoadError();
+    EXPECT_EQ(m->GetFrameCount(), 0);
+    EXPECT_TRUE(m->FrameTable.empty());
+    EXPECT_TRUE(m->PartTable.empty());
+    EXPECT_TRUE(m->AudioRing.empty());
+    EXPECT_EQ(m->GetChannels(), 0);
+    EXPECT_EQ(m->GetBitsPerSample(), 0);
+    EXPECT_EQ(m->GetSlotBytes(), 0);
+    EXPECT_EQ(m->FrameBuffer.size(), 32u * 20u);
+    EXPECT_EQ(m->MovieWidth, 32);
+    EXPECT_EQ(m->MovieHeight, 20);
+}
+
+TEST(LoadHeader, LoadsTheHeaderPalette) {
+    Palette palette{};
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>(i % 64);
+    auto m = LoadMovie(MovieBuilder(SmallMovie()).SetPalette(palette));
+    ASSERT_TRUE(m.loaded);
+    for (std::size_t i = 0; i < 256; ++i) {
+        EXPECT_EQ(m->Palette->Entries[i * 4], palette[i * 3]);
+        EXPECT_EQ(m->Palette->Entries[i * 4 + 1], palette[i * 3 + 1]);
+        EXPECT_EQ(m->Palette->Entries[i * 4 + 2], palette[i * 3 + 2]);
+        EXPECT_EQ(m->Palette->Entries[i * 4 + 3], 0);
+    }
+}
+
+TEST(LoadHeader, SoundFormatsAndRingSizes) {
+    struct Case {
+        const char* name;
+        SoundFormat sound;
+        int bits, channels, slotBytes;
+        bool stereo;
+    };
+    auto fmt = [](SoundLayout layout, Stereo16Marking marking = Stereo16Marking::NegativeSliceSize) {
+        SoundFormat f;
+        f.layout = layout;
+        f.sliceSize = 100;
+        f.sliceCount = 2;
+        f.stereo16 = marking;
+        return f;
+    };
+    const std::vector<Case> cases = {
+        {"mono 8", fmt(SoundLayout::Mono8), 8, 1, 100, false},
+        {"mono 16", fmt(SoundLayout::Mono16), 16, 1, 200, false},
+        {"interleaved 16", fmt(SoundLayout::Interleaved16), 16, 2, 200, false},
+        {"stereo 8", fmt(SoundLayout::Stereo8), 8, 2, 200, true},
+        {"stereo 16 by negative size", fmt(SoundLayout::Stereo16), 16, 2, 400, true},
+        {"stereo 16 by both bits", fmt(SoundLayout::Stereo16, Stereo16Marking::InterleavedBit), 16, 2,
+         400, true},
+    };
+    for (const auto& c : cases) {
+        auto m = LoadMovie(MovieBuilder(SmallMovie()).SetSound(c.sound));
+        ASSERT_TRUE(m.loaded) << c.name << ": " << m->LoadError();
+        EXPECT_EQ(m->GetBitsPerSample(), c.bits) << c.name;
+        EXPECT_EQ(m->GetChannels(), c.channels) << c.name;
+        EXPECT_EQ(m->Stereo, c.stereo) << c.name;
+        EXPECT_EQ(m->GetSlotBytes(), c.slotBytes) << c.name;
+        EXPECT_EQ(m->AudioRing.size(), 2u * static_cast<std::size_t>(c.slotBytes)) << c.name;
+        EXPECT_EQ(m->HeaderU16(vmd::kSliceSize), 100) << c.name << ": the magnitude is stored";
+        EXPECT_EQ(m->AudioSlot, 0);
+    }
+}
+
+TEST(LoadHeader, SampleRate22222IsPlayedAt22050) {
+    for (auto [stored, played] : {std::pair{22222, 22050}, {22050, 22050}, {11025, 11025}}) {
+        SoundFormat f;
+        f.layout = SoundLayout::Mono8;
+        f.sampleRate = static_cast<std::uint16_t>(stored);
+        f.sliceSize = 10;
+        f.sliceCount = 2;
+        auto m = LoadMovie(MovieBuilder(SmallMovie()).SetSound(f));
+        ASSERT_TRUE(m.loaded);
+        EXPECT_EQ(m->GetSampleRate(), played);
+        EXPECT_EQ(m->HeaderU16(vmd::kSampleRate), played);
+    }
+}
+
+TEST(LoadHeader, RefusesHeadersThatCannotBePlayedSafely) {
+    struct Case {
+        const char* name;
+        std::size_t field;
+        std::uint16_t value;
+        std::uint16_t soundFlags;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"no slices", vmd::kSliceCount, 0, 0, "no slices"},
+        {"slice size 0", vmd::kSliceSize, 0, 0, "slice size of 0"},
+        {"one slot, one spare", vmd::kSliceCount, 1, vmd::kSoundOneFewer, "slice count"},
+        {"two slots, two spares", vmd::kSliceCount, 2,
+         vmd::kSoundOneFewer | vmd::kSoundLeadingSlice, "slice count"},
+        {"absurd ring", vmd::kSliceCount, 65535, vmd::kSoundStereo, "ring is too large"},
+        {"absurd picture", vmd::kWidth, 65535, 0, "too large"},
+    };
+    for (const auto& c : cases) {
+        SoundFormat f;
+        f.layout = SoundLayout::Mono16;
+        f.sliceSize = 30000;
+        f.sliceCount = 4;
+        MovieBuilder b = MovieBuilder(SmallMovie()).SetSound(f);
+        b.PatchHeaderU16(vmd::kSoundFlags, c.soundFlags).PatchHeaderU16(c.field, c.value);
+        if (c.field == vmd::kWidth) b.PatchHeaderU16(vmd::kHeight, 65535);
+        auto m = LoadMovie(b);
+        EXPECT_FALSE(m.loaded) << c.name;
+        EXPECT_NE(m->LoadError().find(c.reason), std::string::npos) << c.name << ": " << m->LoadError();
+        EXPECT_TRUE(m->FrameBuffer.empty()) << c.name << ": refused before allocating";
+    }
+}
+
+} // namespace
+} // namespace orvane
