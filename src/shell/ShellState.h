@@ -1,0 +1,18 @@
+// What the shell keeps between commands. Only the window's thread uses these.
+#pragma once
+
+#include <string>
+
+namespace orvane {
+
+// Every title starts with this until a movie has been opened.
+inline constexpr const char* kProgramTitle = "Orvane v0.05x";
+
+// The path of the movie to open next: from the command line, then File/Open.
+extern std::string MovieFileName;
+
+// The name part of a movie path as the title shows it: what follows the last
+// folder separator ('/', '\\') or drive colon, at most 255 bytes of it.
+std::string NamePart(const std::string& path);
+
+} // namespace orvane

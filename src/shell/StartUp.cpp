@@ -1,0 +1,69 @@
+#include "StartUp.h"
+
+#include "AboutBox.h"
+#include "MainWindow.h"
+#include "QtMessageBox.h"
+#include "ShellState.h"
+#include "audio/SampleDecoder.h"
+#include "platform/MessageBox.h"
+#include "platform/SdlWaveDevice.h"
+#include "playback/Playback.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <exception>
+#include <iostream>
+#include <memory>
+
+namespace orvane {
+
+int RunMainWindow() {
+    SetCurrentMovie(nullptr);
+    std::unique_ptr<MainWindow> window;
+    try {
+        window = std::make_unique<MainWindow>();
+    } catch (const std::exception&) {
+        ShowMessageBox("Can not create main window", "Error", MessageIcon::None);
+        return 0;
+    }
+    window->show();
+    const int loopCode = QApplication::exec();
+    return window->ExitCode().value_or(loopCode);
+}
+
+int RunStartUp(const std::string& firstArgument) {
+    if (firstArgument == "/?") {
+        ShowAbout(nullptr);
+        return 0;
+    }
+    MovieFileName = firstArgument;
+    return RunMainWindow();
+}
+
+int OrvaneMain(int argc, char** argv) {
+    InitAudioTables();
+    // Only the first argument counts, taken whole; Qt is given none of them, so
+    // that no movie name is ever read as one of its own options.
+    const std::string firstArgument = argc > 1 && argv[1] != nullptr ? argv[1] : "";
+    static int qtArgc = 1;
+    static char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("orvane"), nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("orvane"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvane/orvane.png")));
+    // The program ends when the window says so (closed, File/Exit, an error),
+    // not when its last box closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtMessageBoxes();
+    SetWaveDeviceFactory([] { return MakeSdlWaveDevice(); });
+
+    try {
+        return RunStartUp(firstArgument);
+    } catch (const std::exception& error) {
+        std::cerr << "orvane: " << error.what() << '\n';
+        ShowMessageBox(std::string("Orvane has to end: ") + error.what(), "Error", MessageIcon::Error);
+        return 1;
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,20 @@
+// From the command line to the end of the program.
+#pragma once
+
+#include <string>
+
+namespace orvane {
+
+// The whole program: builds the audio tables, reads the first argument ("/?"
+// shows the About box and ends), shows the main window and runs it. Returns
+// the exit code: 0, or 1 after an error that ended the program.
+int OrvaneMain(int argc, char** argv);
+
+// The part after the application object exists: "/?" shows the About box with
+// no owner; anything else is the movie to open (empty: none) in the main window.
+int RunStartUp(const std::string& firstArgument);
+
+// Creates and shows the main window and runs it until the program ends.
+int RunMainWindow();
+
+} // namespace orvane

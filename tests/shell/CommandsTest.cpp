@@ -1,0 +1,315 @@
+// The commands as a user meets them: opening, Play and Stop with the title
+// they leave, the display modes, Movie Information, the failures, Exit.
+#include "Commands.h"
+#include "DisplayWidget.h"
+#include "MainWindow.h"
+#include "ShellFixture.h"
+#include "ShellState.h"
+#include "playback/Playback.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace orvane::shelltest {
+namespace {
+
+using CommandsTest = ShellTest;
+
+std::string Title(const MainWindow& window) {
+    return window.windowTitle().toStdString();
+}
+
+void Trigger(const MainWindow& window, int command) {
+    window.Menu().Action(command)->trigger();
+}
+
+// Answers the open-file dialog once it shows: types `path` and presses Return,
+// or presses Escape when `path` is empty. Checks the dialog's title and filter.
+void AnswerFileDialog(const QString& path) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        EXPECT_EQ(dialog->windowTitle(), "Select VMD file...");
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Sierra VMD video (*.vmd)"});
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        if (path.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    timer->start(20);
+}
+
+TEST_F(CommandsTest, StartsBlackWithTheProgramTitleAtTheStartSize) {
+    MainWindow window;
+    window.show();
+    EXPECT_EQ(Title(window), "Orvane v0.05x");
+    EXPECT_EQ(window.size(), QSize(320, 200));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the user cannot resize it";
+    const QImage area = window.Display()->grab().toImage();
+    ASSERT_FALSE(area.isNull());
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) ASSERT_EQ(area.pixelColor(x, y), QColor(Qt::black));
+    EXPECT_FALSE(PlayThreadRunning());
+}
+
+TEST_F(CommandsTest, TitleFollowsOpenStopPlayAndTheNaturalEnd) {
+    MovieFileName = WriteMovie("flow.vmd", {.frames = 12});
+    MainWindow window;  // as with the movie named on the command line
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
+    EXPECT_EQ(Title(window), "flow.vmd [Playing]");
+
+    Trigger(window, CM_STOP);
+    EXPECT_EQ(Title(window), "flow.vmd [Stopped]");
+    EXPECT_TRUE(Paused);
+    QTest::qWait(250);  // the pause takes hold after the frame being shown
+    const int heldAt = CurrentFrame;
+    QTest::qWait(300);
+    EXPECT_EQ(CurrentFrame, heldAt) << "no frame is decoded while stopped";
+    Trigger(window, CM_STOP);  // already stopped: nothing changes
+    EXPECT_EQ(Title(window), "flow.vmd [Stopped]");
+    EXPECT_TRUE(Paused);
+
+    Trigger(window, CM_PLAY);
+    EXPECT_EQ(Title(window), "flow.vmd [Playing]");
+    EXPECT_FALSE(Paused);
+    ASSERT_TRUE(WaitFor([&] { return !PlayThreadRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return Title(window) == "flow.vmd [Stopped]"; }, 2000)) << Title(window);
+    EXPECT_EQ(CurrentMovie(), nullptr);
+    EXPECT_EQ(CurrentFrame, 12);
+
+    // Play after the end plays the movie again from the start.
+    Trigger(window, CM_PLAY);
+    ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
+    EXPECT_EQ(Title(window), "flow.vmd [Playing]");
+}
+
+TEST_F(CommandsTest, PlayWhilePlayingStartsAgainWithANewMovie) {
+    MovieFileName = WriteMovie("again.vmd", {.frames = 40});
+    MainWindow window;
+    ASSERT_TRUE(WaitFor([&] { return CurrentFrame >= 4; }));
+    const std::weak_ptr<TVMD> first = CurrentMovie();
+    ASSERT_FALSE(first.expired());
+
+    Trigger(window, CM_PLAY);
+    ASSERT_TRUE(WaitFor([&] { return CurrentMovie() && CurrentMovie() != first.lock(); }));
+    EXPECT_TRUE(first.expired()) << "the first playback let go of its movie";
+    EXPECT_LT(CurrentFrame, 4);
+    EXPECT_EQ(Title(window), "again.vmd [Playing]");
+}
+
+TEST_F(CommandsTest, PlayAndStopWithNothingOpenDoNothing) {
+    MainWindow window;
+    for (int command : {CM_STOP, CM_PLAY, CM_MOVIEINFO, CM_STOP}) {
+        Trigger(window, command);
+        QTest::qWait(50);
+        EXPECT_EQ(Title(window), "Orvane v0.05x");
+        EXPECT_FALSE(Paused);
+        EXPECT_FALSE(PlayThreadRunning());
+    }
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(CommandsTest, DisplayModesSetResizeAndMarksOnlyWhenTheyChange) {
+    MainWindow window;
+    const struct {
+        int command;
+        bool resize;
+        bool interlaced;
+        bool doubleHeight;
+        int marked;
+        bool radioMarks;
+    } steps[] = {
+        {CM_NORMALSIZE, false, false, false, CM_NORMALSIZE, false},  // already in force
+        {CM_INTERLACED, true, true, false, CM_INTERLACED, true},
+        {CM_DOUBLEHEIGHT, false, false, true, CM_DOUBLEHEIGHT, true},  // same surface height
+        {CM_DOUBLEHEIGHT, false, false, true, CM_DOUBLEHEIGHT, true},  // already in force
+        {CM_INTERLACED, false, true, false, CM_INTERLACED, true},
+        {CM_INTERLACED, false, true, false, CM_INTERLACED, true},
+        {CM_NORMALSIZE, true, false, false, CM_NORMALSIZE, true},
+        {CM_NORMALSIZE, false, false, false, CM_NORMALSIZE, true},
+        {CM_DOUBLEHEIGHT, true, false, true, CM_DOUBLEHEIGHT, true},
+        {CM_NORMALSIZE, true, false, false, CM_NORMALSIZE, true},
+    };
+    int step = 0;
+    for (const auto& s : steps) {
+        DisplayResize = false;
+        Trigger(window, s.command);
+        EXPECT_EQ(DisplayResize, s.resize) << "step " << step;
+        EXPECT_EQ(InterlacedMode, s.interlaced) << "step " << step;
+        EXPECT_EQ(DoubleHeightMode, s.doubleHeight) << "step " << step;
+        for (int item : {CM_NORMALSIZE, CM_INTERLACED, CM_DOUBLEHEIGHT})
+            EXPECT_EQ(window.Menu().Action(item)->isChecked(), item == s.marked)
+                << "step " << step << " item " << item;
+        EXPECT_EQ(window.Menu().Modes()->exclusionPolicy() == QActionGroup::ExclusionPolicy::Exclusive,
+                  s.radioMarks)
+            << "step " << step;
+        ++step;
+    }
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(CommandsTest, MovieInformationTellsPictureAndSound) {
+    using testing::SoundLayout;
+    const struct {
+        const char* name;
+        MovieSpec spec;
+        std::string text;
+    } cases[] = {
+        {"silent.vmd", {.width = 32, .height = 20, .frames = 30},
+         "Video Information\nResolution : 32x20\nFrames      : 30"},
+        {"mono16.vmd",
+         {.width = 320, .height = 2, .frames = 30,
+          .sound = {.layout = SoundLayout::Mono16, .sampleRate = 22222, .sliceSize = 1470, .sliceCount = 8}},
+         "Video Information\nResolution : 320x2\nFrames      : 30\n\nSound Information\n"
+         "22050Hz, 16 bit(s), 1 ch."},
+        {"stereo8.vmd",
+         {.width = 8, .height = 200, .frames = 30,
+          .sound = {.layout = SoundLayout::Stereo8, .sampleRate = 11025, .sliceSize = 735, .sliceCount = 4}},
+         "Video Information\nResolution : 8x200\nFrames      : 30\n\nSound Information\n"
+         "11025Hz, 8 bit(s), 2 ch."},
+    };
+    MainWindow window;
+    for (const auto& c : cases) {
+        boxes_.clear();
+        const std::shared_ptr<TVMD> before = CurrentMovie();
+        MovieFileName = WriteMovie(c.name, c.spec);
+        Trigger(window, CM_PLAY);  // opens MovieFileName afresh
+        ASSERT_TRUE(WaitFor([&] { return CurrentMovie() && CurrentMovie() != before; })) << c.name;
+        Trigger(window, CM_MOVIEINFO);
+        ASSERT_EQ(boxes_.size(), 1u) << c.name;
+        EXPECT_EQ(boxes_[0].text, c.text) << c.name;
+        EXPECT_EQ(boxes_[0].caption, "Movie Information");
+        EXPECT_EQ(boxes_[0].icon, MessageIcon::None);
+    }
+}
+
+TEST_F(CommandsTest, AFileThatIsNoMovieSaysInvalidAndLeavesNothingPlaying) {
+    const std::string playing = WriteMovie("good.vmd", {.frames = 40});
+    const std::string notAMovie = WriteBytes("notes.vmd", {'h', 'e', 'l', 'l', 'o', '\n'});
+    const std::string missing = dir_.filePath("missing.vmd").toStdString();
+    for (bool whilePlaying : {false, true}) {
+        for (const std::string& bad : {notAMovie, missing}) {
+            MovieFileName.clear();
+            MainWindow window;
+            std::weak_ptr<TVMD> before;
+            if (whilePlaying) {
+                MovieFileName = playing;
+                Trigger(window, CM_PLAY);
+                ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
+                before = CurrentMovie();
+            }
+            boxes_.clear();
+            MovieFileName = bad;
+            Trigger(window, CM_PLAY);
+            ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); })) << bad;
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(boxes_[0].text, "Invalid VMD file");
+            EXPECT_EQ(boxes_[0].caption, "Error");
+            EXPECT_EQ(boxes_[0].icon, MessageIcon::Error);
+            EXPECT_FALSE(PlayThreadRunning());
+            EXPECT_EQ(CurrentMovie(), nullptr);
+            EXPECT_TRUE(before.expired());
+            EXPECT_EQ(Title(window), "Orvane v0.05x");
+
+            // With nothing open, Stop and Movie Information do nothing.
+            Trigger(window, CM_STOP);
+            Trigger(window, CM_MOVIEINFO);
+            QTest::qWait(150);
+            EXPECT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(Title(window), "Orvane v0.05x");
+            EXPECT_FALSE(Paused);
+            EXPECT_EQ(window.ExitCode(), std::nullopt);
+        }
+    }
+}
+
+TEST_F(CommandsTest, AReadErrorWhileLoadingEndsTheProgramWithCode1) {
+    // The first word says "movie", then the file ends inside the header.
+    MovieFileName = WriteBytes("cut.vmd", {0x2E, 0x03, 0x00, 0x00});
+    MainWindow window;
+    ASSERT_TRUE(WaitFor([&] { return window.ExitCode().has_value(); }));
+    EXPECT_EQ(window.ExitCode(), 1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, "Error");
+    EXPECT_EQ(boxes_[0].icon, MessageIcon::Error);
+    EXPECT_NE(boxes_[0].text.find(MovieFileName), std::string::npos) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find("100"), std::string::npos) << boxes_[0].text;
+    EXPECT_FALSE(PlayThreadRunning());
+}
+
+TEST_F(CommandsTest, FileOpenWhilePlayingStopsTheFirstMovieAndPlaysTheChosenOne) {
+    MovieFileName = WriteMovie("first.vmd", {.frames = 40});
+    const std::string second = WriteMovie("second.vmd", {.width = 24, .height = 10, .frames = 40});
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
+    const std::weak_ptr<TVMD> first = CurrentMovie();
+
+    // Cancelled: the movie goes on playing.
+    AnswerFileDialog(QString());
+    Trigger(window, CM_OPEN);
+    QTest::qWait(100);
+    EXPECT_EQ(CurrentMovie(), first.lock());
+    EXPECT_EQ(Title(window), "first.vmd [Playing]");
+
+    AnswerFileDialog(QString::fromStdString(second));
+    Trigger(window, CM_OPEN);
+    ASSERT_TRUE(WaitFor([&] { return CurrentMovie() && CurrentMovie() != first.lock(); }));
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(MovieFileName, second);
+    EXPECT_EQ(Title(window), "second.vmd [Playing]");
+    EXPECT_EQ(CurrentMovie()->MovieWidth, 24);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(CommandsTest, ExitAndClosingStopThePlaybackFirst) {
+    MovieFileName = WriteMovie("long.vmd", {.frames = 200});
+    for (bool byMenu : {true, false}) {
+        MainWindow window;
+        window.show();
+        ASSERT_TRUE(WaitFor([&] { return CurrentFrame >= 2; }));
+        if (byMenu)
+            Trigger(window, CM_EXIT);
+        else
+            window.close();
+        EXPECT_FALSE(PlayThreadRunning());
+        EXPECT_EQ(CurrentMovie(), nullptr);
+        EXPECT_EQ(window.ExitCode(), 0);
+    }
+}
+
+TEST_F(CommandsTest, AboutFromTheMenuIsOwnedByTheWindow) {
+    MainWindow window;
+    window.show();
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        EXPECT_EQ(box->windowTitle(), "About...");
+        EXPECT_EQ(box->parentWidget(), &window);
+        box->close();
+    });
+    Trigger(window, CM_ABOUT);
+    EXPECT_TRUE(seen);
+}
+
+} // namespace
+} // namespace orvane::shelltest

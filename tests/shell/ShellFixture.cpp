@@ -1,0 +1,92 @@
+#include "ShellFixture.h"
+
+#include "ShellState.h"
+#include "VideoEncoder.h"
+#include "WriteFile.h"
+#include "playback/Playback.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+
+namespace orvane::shelltest {
+
+using testing::Palette;
+using testing::Picture;
+
+namespace {
+
+Palette TestPalette() {
+    Palette palette{};
+    for (int i = 0; i < 256; ++i) {
+        palette[3 * i] = static_cast<std::uint8_t>(i % 64);
+        palette[3 * i + 1] = static_cast<std::uint8_t>((i / 4) % 64);
+        palette[3 * i + 2] = static_cast<std::uint8_t>((255 - i) % 64);
+    }
+    return palette;
+}
+
+} // namespace
+
+std::uint8_t PixelIndex(int frame, int x, int y) {
+    return static_cast<std::uint8_t>(x + 3 * y + 17 * frame + 1);
+}
+
+QColor ShownColour(std::uint8_t index) {
+    const Palette palette = TestPalette();
+    return QColor(4 * palette[3 * index], 4 * palette[3 * index + 1], 4 * palette[3 * index + 2]);
+}
+
+void ShellTest::SetUp() {
+    ASSERT_TRUE(dir_.isValid());
+    SetMessageBoxHandler([this](const std::string& text, const std::string& caption, MessageIcon icon) {
+        boxes_.push_back({text, caption, icon});
+    });
+    SetWaveDeviceFactory(nullptr);  // silent: 100 ms a frame
+    InterlacedMode = false;
+    DoubleHeightMode = false;
+    DisplayResize = false;
+    Paused = false;
+    MovieFileName.clear();
+    SetWindowTitle(kProgramTitle);
+}
+
+void ShellTest::TearDown() {
+    StopPlayback();
+    SetCurrentMovie(nullptr);
+    SetMessageBoxHandler(nullptr);
+    // A window that ended the program asked the application's loop to quit;
+    // with no loop running, Qt keeps that request and would end every dialog
+    // of the next test at once. A short run of the loop takes it back.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+std::string ShellTest::WriteMovie(const std::string& name, const MovieSpec& spec) {
+    testing::MovieBuilder builder;
+    builder.SetSize(static_cast<std::uint16_t>(spec.width), static_cast<std::uint16_t>(spec.height));
+    builder.SetPalette(TestPalette());
+    builder.SetSound(spec.sound);
+    for (int frame = 0; frame < spec.frames; ++frame) {
+        Picture picture(spec.width, spec.height);
+        for (int y = 0; y < spec.height; ++y)
+            for (int x = 0; x < spec.width; ++x) picture.At(x, y) = PixelIndex(frame, x, y);
+        const testing::Rect whole = testing::Rect::Whole(picture);
+        builder.AddFrame({testing::VideoPart(
+            whole, testing::EncodeVideo(testing::VideoMethod::Raw, picture, whole))});
+    }
+    return WriteBytes(name, builder.Build());
+}
+
+std::string ShellTest::WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
+    const std::string reason = testing::WriteFile(path, bytes);
+    EXPECT_EQ(reason, "") << path;
+    return path;
+}
+
+bool ShellTest::WaitFor(const std::function<bool()>& done, int ms) {
+    return QTest::qWaitFor(done, ms);
+}
+
+} // namespace orvane::shelltest

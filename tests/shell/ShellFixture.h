@@ -1,0 +1,54 @@
+// What the shell's tests share: small movies written to a temporary folder,
+// message boxes recorded instead of shown, and the playback state put back
+// between tests.
+#pragma once
+
+#include "MovieBuilder.h"
+#include "platform/MessageBox.h"
+
+#include <QColor>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvane::shelltest {
+
+struct MovieSpec {
+    int width = 16;
+    int height = 8;
+    int frames = 3;
+    testing::SoundFormat sound{};
+};
+
+// The colour index of pixel (x, y) in frame `frame`, and the colour the
+// window shows for an index (the palette's 6-bit values times four).
+std::uint8_t PixelIndex(int frame, int x, int y);
+QColor ShownColour(std::uint8_t index);
+
+struct RecordedBox {
+    std::string text;
+    std::string caption;
+    MessageIcon icon;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes a movie of `spec` (every frame a full picture) and returns its path.
+    std::string WriteMovie(const std::string& name, const MovieSpec& spec);
+    // Writes arbitrary bytes and returns the path.
+    std::string WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes);
+
+    // Processes events until `done` holds or `ms` have passed.
+    static bool WaitFor(const std::function<bool()>& done, int ms = 10000);
+
+    QTemporaryDir dir_;
+    std::vector<RecordedBox> boxes_;
+};
+
+} // namespace orvane::shelltest
