@@ -1,0 +1,44 @@
+#include "DecodedMovie.h"
+
+#include "TempMovie.h"
+#include "container/TVMD.h"
+
+#include <stdexcept>
+
+namespace orvane::testing {
+
+DecodedMovie DecodeWholeMovie(const Bytes& file) {
+    TempMovie temp(file);
+    TVMD movie(temp.Path());
+    if (!movie.LoadHeader()) throw std::runtime_error("movie refused: " + movie.LoadError());
+
+    DecodedMovie out;
+    out.width = movie.MovieWidth;
+    out.height = movie.MovieHeight;
+    out.bitsPerSample = movie.GetBitsPerSample();
+    out.channels = movie.GetChannels();
+    out.sampleRate = movie.GetSampleRate();
+    out.slotBytes = movie.GetSlotBytes();
+    movie.OnAudioSlice = [&out](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
+        out.handovers.push_back({slot, Bytes(data, data + bytes)});
+    };
+    for (std::int32_t f = 0; f < movie.GetFrameCount(); ++f) {
+        movie.DecodeFrame(f);
+        out.frames.emplace_back(movie.FrameBuffer.data(), movie.FrameBuffer.data() + movie.FrameBuffer.size());
+        Palette p{};
+        for (std::size_t i = 0; i < 256; ++i)
+            for (std::size_t c = 0; c < 3; ++c) p[i * 3 + c] = movie.Palette->Entries[i * 4 + c];
+        out.palettes.push_back(p);
+    }
+    if (movie.AudioRing) out.ring.assign(movie.AudioRing.data(), movie.AudioRing.data() + movie.AudioRing.size());
+    return out;
+}
+
+std::vector<std::int16_t> Samples16(const Bytes& bytes) {
+    std::vector<std::int16_t> s(bytes.size() / 2);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return s;
+}
+
+} // namespace orvane::testing
