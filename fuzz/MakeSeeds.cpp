@@ -195,6 +195,9 @@ Bytes WithDestSize(std::uint16_t destSize, const Bytes& stream) {
 
 void UnpackSeeds(const fs::path& dir) {
     const Picture pic = Scene(40, 20, 5);
+    // Large enough for the unpacker's fast path, which stays a few kilobytes
+    // away from the end of the stream.
+    const Picture large = Scene(160, 40, 7);
     Bytes text;
     for (const char* s = "the quick brown fox jumps over the lazy dog, the lazy dog sleeps "; *s; ++s) {
         text.push_back(static_cast<std::uint8_t>(*s));
@@ -206,7 +209,8 @@ void UnpackSeeds(const fs::path& dir) {
         const char* name;
         const Bytes* data;
     };
-    for (const Input& in : {Input{"picture", &pic.pixels}, Input{"text", &text}, Input{"runs", &runs}}) {
+    for (const Input& in : {Input{"picture", &pic.pixels}, Input{"large_picture", &large.pixels},
+                            Input{"text", &text}, Input{"runs", &runs}}) {
         for (LZMode mode : {LZMode::Plain, LZMode::Extended}) {
             const std::string tag = std::string(in.name) + (mode == LZMode::Plain ? "_plain" : "_extended");
             const Bytes stream = PackLZ(*in.data, mode);
