@@ -11,14 +11,22 @@ std::array<std::int16_t, 256> BuildSteps() {
     std::array<std::int16_t, 256> steps{};
     for (int i = 0; i < 128; ++i) {
         int m = 0;
-        if (i == 1) m = 8;
-        else if (i >= 2 && i <= 32) m = 16 * (i - 1);
-        else if (i >= 33 && i <= 96) m = 8 * (i + 31);
-        else if (i >= 97 && i <= 112) m = 64 * (i - 81);
-        else if (i >= 113 && i <= 120) m = 256 * (i - 105);
-        else if (i >= 121 && i <= 125) m = 1024 * (i - 117);
-        else if (i == 126) m = 12288;
-        else if (i == 127) m = 16384;
+        if (i == 1)
+            m = 8;
+        else if (i >= 2 && i <= 32)
+            m = 16 * (i - 1);
+        else if (i >= 33 && i <= 96)
+            m = 8 * (i + 31);
+        else if (i >= 97 && i <= 112)
+            m = 64 * (i - 81);
+        else if (i >= 113 && i <= 120)
+            m = 256 * (i - 105);
+        else if (i >= 121 && i <= 125)
+            m = 1024 * (i - 117);
+        else if (i == 126)
+            m = 12288;
+        else if (i == 127)
+            m = 16384;
         steps[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(m);
         steps[static_cast<std::size_t>(i + 128)] = static_cast<std::int16_t>(-m);
     }
@@ -64,7 +72,8 @@ Bytes EncodeRaw8Slice(std::span<const std::uint8_t> samples) {
 
 Bytes EncodeMono16Slice(std::span<const std::int16_t> samples) {
     Bytes out;
-    if (samples.empty()) return out;
+    if (samples.empty())
+        return out;
     std::int16_t predictor = samples[0];
     AppendI16(out, predictor);
     for (std::size_t i = 1; i < samples.size(); ++i) {
@@ -77,7 +86,8 @@ Bytes EncodeMono16Slice(std::span<const std::int16_t> samples) {
 
 Bytes EncodeStereo16Slice(std::span<const std::int16_t> samples) {
     Bytes out;
-    if (samples.size() < 2) return out;
+    if (samples.size() < 2)
+        return out;
     std::array<std::int16_t, 2> predictor{samples[0], samples[1]};
     AppendI16(out, predictor[0]);
     AppendI16(out, predictor[1]);
@@ -93,7 +103,8 @@ Bytes EncodeStereo16Slice(std::span<const std::int16_t> samples) {
 // The decoder only takes an even slot's held-back code into the odd slot that
 // is loaded right after it with data; otherwise the code is never decoded.
 void InterleavedEncoder::SettleHeldBack(int slot, bool data) {
-    if (heldBack_ && !(data && slot == heldSlot_ + 1)) predictor_[0] = leftBeforeHeld_;
+    if (heldBack_ && !(data && slot == heldSlot_ + 1))
+        predictor_[0] = leftBeforeHeld_;
     heldBack_ = false;
 }
 
@@ -105,7 +116,8 @@ Bytes InterleavedEncoder::EncodeSlice(int slot, std::span<const std::int16_t> sa
     const bool holdsBack = sliceSize_ % 2 == 1 && slot % 2 == 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         std::int16_t& p = predictor_[(firstIndex + i) % 2];
-        if (holdsBack && i + 1 == samples.size()) leftBeforeHeld_ = p;
+        if (holdsBack && i + 1 == samples.size())
+            leftBeforeHeld_ = p;
         const std::uint8_t code = BestCode(p, samples[i]);
         p = ApplyCode(p, code);
         out.push_back(code);
@@ -117,6 +129,8 @@ Bytes InterleavedEncoder::EncodeSlice(int slot, std::span<const std::int16_t> sa
     return out;
 }
 
-void InterleavedEncoder::SilentSlice(int slot) { SettleHeldBack(slot, false); }
+void InterleavedEncoder::SilentSlice(int slot) {
+    SettleHeldBack(slot, false);
+}
 
 } // namespace orvane::testing

@@ -46,7 +46,7 @@ Bytes EncodeStereo16Slice(std::span<const std::int16_t> samples);
 // slot 0 from an even last slot) is lost; the encoder then forgets it too, as
 // the decoder does, and the lost sample stays whatever the ring held.
 class InterleavedEncoder {
-public:
+  public:
     explicit InterleavedEncoder(std::size_t sliceSize) : sliceSize_(sliceSize) {}
 
     // The slice for ring slot `slot`; `samples` holds S samples in the ring's
@@ -58,12 +58,12 @@ public:
     std::int16_t PredictorL() const { return predictor_[0]; }
     std::int16_t PredictorR() const { return predictor_[1]; }
 
-private:
+  private:
     void SettleHeldBack(int slot, bool data);
 
     std::size_t sliceSize_;
     std::array<std::int16_t, 2> predictor_{};
-    bool heldBack_ = false;    // an even slot's last code is waiting for the next slot
+    bool heldBack_ = false; // an even slot's last code is waiting for the next slot
     int heldSlot_ = 0;
     std::int16_t leftBeforeHeld_ = 0;
 };

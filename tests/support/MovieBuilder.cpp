@@ -19,19 +19,22 @@ std::span<const std::uint8_t> VideoDataOf(const Part& p) {
 // The unpacked length a packed video part announces, or 0.
 std::uint32_t UnpackedLengthOf(const Part& p) {
     const auto data = VideoDataOf(p);
-    if (data.size() < 5 || (data[0] & 0x80) == 0) return 0;
-    const std::uint32_t length = static_cast<std::uint32_t>(data[1]) |
-                                 static_cast<std::uint32_t>(data[2]) << 8 |
-                                 static_cast<std::uint32_t>(data[3]) << 16 |
-                                 static_cast<std::uint32_t>(data[4]) << 24;
+    if (data.size() < 5 || (data[0] & 0x80) == 0)
+        return 0;
+    const std::uint32_t length =
+        static_cast<std::uint32_t>(data[1]) | static_cast<std::uint32_t>(data[2]) << 8 |
+        static_cast<std::uint32_t>(data[3]) << 16 | static_cast<std::uint32_t>(data[4]) << 24;
     return (length & 0x80000000u) != 0 ? 0 : length;
 }
 
-std::uint32_t U32(std::size_t n) { return static_cast<std::uint32_t>(n); }
+std::uint32_t U32(std::size_t n) {
+    return static_cast<std::uint32_t>(n);
+}
 
 Bytes LittleEndian(std::uint32_t value, std::size_t width) {
     Bytes b(width);
-    for (std::size_t i = 0; i < width; ++i) b[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < width; ++i)
+        b[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return b;
 }
 
@@ -45,7 +48,8 @@ std::uint16_t SoundFlagsFor(const SoundFormat& sound) {
         break;
     case SoundLayout::Stereo16:
         flags |= vmd::kSoundStereo;
-        if (sound.stereo16 != Stereo16Marking::NegativeSliceSize) flags |= vmd::kSoundInterleaved16;
+        if (sound.stereo16 != Stereo16Marking::NegativeSliceSize)
+            flags |= vmd::kSoundInterleaved16;
         break;
     case SoundLayout::Interleaved16:
         flags |= vmd::kSoundInterleaved16;
@@ -58,8 +62,8 @@ std::uint16_t SoundFlagsFor(const SoundFormat& sound) {
 
 std::uint16_t RawSliceSizeFor(const SoundFormat& sound) {
     const bool negative =
-        sound.layout == SoundLayout::Mono16 ||
-        (sound.layout == SoundLayout::Stereo16 && sound.stereo16 != Stereo16Marking::InterleavedBit);
+        sound.layout == SoundLayout::Mono16 || (sound.layout == SoundLayout::Stereo16 &&
+                                                sound.stereo16 != Stereo16Marking::InterleavedBit);
     return negative ? static_cast<std::uint16_t>(0x10000u - sound.sliceSize) : sound.sliceSize;
 }
 
@@ -113,7 +117,8 @@ MovieBuilder& MovieBuilder::PatchFileBytes(std::size_t fileOffset, const Bytes& 
     return *this;
 }
 MovieBuilder& MovieBuilder::SetFramePosition(std::size_t frame, std::uint32_t position) {
-    patches_.push_back({Target::FrameEntry, frame, 0, vmd::kFramePosition, LittleEndian(position, 4)});
+    patches_.push_back(
+        {Target::FrameEntry, frame, 0, vmd::kFramePosition, LittleEndian(position, 4)});
     return *this;
 }
 MovieBuilder& MovieBuilder::PatchPartU8(std::size_t frame, std::size_t part, std::size_t field,
@@ -146,7 +151,8 @@ MovieLayout MovieBuilder::Plan() const {
         mostParts = std::max(mostParts, frame.size());
         for (const Part& p : frame) {
             payloadBytes += p.payload.size();
-            if (p.Type() != vmd::kPartVideo) continue;
+            if (p.Type() != vmd::kPartVideo)
+                continue;
             largestVideo = std::max(largestVideo, U32(p.payload.size()));
             largestUnpacked = std::max(largestUnpacked, UnpackedLengthOf(p));
         }
@@ -164,11 +170,11 @@ MovieLayout MovieBuilder::Plan() const {
     } else {
         layout.frameTableOffset = U32(vmd::kFileHeaderBytes + payloadBytes);
     }
-    layout.partTableOffset =
-        U32(layout.frameTableOffset + frames_.size() * vmd::kFrameEntrySize);
+    layout.partTableOffset = U32(layout.frameTableOffset + frames_.size() * vmd::kFrameEntrySize);
     for (const auto& frame : frames_) {
         layout.framePositions.push_back(U32(payloadPos));
-        for (const Part& p : frame) payloadPos += p.payload.size();
+        for (const Part& p : frame)
+            payloadPos += p.payload.size();
     }
     return layout;
 }
@@ -220,7 +226,8 @@ BuiltMovie MovieBuilder::BuildWithLayout() const {
     }
     Bytes payloads;
     for (const auto& frame : frames_)
-        for (const Part& p : frame) Append(payloads, p.payload);
+        for (const Part& p : frame)
+            Append(payloads, p.payload);
 
     if (placement_ == FrameTablePlacement::AfterHeader) {
         Append(file, tables);
@@ -230,7 +237,8 @@ BuiltMovie MovieBuilder::BuildWithLayout() const {
         Append(file, tables);
     }
     ApplyPatches(file, layout);
-    if (truncateAt_ && *truncateAt_ < file.size()) file.resize(*truncateAt_);
+    if (truncateAt_ && *truncateAt_ < file.size())
+        file.resize(*truncateAt_);
     return built;
 }
 

@@ -52,7 +52,7 @@ struct BuiltMovie {
 };
 
 class MovieBuilder {
-public:
+  public:
     MovieBuilder& SetSize(std::uint16_t width, std::uint16_t height);
     MovieBuilder& SetOrigin(std::uint16_t x, std::uint16_t y);
     MovieBuilder& SetPalette(const Palette& palette);
@@ -76,9 +76,12 @@ public:
     MovieBuilder& PatchFileBytes(std::size_t fileOffset, const Bytes& bytes);
     MovieBuilder& SetFramePosition(std::size_t frame, std::uint32_t position);
     // `field` is an offset inside the 16-byte entry (vmd::kPartSize, ...).
-    MovieBuilder& PatchPartU8(std::size_t frame, std::size_t part, std::size_t field, std::uint8_t value);
-    MovieBuilder& PatchPartU16(std::size_t frame, std::size_t part, std::size_t field, std::uint16_t value);
-    MovieBuilder& PatchPartU32(std::size_t frame, std::size_t part, std::size_t field, std::uint32_t value);
+    MovieBuilder& PatchPartU8(std::size_t frame, std::size_t part, std::size_t field,
+                              std::uint8_t value);
+    MovieBuilder& PatchPartU16(std::size_t frame, std::size_t part, std::size_t field,
+                               std::uint16_t value);
+    MovieBuilder& PatchPartU32(std::size_t frame, std::size_t part, std::size_t field,
+                               std::uint32_t value);
     // Cuts the finished file to its first n bytes (after the patches).
     MovieBuilder& TruncateAt(std::size_t n);
 
@@ -86,7 +89,7 @@ public:
     Bytes Build() const { return BuildWithLayout().bytes; }
     BuiltMovie BuildWithLayout() const;
 
-private:
+  private:
     enum class Target { File, FrameEntry, PartEntry };
     struct Patch {
         Target target;

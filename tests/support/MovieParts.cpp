@@ -35,18 +35,25 @@ Part AudioPart(std::uint8_t audioKind, Bytes payload) {
     return p;
 }
 
-Part AudioSlicePart(Bytes slicePayload) { return AudioPart(vmd::kAudioSlice, std::move(slicePayload)); }
+Part AudioSlicePart(Bytes slicePayload) {
+    return AudioPart(vmd::kAudioSlice, std::move(slicePayload));
+}
 
-Part SilentSlicePart() { return AudioPart(vmd::kAudioSilent, {}); }
+Part SilentSlicePart() {
+    return AudioPart(vmd::kAudioSilent, {});
+}
 
 Part InitialAudioPart(std::uint32_t mask, const std::vector<Bytes>& slicesInFileOrder) {
     Bytes payload;
     AppendU32(payload, mask);
-    for (const Bytes& s : slicesInFileOrder) Append(payload, s);
+    for (const Bytes& s : slicesInFileOrder)
+        Append(payload, s);
     return AudioPart(vmd::kAudioInitial, std::move(payload));
 }
 
-Part OtherPart(std::uint8_t type, Bytes payload) { return Typed(type, std::move(payload)); }
+Part OtherPart(std::uint8_t type, Bytes payload) {
+    return Typed(type, std::move(payload));
+}
 
 Part StayInPlacePart(std::uint32_t size) {
     Part p = Typed(vmd::kPartStayInPlace, {});
@@ -55,7 +62,9 @@ Part StayInPlacePart(std::uint32_t size) {
     return p;
 }
 
-Part EndPart() { return Typed(vmd::kPartEnd, {}); }
+Part EndPart() {
+    return Typed(vmd::kPartEnd, {});
+}
 
 Part RawPart(const std::array<std::uint8_t, 16>& entry, Bytes payload) {
     Part p;

@@ -20,13 +20,14 @@ struct Match {
 // Hash chains over `text`, which is the data with 4096 bytes of 0x20 in front:
 // those stand for the window's initial content, so a match may reach into it.
 class MatchFinder {
-public:
+  public:
     MatchFinder(const std::vector<std::uint8_t>& text, std::size_t chainLimit)
         : text_(text), chainLimit_(chainLimit), head_(std::size_t{1} << kHashBits, -1),
           prev_(text.size(), -1) {}
 
     void Insert(std::size_t pos) {
-        if (pos + kMinMatch > text_.size()) return;
+        if (pos + kMinMatch > text_.size())
+            return;
         const std::size_t h = Hash(pos);
         prev_[pos] = head_[h];
         head_[h] = static_cast<std::int64_t>(pos);
@@ -34,25 +35,30 @@ public:
 
     Match Find(std::size_t pos, std::size_t maxLength) const {
         Match best;
-        if (maxLength < kMinMatch || pos + kMinMatch > text_.size()) return best;
+        if (maxLength < kMinMatch || pos + kMinMatch > text_.size())
+            return best;
         const std::size_t lowest = pos - kWindowSize; // the prelude guarantees pos >= 4096
         std::size_t tries = 0;
         for (std::int64_t c = head_[Hash(pos)]; c >= 0 && tries < chainLimit_;
              c = prev_[static_cast<std::size_t>(c)], ++tries) {
             const auto cand = static_cast<std::size_t>(c);
-            if (cand < lowest) break; // chains run from newest to oldest
-            if (text_[cand + best.length] != text_[pos + best.length]) continue;
+            if (cand < lowest)
+                break; // chains run from newest to oldest
+            if (text_[cand + best.length] != text_[pos + best.length])
+                continue;
             std::size_t len = 0;
-            while (len < maxLength && text_[cand + len] == text_[pos + len]) ++len;
+            while (len < maxLength && text_[cand + len] == text_[pos + len])
+                ++len;
             if (len > best.length) {
                 best = {len, pos - cand};
-                if (len == maxLength) break;
+                if (len == maxLength)
+                    break;
             }
         }
         return best.length >= kMinMatch ? best : Match{};
     }
 
-private:
+  private:
     std::size_t Hash(std::size_t pos) const {
         const std::uint32_t v = static_cast<std::uint32_t>(text_[pos]) << 16 |
                                 static_cast<std::uint32_t>(text_[pos + 1]) << 8 | text_[pos + 2];
@@ -67,7 +73,7 @@ private:
 
 // Collects items into groups of eight behind their flag byte.
 class GroupWriter {
-public:
+  public:
     explicit GroupWriter(Bytes& out) : out_(out) {}
 
     void Literal(std::uint8_t b) {
@@ -93,20 +99,23 @@ public:
     // also gives literal-only streams a 0xFF flag byte with fewer than eight
     // bytes owed.
     void Finish() {
-        if (items_ == 0) return;
+        if (items_ == 0)
+            return;
         out_[flagPos_] = static_cast<std::uint8_t>(flags_ | (0xFFu << items_));
         items_ = 0;
     }
 
-private:
+  private:
     void Begin() {
-        if (items_ != 0) return;
+        if (items_ != 0)
+            return;
         flagPos_ = out_.size();
         flags_ = 0;
         out_.push_back(0);
     }
     void End() {
-        if (++items_ < 8) return;
+        if (++items_ < 8)
+            return;
         out_[flagPos_] = flags_;
         items_ = 0;
     }
@@ -127,12 +136,14 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
     Bytes out;
     out.reserve(data.size() + data.size() / 8 + 16);
     AppendU32(out, static_cast<std::uint32_t>(data.size()));
-    if (extended) AppendU32(out, kExtendedMarker);
+    if (extended)
+        AppendU32(out, kExtendedMarker);
 
     std::vector<std::uint8_t> text(kWindowSize + data.size(), 0x20);
     std::copy(data.begin(), data.end(), text.begin() + kWindowSize);
     MatchFinder finder(text, options.chainLimit);
-    for (std::size_t p = 0; p < kWindowSize; ++p) finder.Insert(p);
+    for (std::size_t p = 0; p < kWindowSize; ++p)
+        finder.Insert(p);
 
     GroupWriter groups(out);
     std::size_t i = 0;
@@ -152,7 +163,8 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
         const std::size_t writePos = (windowStart + i) % kWindowSize;
         const std::size_t windowPos = (writePos + kWindowSize - m.distance) % kWindowSize;
         groups.Reference(windowPos, m.length, extended);
-        for (std::size_t k = 0; k < m.length; ++k) finder.Insert(pos + k);
+        for (std::size_t k = 0; k < m.length; ++k)
+            finder.Insert(pos + k);
         i += m.length;
     }
     groups.Finish();

@@ -17,7 +17,8 @@ constexpr int kGapWorthCopying = 2;
 Bytes EncodeSubRun(std::span<const std::uint8_t> q) {
     Bytes out{kSubRunMarker};
     std::size_t i = 0;
-    if (q.size() % 2 == 1) out.push_back(q[i++]);
+    if (q.size() % 2 == 1)
+        out.push_back(q[i++]);
     const std::size_t pairs = (q.size() - i) / 2;
     // The decoder reads at least one item even when no pair is owed.
     if (pairs == 0) {
@@ -29,7 +30,8 @@ Bytes EncodeSubRun(std::span<const std::uint8_t> q) {
     };
     auto repeatsAt = [&](std::size_t t) {
         std::size_t r = 1;
-        while (t + r < pairs && r < kMaxSubRunPairs && samePair(t, t + r)) ++r;
+        while (t + r < pairs && r < kMaxSubRunPairs && samePair(t, t + r))
+            ++r;
         return r;
     };
     std::size_t t = 0;
@@ -43,7 +45,8 @@ Bytes EncodeSubRun(std::span<const std::uint8_t> q) {
             continue;
         }
         std::size_t k = 1;
-        while (t + k < pairs && k < kMaxSubRunPairs && repeatsAt(t + k) < 2) ++k;
+        while (t + k < pairs && k < kMaxSubRunPairs && repeatsAt(t + k) < 2)
+            ++k;
         out.push_back(static_cast<std::uint8_t>(0x80 | k));
         const auto* first = q.data() + i + 2 * t;
         out.insert(out.end(), first, first + 2 * k);
@@ -69,12 +72,15 @@ void EncodeCopy(Bytes& out, std::span<const std::uint8_t> q, VideoMethod method)
 void EncodeLine(Bytes& out, std::span<const std::uint8_t> now, const std::uint8_t* before,
                 VideoMethod method) {
     const int width = static_cast<int>(now.size());
-    auto changed = [&](int x) { return before == nullptr || now[static_cast<std::size_t>(x)] != before[x]; };
+    auto changed = [&](int x) {
+        return before == nullptr || now[static_cast<std::size_t>(x)] != before[x];
+    };
     int x = 0;
     while (x < width) {
         if (!changed(x)) {
             int end = x;
-            while (end < width && !changed(end)) ++end;
+            while (end < width && !changed(end))
+                ++end;
             for (int n; (n = std::min(end - x, kMaxItemPixels)) > 0; x += n)
                 out.push_back(static_cast<std::uint8_t>(n - 1));
             continue;
@@ -82,10 +88,13 @@ void EncodeLine(Bytes& out, std::span<const std::uint8_t> now, const std::uint8_
         // The changed stretch, swallowing short unchanged gaps inside it.
         int end = x;
         for (;;) {
-            while (end < width && changed(end)) ++end;
+            while (end < width && changed(end))
+                ++end;
             int gapEnd = end;
-            while (gapEnd < width && !changed(gapEnd)) ++gapEnd;
-            if (gapEnd == width || gapEnd - end > kGapWorthCopying) break;
+            while (gapEnd < width && !changed(gapEnd))
+                ++gapEnd;
+            if (gapEnd == width || gapEnd - end > kGapWorthCopying)
+                break;
             end = gapEnd;
         }
         for (int n; (n = std::min(end - x, kMaxItemPixels)) > 0; x += n)
@@ -97,11 +106,12 @@ void EncodeLine(Bytes& out, std::span<const std::uint8_t> now, const std::uint8_
 } // namespace
 
 Picture::Picture(int w, int h, std::uint8_t fill)
-    : width(w), height(h),
-      pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
+    : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {
+}
 
 Rect Rect::Whole(const Picture& p) {
-    return {0, 0, static_cast<std::uint16_t>(p.width - 1), static_cast<std::uint16_t>(p.height - 1)};
+    return {0, 0, static_cast<std::uint16_t>(p.width - 1),
+            static_cast<std::uint16_t>(p.height - 1)};
 }
 
 std::optional<Rect> ChangedRect(const Picture& before, const Picture& now) {
@@ -114,7 +124,8 @@ std::optional<Rect> ChangedRect(const Picture& before, const Picture& now) {
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
-    if (right < 0) return std::nullopt;
+    if (right < 0)
+        return std::nullopt;
     return Rect{static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(top),
                 static_cast<std::uint16_t>(right), static_cast<std::uint16_t>(bottom)};
 }

@@ -29,7 +29,7 @@ struct Picture {
     std::uint8_t& At(int x, int y) { return pixels[Index(x, y)]; }
     std::uint8_t At(int x, int y) const { return pixels[Index(x, y)]; }
 
-private:
+  private:
     std::size_t Index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                static_cast<std::size_t>(x);

@@ -24,7 +24,8 @@ std::vector<std::int16_t> Tone(std::size_t n, double phase) {
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / 22050.0;
         const double v = 6000 * std::sin(2 * 3.14159265 * 440 * t + phase) +
-                         2500 * std::sin(2 * 3.14159265 * 1000 * t) + static_cast<int>(rng() % 100) - 50;
+                         2500 * std::sin(2 * 3.14159265 * 1000 * t) +
+                         static_cast<int>(rng() % 100) - 50;
         s[i] = static_cast<std::int16_t>(std::lround(v));
     }
     return s;
@@ -38,7 +39,8 @@ int MaxError(std::span<const std::int16_t> a, std::span<const std::int16_t> b) {
 }
 
 TEST(AudioEncoder, StepsMatchThePlayersDeltaTable) {
-    for (std::size_t i = 0; i < 256; ++i) EXPECT_EQ(DeltaSteps()[i], DeltaTable[i]) << "code " << i;
+    for (std::size_t i = 0; i < 256; ++i)
+        EXPECT_EQ(DeltaSteps()[i], DeltaTable[i]) << "code " << i;
 }
 
 TEST(AudioEncoder, ApplyCodeWrapsAndBestCodeHitsReachableTargets) {
@@ -48,9 +50,10 @@ TEST(AudioEncoder, ApplyCodeWrapsAndBestCodeHitsReachableTargets) {
         std::int16_t predictor, target;
         std::uint8_t code;
     } cases[] = {
-        {100, 100, 0x00}, {100, 108, 0x01}, {0, -512, 0xA1}, {0, 16384, 0x7F},
-        {0, 20000, 0x7F}, // beyond the largest step: as close as one step gets
-        {32000, -32000, 0x69}, // 32000 + 1536 wraps round to -32000
+        {100, 100, 0x00},      {100, 108, 0x01}, {0, -512, 0xA1},
+        {0, 16384, 0x7F},      {0, 20000, 0x7F}, // beyond the largest step: as close as one step
+                                                 // gets
+        {32000, -32000, 0x69},                   // 32000 + 1536 wraps round to -32000
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BestCode(c.predictor, c.target), c.code) << c.predictor << " -> " << c.target;
@@ -85,7 +88,8 @@ struct LayoutCase {
 TEST(AudioEncoder, SixteenBitLayoutsDecodeCloseToTheInputThroughAMovie) {
     const LayoutCase cases[] = {
         {"mono 16", SoundLayout::Mono16, {}, 100, 0},
-        {"stereo 16, negative size", SoundLayout::Stereo16, Stereo16Marking::NegativeSliceSize, 50, 0},
+        {"stereo 16, negative size", SoundLayout::Stereo16, Stereo16Marking::NegativeSliceSize, 50,
+         0},
         {"stereo 16, 0x8000 bit", SoundLayout::Stereo16, Stereo16Marking::InterleavedBit, 50, 0},
         {"stereo 16, both", SoundLayout::Stereo16, Stereo16Marking::Both, 50, 0},
         {"interleaved, even size", SoundLayout::Interleaved16, {}, 100, 0},
@@ -105,21 +109,29 @@ TEST(AudioEncoder, SixteenBitLayoutsDecodeCloseToTheInputThroughAMovie) {
         if (c.layout != SoundLayout::Mono16) {
             const std::vector<std::int16_t> left = Tone(input.size() / 2, 0.0);
             const std::vector<std::int16_t> right = Tone(input.size() / 2, 2.0);
-            for (std::size_t i = 0; i < input.size(); ++i) input[i] = (i % 2 ? right : left)[i / 2];
+            for (std::size_t i = 0; i < input.size(); ++i)
+                input[i] = (i % 2 ? right : left)[i / 2];
         }
 
         InterleavedEncoder interleaved(c.sliceSize);
         std::vector<Bytes> slices;
         for (int k = 0; k < kSlices; ++k) {
-            const auto part = std::span(input).subspan(static_cast<std::size_t>(k) * perSlice, perSlice);
+            const auto part =
+                std::span(input).subspan(static_cast<std::size_t>(k) * perSlice, perSlice);
             if (c.silentMask >> k & 1) {
                 interleaved.SilentSlice(k);
                 continue;
             }
             switch (c.layout) {
-            case SoundLayout::Mono16: slices.push_back(EncodeMono16Slice(part)); break;
-            case SoundLayout::Stereo16: slices.push_back(EncodeStereo16Slice(part)); break;
-            default: slices.push_back(interleaved.EncodeSlice(k, part)); break;
+            case SoundLayout::Mono16:
+                slices.push_back(EncodeMono16Slice(part));
+                break;
+            case SoundLayout::Stereo16:
+                slices.push_back(EncodeStereo16Slice(part));
+                break;
+            default:
+                slices.push_back(interleaved.EncodeSlice(k, part));
+                break;
             }
         }
         MovieBuilder movie;
@@ -133,14 +145,16 @@ TEST(AudioEncoder, SixteenBitLayoutsDecodeCloseToTheInputThroughAMovie) {
         const std::vector<std::int16_t> output = Samples16(decoded.ring);
         for (int k = 0; k < kSlices; ++k) {
             std::size_t from = static_cast<std::size_t>(k) * perSlice, to = from + perSlice;
-            if (c.silentMask >> k & 1) continue;
+            if (c.silentMask >> k & 1)
+                continue;
             // Interleaved sound has no initial samples: its predictors start
             // at 0 and stay put over a silence, so they take a frame or two to
             // catch up with the sound after either.
             if (c.layout == SoundLayout::Interleaved16 && (k == 0 || (c.silentMask >> (k - 1) & 1)))
                 from += 4;
             // The last sample of an even slot whose held-back code the next slot drops.
-            if (c.sliceSize % 2 == 1 && k % 2 == 0 && (c.silentMask >> (k + 1) & 1)) --to;
+            if (c.sliceSize % 2 == 1 && k % 2 == 0 && (c.silentMask >> (k + 1) & 1))
+                --to;
             SCOPED_TRACE("slot " + std::to_string(k));
             EXPECT_LE(MaxError(std::span(output).subspan(from, to - from),
                                std::span(input).subspan(from, to - from)),

@@ -10,7 +10,8 @@ namespace orvane::testing {
 DecodedMovie DecodeWholeMovie(const Bytes& file) {
     TempMovie temp(file);
     TVMD movie(temp.Path());
-    if (!movie.LoadHeader()) throw std::runtime_error("movie refused: " + movie.LoadError());
+    if (!movie.LoadHeader())
+        throw std::runtime_error("movie refused: " + movie.LoadError());
 
     DecodedMovie out;
     out.width = movie.MovieWidth;
@@ -24,13 +25,16 @@ DecodedMovie DecodeWholeMovie(const Bytes& file) {
     };
     for (std::int32_t f = 0; f < movie.GetFrameCount(); ++f) {
         movie.DecodeFrame(f);
-        out.frames.emplace_back(movie.FrameBuffer.data(), movie.FrameBuffer.data() + movie.FrameBuffer.size());
+        out.frames.emplace_back(movie.FrameBuffer.data(),
+                                movie.FrameBuffer.data() + movie.FrameBuffer.size());
         Palette p{};
         for (std::size_t i = 0; i < 256; ++i)
-            for (std::size_t c = 0; c < 3; ++c) p[i * 3 + c] = movie.Palette->Entries[i * 4 + c];
+            for (std::size_t c = 0; c < 3; ++c)
+                p[i * 3 + c] = movie.Palette->Entries[i * 4 + c];
         out.palettes.push_back(p);
     }
-    if (movie.AudioRing) out.ring.assign(movie.AudioRing.data(), movie.AudioRing.data() + movie.AudioRing.size());
+    if (movie.AudioRing)
+        out.ring.assign(movie.AudioRing.data(), movie.AudioRing.data() + movie.AudioRing.size());
     return out;
 }
 

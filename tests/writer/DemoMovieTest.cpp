@@ -1,7 +1,7 @@
 // The demo movie decodes, frame by frame, to the pictures and palettes it was
 // made from, and its sound to the tune.
-#include "DecodedMovie.h"
 #include "DemoMovie.h"
+#include "DecodedMovie.h"
 #include "DemoScene.h"
 #include "DemoTune.h"
 
@@ -30,7 +30,8 @@ TEST(DemoMovie, DecodesToItsPicturesPalettesAndTune) {
     // Every slice is handed over once, in order: the whole tune.
     ASSERT_EQ(d.handovers.size(), mkdemo::kSlices);
     Bytes heard;
-    for (const Handover& h : d.handovers) Append(heard, h.bytes);
+    for (const Handover& h : d.handovers)
+        Append(heard, h.bytes);
     const std::vector<std::int16_t> tune =
         mkdemo::RenderTune(mkdemo::kSampleRate, mkdemo::kSlices * mkdemo::kSliceSize);
     const std::vector<std::int16_t> samples = Samples16(heard);
@@ -51,7 +52,9 @@ TEST(DemoMovie, DecodesToItsPicturesPalettesAndTune) {
     EXPECT_LT(error, signal * 1e-4) << "the coded sound is more than 40 dB above its error";
 }
 
-TEST(DemoMovie, IsTheSameOnEveryBuild) { EXPECT_EQ(mkdemo::BuildDemo(), mkdemo::BuildDemo()); }
+TEST(DemoMovie, IsTheSameOnEveryBuild) {
+    EXPECT_EQ(mkdemo::BuildDemo(), mkdemo::BuildDemo());
+}
 
 } // namespace
 } // namespace orvane::testing

@@ -1,7 +1,7 @@
 // Movies from the builder load in the player as they were described, and its
 // patches and cuts break them where asked.
-#include "DecodedMovie.h"
 #include "MovieBuilder.h"
+#include "DecodedMovie.h"
 #include "TempMovie.h"
 #include "container/MovieErrors.h"
 #include "container/TVMD.h"
@@ -22,12 +22,17 @@ std::uint32_t FileU32(const Bytes& f, std::size_t offset) {
     return static_cast<std::uint32_t>(FileU16(f, offset)) |
            static_cast<std::uint32_t>(FileU16(f, offset + 2)) << 16;
 }
-std::uint16_t HeaderU16(const Bytes& f, std::size_t headerOffset) { return FileU16(f, headerOffset + 2); }
-std::uint32_t HeaderU32(const Bytes& f, std::size_t headerOffset) { return FileU32(f, headerOffset + 2); }
+std::uint16_t HeaderU16(const Bytes& f, std::size_t headerOffset) {
+    return FileU16(f, headerOffset + 2);
+}
+std::uint32_t HeaderU32(const Bytes& f, std::size_t headerOffset) {
+    return FileU32(f, headerOffset + 2);
+}
 
 Picture Filled(int w, int h, std::uint8_t base) {
     Picture p(w, h);
-    for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<std::uint8_t>(base + i % 7);
+    for (std::size_t i = 0; i < p.pixels.size(); ++i)
+        p.pixels[i] = static_cast<std::uint8_t>(base + i % 7);
     return p;
 }
 
@@ -46,13 +51,40 @@ TEST(MovieBuilder, SoundHeadersGiveTheLayoutTheyName) {
         {"mono 16", {SoundLayout::Mono16, 22050, 100, 2, 0, {}}, 0xFF9C, 0x0000, 16, 1, 200},
         {"stereo 8", {SoundLayout::Stereo8, 22050, 100, 2, 0, {}}, 100, 0x0200, 8, 2, 200},
         {"stereo 16, negative size",
-         {SoundLayout::Stereo16, 22050, 100, 2, 0, Stereo16Marking::NegativeSliceSize}, 0xFF9C, 0x0200, 16, 2, 400},
+         {SoundLayout::Stereo16, 22050, 100, 2, 0, Stereo16Marking::NegativeSliceSize},
+         0xFF9C,
+         0x0200,
+         16,
+         2,
+         400},
         {"stereo 16, 0x8000 bit",
-         {SoundLayout::Stereo16, 22050, 100, 2, 0, Stereo16Marking::InterleavedBit}, 100, 0x8200, 16, 2, 400},
-        {"stereo 16, both", {SoundLayout::Stereo16, 22050, 100, 2, 0, Stereo16Marking::Both}, 0xFF9C, 0x8200, 16, 2, 400},
-        {"interleaved 16", {SoundLayout::Interleaved16, 22050, 100, 2, 0, {}}, 100, 0x8000, 16, 2, 200},
-        {"extra flags", {SoundLayout::Mono8, 22050, 100, 4, vmd::kSoundLeadingSlice | vmd::kSoundOneFewer, {}},
-         100, 0x0009, 8, 1, 100},
+         {SoundLayout::Stereo16, 22050, 100, 2, 0, Stereo16Marking::InterleavedBit},
+         100,
+         0x8200,
+         16,
+         2,
+         400},
+        {"stereo 16, both",
+         {SoundLayout::Stereo16, 22050, 100, 2, 0, Stereo16Marking::Both},
+         0xFF9C,
+         0x8200,
+         16,
+         2,
+         400},
+        {"interleaved 16",
+         {SoundLayout::Interleaved16, 22050, 100, 2, 0, {}},
+         100,
+         0x8000,
+         16,
+         2,
+         200},
+        {"extra flags",
+         {SoundLayout::Mono8, 22050, 100, 4, vmd::kSoundLeadingSlice | vmd::kSoundOneFewer, {}},
+         100,
+         0x0009,
+         8,
+         1,
+         100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +130,8 @@ TEST(MovieBuilder, WorksOutSizesAndCountsFromTheFrames) {
     EXPECT_EQ(built.layout.partTableOffset, vmd::kFileHeaderBytes + 3 * vmd::kFrameEntrySize);
     // Frame entries point at the first payload of their frame; padding entries are Type 0.
     for (std::size_t n = 0; n < 3; ++n)
-        EXPECT_EQ(FileU32(f, built.layout.frameTableOffset + n * 6 + 2), built.layout.framePositions[n]);
+        EXPECT_EQ(FileU32(f, built.layout.frameTableOffset + n * 6 + 2),
+                  built.layout.framePositions[n]);
     // The silent slice has no bytes: frame 1 starts with the packed part's method byte.
     EXPECT_EQ(f[built.layout.framePositions[1]], 0x82);
     const std::size_t frame0Part1 = built.layout.partTableOffset + 1 * vmd::kPartEntrySize;
@@ -118,12 +151,13 @@ TEST(MovieBuilder, FrameTableBeforeOrAfterThePayloadsDecodesTheSame) {
     Palette second{};
     second.fill(33);
     std::vector<DecodedMovie> decoded;
-    for (FrameTablePlacement placement : {FrameTablePlacement::AfterHeader, FrameTablePlacement::AtEnd}) {
+    for (FrameTablePlacement placement :
+         {FrameTablePlacement::AfterHeader, FrameTablePlacement::AtEnd}) {
         MovieBuilder builder;
         builder.SetSize(16, 10).SetFrameTablePlacement(placement);
         builder.AddFrame({RawVideo(a, Rect::Whole(a))});
-        builder.AddFrame({OtherPart(3, Bytes(37, 0xAB)), StayInPlacePart(999), RawVideo(b, {2, 3, 9, 6}),
-                          VideoPart({}, {}, &second)});
+        builder.AddFrame({OtherPart(3, Bytes(37, 0xAB)), StayInPlacePart(999),
+                          RawVideo(b, {2, 3, 9, 6}), VideoPart({}, {}, &second)});
         const BuiltMovie built = builder.BuildWithLayout();
         if (placement == FrameTablePlacement::AtEnd) {
             EXPECT_EQ(built.layout.frameTableOffset + 2 * 6 + 2 * 4 * 16, built.bytes.size());
@@ -132,7 +166,8 @@ TEST(MovieBuilder, FrameTableBeforeOrAfterThePayloadsDecodesTheSame) {
     }
     Bytes expected = a.pixels;
     for (int y = 3; y <= 6; ++y)
-        for (int x = 2; x <= 9; ++x) expected[static_cast<std::size_t>(y * 16 + x)] = b.At(x, y);
+        for (int x = 2; x <= 9; ++x)
+            expected[static_cast<std::size_t>(y * 16 + x)] = b.At(x, y);
     for (const DecodedMovie& d : decoded) {
         EXPECT_EQ(d.frames[0], a.pixels);
         EXPECT_EQ(d.frames[1], expected);
@@ -151,8 +186,8 @@ TEST(MovieBuilder, InitialAudioPartFillsTheRingAsItsMaskAndFlagsSay) {
     // 4 slots, a leading slice and one slot fewer: two masked slices, the
     // second silent. The leading slice lands in slot 0 and is overwritten.
     MovieBuilder builder;
-    builder.SetSize(4, 4).SetSound({SoundLayout::Mono8, 8000, 3, 4,
-                                    vmd::kSoundLeadingSlice | vmd::kSoundOneFewer, {}});
+    builder.SetSize(4, 4).SetSound(
+        {SoundLayout::Mono8, 8000, 3, 4, vmd::kSoundLeadingSlice | vmd::kSoundOneFewer, {}});
     builder.AddFrame({InitialAudioPart(0b10, {{1, 1, 1}, {2, 2, 2}})});
     builder.AddFrame({AudioSlicePart({3, 3, 3})});
     const DecodedMovie d = DecodeWholeMovie(builder.Build());
@@ -165,14 +200,17 @@ TEST(MovieBuilder, InitialAudioPartFillsTheRingAsItsMaskAndFlagsSay) {
 TEST(MovieBuilder, PatchesAndCutsMakeBrokenFiles) {
     const Picture a = Filled(8, 8, 9);
     MovieBuilder base;
-    base.SetSize(8, 8).AddFrame({RawVideo(a, Rect::Whole(a))}).AddFrame({RawVideo(a, {0, 0, 3, 3})});
+    base.SetSize(8, 8)
+        .AddFrame({RawVideo(a, Rect::Whole(a))})
+        .AddFrame({RawVideo(a, {0, 0, 3, 3})});
 
     auto load = [](const Bytes& file) {
         TempMovie temp(file);
         TVMD movie(temp.Path());
         return movie.LoadHeader();
     };
-    EXPECT_FALSE(load(MovieBuilder(base).PatchFileBytes(0, {0x2D, 0x03}).Build())); // HeaderSize 813
+    EXPECT_FALSE(
+        load(MovieBuilder(base).PatchFileBytes(0, {0x2D, 0x03}).Build())); // HeaderSize 813
 
     try {
         load(MovieBuilder(base).TruncateAt(500).Build());
@@ -195,7 +233,8 @@ TEST(MovieBuilder, PatchesAndCutsMakeBrokenFiles) {
     EXPECT_EQ(f[built.layout.partTableOffset + vmd::kPartType], 7);
     EXPECT_EQ(MovieBuilder(base).TruncateAt(900).Build().size(), 900u);
 
-    EXPECT_THROW(MovieBuilder(base).PatchFileBytes(f.size() - 1, {1, 2}).Build(), std::out_of_range);
+    EXPECT_THROW(MovieBuilder(base).PatchFileBytes(f.size() - 1, {1, 2}).Build(),
+                 std::out_of_range);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The packer's streams, unpacked by the player's own unpacker, give back the data.
-#include "DemoScene.h"
 #include "PackLZ.h"
+#include "DemoScene.h"
 #include "video/UnpackLZ.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +17,16 @@ constexpr std::uint8_t kMarkerBytes[4] = {0x34, 0x12, 0x78, 0x56};
 Bytes Random(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     Bytes b(n);
-    for (auto& v : b) v = static_cast<std::uint8_t>(rng());
+    for (auto& v : b)
+        v = static_cast<std::uint8_t>(rng());
     return b;
 }
 
 Bytes Periodic(std::size_t n, std::size_t period) {
     Bytes pattern = Random(period, 7);
     Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i) b[i] = pattern[i % period];
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = pattern[i % period];
     return b;
 }
 
@@ -47,7 +49,8 @@ std::vector<DataCase> DataCases() {
     twiceWindow.insert(twiceWindow.end(), tail.begin(), tail.end());
 
     Bytes spacesThenText(600, 0x20); // matches against the window's initial 0x20 bytes
-    for (char c : std::string("ORVANE  orvane  ORVANE")) spacesThenText.push_back(static_cast<std::uint8_t>(c));
+    for (char c : std::string("ORVANE  orvane  ORVANE"))
+        spacesThenText.push_back(static_cast<std::uint8_t>(c));
 
     return {
         {"empty", {}},
@@ -69,8 +72,10 @@ TEST(PackLZ, RoundTripsThroughTheUnpackerInEveryMode) {
     const struct {
         LZMode mode;
         bool literalsOnly;
-    } modes[] = {{LZMode::Plain, false}, {LZMode::Extended, false},
-                 {LZMode::Plain, true},  {LZMode::Extended, true}};
+    } modes[] = {{LZMode::Plain, false},
+                 {LZMode::Extended, false},
+                 {LZMode::Plain, true},
+                 {LZMode::Extended, true}};
     for (const auto& d : DataCases()) {
         for (const auto& m : modes) {
             SCOPED_TRACE(d.name + (m.mode == LZMode::Plain ? ", plain" : ", extended") +
@@ -79,7 +84,8 @@ TEST(PackLZ, RoundTripsThroughTheUnpackerInEveryMode) {
             options.literalsOnly = m.literalsOnly;
             const Bytes stream = PackLZ(d.data, m.mode, options);
             ASSERT_GE(stream.size(), 4u);
-            const bool marked = stream.size() >= 8 && std::equal(kMarkerBytes, kMarkerBytes + 4, &stream[4]);
+            const bool marked =
+                stream.size() >= 8 && std::equal(kMarkerBytes, kMarkerBytes + 4, &stream[4]);
             EXPECT_EQ(marked, m.mode == LZMode::Extended);
             EXPECT_EQ(Unpack(stream, d.data.size()), d.data);
         }

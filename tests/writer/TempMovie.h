@@ -10,7 +10,7 @@
 namespace orvane::testing {
 
 class TempMovie {
-public:
+  public:
     explicit TempMovie(const Bytes& bytes);
     ~TempMovie();
     TempMovie(const TempMovie&) = delete;
@@ -18,7 +18,7 @@ public:
 
     std::string Path() const { return path_.string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -32,7 +32,8 @@ Bytes BuildDemo() {
         std::vector<Part> parts;
         if (f == 0) {
             std::vector<Bytes> ring;
-            for (std::size_t n = 0; n < kSliceCount; ++n) ring.push_back(slice(n));
+            for (std::size_t n = 0; n < kSliceCount; ++n)
+                ring.push_back(slice(n));
             parts.push_back(InitialAudioPart(0, ring));
         } else {
             parts.push_back(AudioSlicePart(slice(static_cast<std::size_t>(kSliceCount - 1 + f))));
@@ -43,8 +44,8 @@ Bytes BuildDemo() {
         const Palette* newPalette = nowPalette != palette ? &nowPalette : nullptr;
         const Rect whole = Rect::Whole(now);
         if (f == 0) {
-            parts.push_back(VideoPart(whole, EncodeVideo(VideoMethod::Raw, now, whole, nullptr,
-                                                         LZMode::Extended)));
+            parts.push_back(VideoPart(
+                whole, EncodeVideo(VideoMethod::Raw, now, whole, nullptr, LZMode::Extended)));
         } else if (f % kKeyFrameEvery == 0) {
             parts.push_back(VideoPart(whole,
                                       EncodeVideo(VideoMethod::LineRunsWithSubRuns, now, whole,

@@ -9,7 +9,9 @@ namespace {
 constexpr int kHorizon = 140;
 constexpr double kPi = 3.14159265358979323846;
 
-std::uint8_t Six(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 63L)); }
+std::uint8_t Six(double v) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 63L));
+}
 
 void SetColour(testing::Palette& p, int index, double r, double g, double b) {
     const auto i = static_cast<std::size_t>(index) * 3;
@@ -18,7 +20,9 @@ void SetColour(testing::Palette& p, int index, double r, double g, double b) {
     p[i + 2] = Six(b);
 }
 
-double Lerp(double a, double b, double t) { return a + (b - a) * t; }
+double Lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
 // The ground's height above the bottom edge at column x: two soft hills.
 int HillTop(int x) {
@@ -88,10 +92,12 @@ testing::Picture RenderFrame(int frame) {
             for (int x = std::max(0, cx - 2 * r); x <= std::min(kWidth - 1, cx + 2 * r); ++x) {
                 const int dx = (x - cx) / 2, dy = y - cy;
                 const int d2 = dx * dx + dy * dy;
-                if (d2 > r * r) continue;
+                if (d2 > r * r)
+                    continue;
                 const int shade = 15 - d2 * 12 / (r * r) - std::max(0, dy) / 3;
-                pic.At(x, y) = shade >= 14 ? kHighlight
-                                           : static_cast<std::uint8_t>(kCloudFirst + std::max(0, shade));
+                pic.At(x, y) = shade >= 14
+                                   ? kHighlight
+                                   : static_cast<std::uint8_t>(kCloudFirst + std::max(0, shade));
             }
     }
 
@@ -109,18 +115,21 @@ testing::Picture RenderFrame(int frame) {
         for (int x = ballX - shadowW; x <= ballX + shadowW; ++x) {
             // An ellipse shadowW wide and 2 high around (ballX, floorY).
             const int dx = x - ballX, dy = y - floorY;
-            if (x >= 0 && x < kWidth && 4 * dx * dx + shadowW * shadowW * dy * dy <= 4 * shadowW * shadowW)
+            if (x >= 0 && x < kWidth &&
+                4 * dx * dx + shadowW * shadowW * dy * dy <= 4 * shadowW * shadowW)
                 pic.At(x, y) = kShadow;
         }
     for (int y = ballY - r; y <= ballY + r; ++y)
         for (int x = ballX - r; x <= ballX + r; ++x) {
             const int d2 = (x - ballX) * (x - ballX) + (y - ballY) * (y - ballY);
-            if (d2 > r * r) continue;
+            if (d2 > r * r)
+                continue;
             // Lit from the upper left: brighter nearer the light's point.
             const int lx = x - (ballX - 5), ly = y - (ballY - 5);
             const int l2 = lx * lx + ly * ly;
             pic.At(x, y) = l2 <= 6 ? kHighlight
-                                   : static_cast<std::uint8_t>(kBallFirst + std::max(0, 31 - l2 * 31 / (r * r * 2)));
+                                   : static_cast<std::uint8_t>(
+                                         kBallFirst + std::max(0, 31 - l2 * 31 / (r * r * 2)));
         }
     return pic;
 }

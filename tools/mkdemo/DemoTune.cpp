@@ -16,16 +16,17 @@ struct Note {
 
 // Eight bars in C major pentatonic; the tune repeats for as long as the movie lasts.
 constexpr Note kMelody[] = {
-    {76, 1}, {79, 1}, {81, 2}, {79, 1}, {76, 1}, {74, 2},
-    {72, 1}, {74, 1}, {76, 1}, {79, 1}, {76, 4},
-    {81, 1}, {84, 1}, {81, 1}, {79, 1}, {76, 2}, {79, 2},
-    {74, 1}, {76, 1}, {74, 1}, {72, 1}, {72, 4},
+    {76, 1}, {79, 1}, {81, 2}, {79, 1}, {76, 1}, {74, 2}, {72, 1}, {74, 1},
+    {76, 1}, {79, 1}, {76, 4}, {81, 1}, {84, 1}, {81, 1}, {79, 1}, {76, 2},
+    {79, 2}, {74, 1}, {76, 1}, {74, 1}, {72, 1}, {72, 4},
 };
 constexpr Note kBass[] = {
     {48, 4}, {43, 4}, {45, 4}, {43, 4}, {41, 4}, {43, 4}, {48, 4}, {48, 4},
 };
 
-double Frequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+double Frequency(int key) {
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
 
 // A plucked shape: 8 ms attack, exponential decay, 20 ms fade at the end.
 double Envelope(double t, double length, double decay) {
@@ -35,8 +36,8 @@ double Envelope(double t, double length, double decay) {
 }
 
 template <std::size_t N>
-void AddVoice(std::vector<double>& mix, int rate, const Note (&notes)[N], double level, double decay,
-              bool bright) {
+void AddVoice(std::vector<double>& mix, int rate, const Note (&notes)[N], double level,
+              double decay, bool bright) {
     std::size_t at = 0;
     for (std::size_t i = 0; at < mix.size(); i = (i + 1) % N) {
         const auto length = static_cast<std::size_t>(notes[i].beats * kBeat * rate);
@@ -46,7 +47,8 @@ void AddVoice(std::vector<double>& mix, int rate, const Note (&notes)[N], double
             for (std::size_t s = 0; s < length && at + s < mix.size(); ++s) {
                 const double t = static_cast<double>(s) / rate;
                 double v = std::sin(2 * kPi * f * t);
-                if (bright) v += 0.3 * std::sin(4 * kPi * f * t) + 0.1 * std::sin(6 * kPi * f * t);
+                if (bright)
+                    v += 0.3 * std::sin(4 * kPi * f * t) + 0.1 * std::sin(6 * kPi * f * t);
                 mix[at + s] += level * Envelope(t, seconds, decay) * v;
             }
         }
