@@ -10,9 +10,17 @@ namespace orvane {
 
 namespace {
 
-// About 46 ms at 22050 Hz: short enough that the last buffer's sound is not
-// held long after its frame, long enough to cost nothing.
-constexpr Uint16 kDeviceSamples = 1024;
+// SDL's period: the largest power of two of sample frames that lasts at most
+// 25 ms (512 at 22050 Hz). It must stay well below one ring slot (a movie's
+// slot lasts a frame, 60-100 ms): buffers that finish within one period are
+// reported together, the player's auto-reset event counts them as one, and
+// the frames (and with them the queue) would fall behind the sound.
+Uint16 DeviceSamples(std::uint32_t rate) {
+    Uint16 samples = 128;
+    while (samples < 8192 && static_cast<std::uint32_t>(samples) * 2 * 40 <= rate)
+        samples = static_cast<Uint16>(samples * 2);
+    return samples;
+}
 
 class SdlWaveDevice final : public WaveDevice {
   public:
@@ -63,7 +71,7 @@ bool SdlWaveDevice::Open(const WaveFormat& format, WaveCallback callback) {
     want.freq = static_cast<int>(format.nSamplesPerSec);
     want.format = sdlFormat;
     want.channels = static_cast<Uint8>(format.nChannels);
-    want.samples = kDeviceSamples;
+    want.samples = DeviceSamples(format.nSamplesPerSec);
     want.callback = &SdlWaveDevice::Feed;
     want.userdata = this;
     SDL_AudioSpec have{};

@@ -1,0 +1,325 @@
+#include "PlaybackFixture.h"
+
+#include "container/VmdLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <thread>
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+using Events = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+// Holds whoever calls Pass() until Open(): a thread stuck where the test wants.
+class Gate {
+public:
+    void Pass() {
+        std::unique_lock lock(m_);
+        entered_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return open_; });
+    }
+    bool WaitEntered() {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, 10s, [&] { return entered_; });
+    }
+    void Open() {
+        std::lock_guard lock(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+    const auto end = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+EngineMovieSpec Frames(int frames) {
+    EngineMovieSpec spec;
+    spec.frames = frames;
+    return spec;
+}
+
+TEST_F(PlaybackTest, NaturalEndRunsTheStartAndEndStepsInOrder) {
+    window.SetShowHook([&](int) { device->Complete(1); });
+    Play(Frames(3));
+    ASSERT_TRUE(WaitForPlayThreadEnd(10s));
+
+    const Events expected = {
+        "device open", "device pause", // held until frame 0's sound is all queued
+        "device write", "device write", "device write", "device write", "device restart",
+        "size 8x4", "show", "device write", "show", "device write", "show",
+        "title movie.vmd [Stopped]", "device pause", "device reset 3", "device close"};
+    EXPECT_EQ(log.Events(), expected);
+    EXPECT_FALSE(PlayThreadRunning());
+    EXPECT_FALSE(Playing);
+    EXPECT_EQ(CurrentFrame, 3);
+    EXPECT_EQ(CurrentMovie(), nullptr);
+    EXPECT_TRUE(movie.expired()) << "the thread frees the movie at its end";
+    EXPECT_TRUE(Boxes().empty());
+
+    const ShownSurface shown = window.LastSurface();
+    EXPECT_EQ(shown.pixels, EngineMovieFrame(Frames(3), 2));
+    // Palette entry 5 is (5, 1, 58): blue, green, red four times that.
+    EXPECT_EQ(shown.colours[20], 232);
+    EXPECT_EQ(shown.colours[21], 4);
+    EXPECT_EQ(shown.colours[22], 20);
+}
+
+TEST_F(PlaybackTest, AMovieWithoutFramesEndsAtOnce) {
+    Play(Frames(0));
+    ASSERT_TRUE(WaitForPlayThreadEnd(10s));
+    EXPECT_EQ(log.Events(), (Events{"device open", "device pause", "title movie.vmd [Stopped]",
+                                    "device pause", "device reset 0", "device close"}));
+    EXPECT_EQ(CurrentMovie(), nullptr);
+    EXPECT_TRUE(movie.expired());
+}
+
+TEST_F(PlaybackTest, EachFinishedBufferLetsOneFrameThrough) {
+    Play(Frames(5));
+    for (std::size_t shown = 1; shown < 5; ++shown) {
+        ASSERT_TRUE(log.WaitForCount("show", shown));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(log.Count("show"), shown) << "a frame came without a finished buffer";
+        EXPECT_EQ(device->Complete(1), 1);
+    }
+    EXPECT_TRUE(log.WaitForCount("show", 5));
+}
+
+TEST_F(PlaybackTest, BuffersFinishedTogetherCountAsOne) {
+    // Three buffers finish while frame 0 is being shown: the pictures must not
+    // then run two frames back to back to catch up.
+    window.SetShowHook([&](int shown) {
+        if (shown == 1) {
+            EXPECT_EQ(device->Complete(3), 3);
+        }
+    });
+    Play(Frames(5));
+    ASSERT_TRUE(log.WaitForCount("show", 2));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(log.Count("show"), 2u);
+    EXPECT_EQ(device->Complete(1), 1);
+    EXPECT_TRUE(log.WaitForCount("show", 3));
+}
+
+TEST_F(PlaybackTest, PauseHoldsTheDeviceAndTheFramesUntilResumed) {
+    Play(Frames(5));
+    ASSERT_TRUE(log.WaitForCount("show", 1));
+    Paused = true;
+    EXPECT_EQ(device->Complete(1), 1); // ends frame 0's wait; the pause takes hold after it
+    ASSERT_TRUE(log.WaitForCount("device pause", 2));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(log.Count("show"), 1u);
+    EXPECT_EQ(device->Complete(1), 0) << "a paused device plays nothing";
+
+    Paused = false;
+    ASSERT_TRUE(log.WaitForCount("show", 2));
+    const Events events = log.Events();
+    const int pause = Find(events, "device pause", Find(events, "show"));
+    const int restart = Find(events, "device restart", pause);
+    ASSERT_GE(pause, 0);
+    ASSERT_GE(restart, 0);
+    EXPECT_LT(restart, Find(events, "show", pause));
+}
+
+TEST_F(PlaybackTest, StopDuringAPauseEndsWithoutResuming) {
+    Play(Frames(5));
+    ASSERT_TRUE(log.WaitForCount("show", 1));
+    Paused = true;
+    EXPECT_EQ(device->Complete(1), 1);
+    ASSERT_TRUE(log.WaitForCount("device pause", 2));
+
+    StopPlayback();
+
+    const Events events = log.Events();
+    const int pause = Find(events, "device pause", Find(events, "show"));
+    EXPECT_EQ(Events(events.begin() + pause, events.end()),
+              (Events{"device pause", "device pause", "device reset 3", "device close"}));
+    EXPECT_FALSE(Paused);
+    EXPECT_FALSE(Playing);
+    EXPECT_FALSE(PlayThreadRunning());
+    EXPECT_EQ(CurrentMovie(), nullptr);
+    EXPECT_TRUE(movie.expired());
+}
+
+TEST_F(PlaybackTest, StopBeforeTheThreadHasBegunWaitsForIt) {
+    Gate gate;
+    auto factory = device->Factory();
+    SetWaveDeviceFactory([&] {
+        gate.Pass();
+        return factory();
+    });
+    Play(Frames(5));
+    ASSERT_TRUE(gate.WaitEntered());
+
+    auto stop = std::async(std::launch::async, [] { StopPlayback(); });
+    EXPECT_EQ(stop.wait_for(200ms), std::future_status::timeout) << "the stop did not wait";
+    gate.Open();
+    stop.get();
+
+    EXPECT_EQ(log.Events(), (Events{"device open", "device pause", "device pause", "device reset 0",
+                                    "device close"}));
+    EXPECT_FALSE(PlayThreadRunning());
+    EXPECT_TRUE(movie.expired()) << "the thread let go of the movie before the stop returned";
+}
+
+TEST_F(PlaybackTest, NaturalEndLetsTheQueuedSoundPlayOut) {
+    // One second per slice: the ring holds four seconds of sound.
+    EngineMovieSpec spec = Frames(3);
+    spec.sliceSize = 22050;
+    window.SetShowHook([&](int) { device->Complete(1); });
+    Play(spec);
+    ASSERT_TRUE(WaitUntil([] { return CurrentFrame == 3; }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(log.Count("device reset 3"), 0u) << "the last slices were cut";
+    EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(device->Complete(1), 1);
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(WaitForPlayThreadEnd(10s));
+    const Events events = log.Events();
+    EXPECT_EQ(Events(events.end() - 4, events.end()),
+              (Events{"title movie.vmd [Stopped]", "device pause", "device reset 0", "device close"}));
+}
+
+TEST_F(PlaybackTest, AStopCutsTheLastSoundAtOnce) {
+    EngineMovieSpec spec = Frames(3);
+    spec.sliceSize = 22050;
+    window.SetShowHook([&](int) { device->Complete(1); });
+    Play(spec);
+    ASSERT_TRUE(WaitUntil([] { return CurrentFrame == 3; }));
+
+    const auto start = Clock::now();
+    StopPlayback();
+    // Letting the queue play out would have taken three seconds.
+    EXPECT_LT(Clock::now() - start, 2s);
+    const Events events = log.Events();
+    EXPECT_EQ(Events(events.end() - 3, events.end()),
+              (Events{"device pause", "device reset 3", "device close"}));
+    EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u) << "a stop leaves the title alone";
+}
+
+TEST_F(PlaybackTest, AReadErrorEndsThePlaybackAndTellsTheUser) {
+    // The last frame and most of the one before are cut off: frame 4's slice
+    // cannot be read whole.
+    EngineMovieSpec spec = Frames(6);
+    spec.cutBytes = 100;
+    window.SetShowHook([&](int) { device->Complete(1); });
+    Play(spec);
+    ASSERT_TRUE(WaitForPlayThreadEnd(10s));
+
+    EXPECT_EQ(log.Count("show"), 4u);
+    const Events events = log.Events();
+    EXPECT_EQ(Events(events.end() - 4, events.end()),
+              (Events{"title movie.vmd [Stopped]", "device pause", "device reset 3", "device close"}));
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_TRUE(boxes[0].errorIcon);
+    EXPECT_NE(boxes[0].text.find("\"movie.vmd\""), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("frame 4"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("the file ends early"), std::string::npos) << boxes[0].text;
+    EXPECT_FALSE(Playing);
+    EXPECT_EQ(CurrentMovie(), nullptr);
+    EXPECT_TRUE(movie.expired());
+
+    // The program goes on: the next movie plays.
+    Play(Frames(1));
+    EXPECT_TRUE(log.WaitForCount("show", 5));
+}
+
+class SilentPlayback : public PlaybackTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SilentPlayback, RunsAtNoMoreThanTenFramesASecond) {
+    const bool refusingDevice = GetParam();
+    EngineMovieSpec spec = Frames(4);
+    if (refusingDevice)
+        device->SetRefuse(true);
+    else
+        spec.sound = SoundLayout::None;
+    const auto start = Clock::now();
+    Play(spec);
+    ASSERT_TRUE(WaitForPlayThreadEnd(10s));
+    EXPECT_GE(Clock::now() - start, 4 * 100ms - 5ms);
+    EXPECT_EQ(log.Count("show"), 4u);
+    EXPECT_EQ(log.Count("device open"), 0u);
+    EXPECT_EQ(log.Count("device refused"), refusingDevice ? 1u : 0u);
+    EXPECT_EQ(window.Title(), "movie.vmd [Stopped]");
+}
+
+INSTANTIATE_TEST_SUITE_P(, SilentPlayback, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "DeviceRefuses" : "NoSound"; });
+
+TEST_F(PlaybackTest, StopWithNothingPlayingOnlyClearsPaused) {
+    Paused = true;
+    StopPlayback();
+    EXPECT_FALSE(Paused);
+    EXPECT_TRUE(log.Events().empty());
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(PlaybackTest, AThreadThatWillNotStopIsGivenUpAndNeverTouchesTheNextPlayback) {
+    SetForcedEndTimeout(200ms);
+    EventLog stuckLog;
+    auto stuckDevice = std::make_shared<FakeDeviceControl>(stuckLog);
+    auto stuckFactory = stuckDevice->Factory();
+    Gate gate;
+    SetWaveDeviceFactory([&] {
+        gate.Pass();
+        return stuckFactory();
+    });
+    Play(Frames(3));
+    ASSERT_TRUE(gate.WaitEntered());
+    std::weak_ptr<TVMD> stuckMovie = movie;
+
+    StopPlayback();
+
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Playback forced to die");
+    EXPECT_EQ(boxes[0].caption, "Uhoh");
+    EXPECT_FALSE(boxes[0].errorIcon);
+    EXPECT_FALSE(PlayThreadRunning());
+    EXPECT_FALSE(Playing);
+    ASSERT_NE(CurrentMovie(), nullptr) << "after a forced end the caller frees the movie";
+    SetCurrentMovie(nullptr);
+    EXPECT_FALSE(stuckMovie.expired()) << "the abandoned thread still holds its movie";
+
+    // The next playback starts while the abandoned thread is still stuck.
+    SetWaveDeviceFactory(device->Factory());
+    Play(Frames(10));
+    ASSERT_TRUE(log.WaitForCount("show", 1));
+    const auto nextMovie = CurrentMovie();
+
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return stuckMovie.expired(); }));
+    EXPECT_EQ(stuckLog.Events(), (Events{"device open", "device pause", "device pause",
+                                         "device reset 0", "device close"}));
+    EXPECT_TRUE(Playing);
+    EXPECT_TRUE(PlayThreadRunning());
+    EXPECT_EQ(CurrentMovie(), nextMovie);
+    EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u);
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,55 @@
+#include "PlaybackFixture.h"
+
+#include "platform/MessageBox.h"
+
+namespace orvane::testing {
+
+void PlaybackTest::SetUp() {
+    SetMainWindow(&window);
+    SetWaveDeviceFactory(device->Factory());
+    SetMessageBoxHandler([this](const std::string& text, const std::string& caption, MessageIcon icon) {
+        std::lock_guard lock(boxesLock_);
+        boxes_.push_back({text, caption, icon == MessageIcon::Error});
+    });
+    SetWindowTitle("movie.vmd");
+    SetForcedEndTimeout(std::chrono::seconds(20));
+    Paused = false;
+    InterlacedMode = false;
+    DoubleHeightMode = false;
+    DisplayResize = false;
+}
+
+void PlaybackTest::TearDown() {
+    StopPlayback();
+    SetCurrentMovie(nullptr);
+    SetMainWindow(nullptr);
+    SetWaveDeviceFactory(nullptr);
+    SetMessageBoxHandler(nullptr);
+}
+
+void PlaybackTest::Play(const EngineMovieSpec& spec) { Play(BuildEngineMovie(spec)); }
+
+void PlaybackTest::Play(const Bytes& bytes) {
+    auto disk = LoadFromBytes(bytes);
+    ASSERT_TRUE(disk.movie);
+    file = std::move(disk.file);
+    movie = disk.movie;
+    SetCurrentMovie(std::move(disk.movie));
+    DisplayResize = true;
+    Paused = false;
+    StartPlayThread();
+}
+
+std::vector<ShownBox> PlaybackTest::Boxes() const {
+    std::lock_guard lock(boxesLock_);
+    return boxes_;
+}
+
+int PlaybackTest::Find(const std::vector<std::string>& events, const std::string& event, int from) {
+    for (int i = from; i < static_cast<int>(events.size()); ++i)
+        if (events[static_cast<std::size_t>(i)] == event)
+            return i;
+    return -1;
+}
+
+} // namespace orvane::testing

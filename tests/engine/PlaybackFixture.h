@@ -1,0 +1,51 @@
+// The engine's shared state set up for one test: a recording window, a fake
+// sound device, recorded message boxes, and a generated movie to play.
+#pragma once
+
+#include "EngineMovies.h"
+#include "EventLog.h"
+#include "FakeWaveDevice.h"
+#include "RecordingWindow.h"
+
+#include "playback/Playback.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+
+struct ShownBox {
+    std::string text;
+    std::string caption;
+    bool errorIcon;
+};
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Loads the movie, publishes it as the shell does and starts the thread.
+    // The test keeps only a weak reference, to see when the movie is freed.
+    void Play(const EngineMovieSpec& spec);
+    void Play(const Bytes& bytes);
+
+    std::vector<ShownBox> Boxes() const;
+    // Index of the first event equal to `event` at or after `from`, or -1.
+    static int Find(const std::vector<std::string>& events, const std::string& event, int from = 0);
+
+    EventLog log;
+    RecordingWindow window{log};
+    std::shared_ptr<FakeDeviceControl> device = std::make_shared<FakeDeviceControl>(log);
+    std::unique_ptr<TempFile> file;
+    std::weak_ptr<TVMD> movie;
+
+private:
+    mutable std::mutex boxesLock_;
+    std::vector<ShownBox> boxes_;
+};
+
+} // namespace orvane::testing

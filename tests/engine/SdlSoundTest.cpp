@@ -1,0 +1,194 @@
+// The sound through the real SDL path: a movie plays through the engine with
+// SDL's disk driver, which writes every byte it is fed to a file, and those
+// bytes must be the movie's sound as orvane-export --audio writes it, in
+// order. The device may add silence before the sound (it runs, and is held
+// paused, before the first buffer comes) and after it (until it is closed);
+// nothing else may differ, except a slice the queue had to drop, which each
+// case names.
+#include "EngineMovies.h"
+
+#include "audio/SampleDecoder.h"
+#include "container/VmdLayout.h"
+#include "platform/SdlWaveDevice.h"
+#include "playback/Playback.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+// The PCM bytes of a WAV file's data chunk.
+Bytes WavData(const Bytes& wav) {
+    std::size_t at = 12;
+    while (at + 8 <= wav.size()) {
+        const std::uint32_t size = static_cast<std::uint32_t>(wav[at + 4] | wav[at + 5] << 8 |
+                                                              wav[at + 6] << 16 | wav[at + 7] << 24);
+        if (std::equal(wav.begin() + static_cast<std::ptrdiff_t>(at),
+                       wav.begin() + static_cast<std::ptrdiff_t>(at + 4), "data"))
+            return Bytes(wav.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                         wav.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(at + 8 + size, wav.size())));
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+Bytes ExportedSound(const std::string& moviePath, const std::filesystem::path& dir) {
+    const auto wav = dir / "exported.wav";
+    const std::string command =
+        std::string("\"") + ORVANE_EXPORT_BIN + "\" --audio \"" + wav.string() + "\" \"" + moviePath + "\"";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return WavData(ReadWholeFile(wav.string()));
+}
+
+// Plays the movie at `moviePath` through the engine and SDL's disk driver;
+// returns what reached the file.
+Bytes PlayThroughDiskDriver(const std::string& moviePath, const std::filesystem::path& dir,
+                            std::chrono::seconds limit) {
+    const auto raw = dir / "played.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", raw.string().c_str(), 1);
+    InitAudioTables();
+    auto movie = std::make_shared<TVMD>(moviePath);
+    EXPECT_TRUE(movie->LoadHeader());
+    SetMainWindow(nullptr);
+    SetWaveDeviceFactory(MakeSdlWaveDevice);
+    SetCurrentMovie(std::move(movie));
+    DisplayResize = true;
+    Paused = false;
+    StartPlayThread();
+    EXPECT_TRUE(WaitForPlayThreadEnd(limit));
+    StopPlayback();
+    SetWaveDeviceFactory(nullptr);
+    SetCurrentMovie(nullptr);
+    return ReadWholeFile(raw.string());
+}
+
+// Drops the whole sample frames of silence at the start.
+Bytes WithoutLeadingSilence(const Bytes& pcm, std::size_t block, std::uint8_t silence) {
+    std::size_t at = 0;
+    while (at + block <= pcm.size() &&
+           std::all_of(pcm.begin() + static_cast<std::ptrdiff_t>(at),
+                       pcm.begin() + static_cast<std::ptrdiff_t>(at + block),
+                       [&](std::uint8_t b) { return b == silence; }))
+        at += block;
+    return Bytes(pcm.begin() + static_cast<std::ptrdiff_t>(at), pcm.end());
+}
+
+void ExpectSoundPlayedAsExported(const Bytes& played, const Bytes& expected, std::size_t block,
+                                 std::uint8_t silence) {
+    const Bytes heard = WithoutLeadingSilence(played, block, silence);
+    const Bytes wanted = WithoutLeadingSilence(expected, block, silence);
+    ASSERT_FALSE(wanted.empty());
+    ASSERT_GE(heard.size(), wanted.size()) << "sound is missing (played " << heard.size()
+                                           << " of " << wanted.size() << " bytes)";
+    const auto mismatch = std::mismatch(wanted.begin(), wanted.end(), heard.begin());
+    ASSERT_EQ(mismatch.first, wanted.end())
+        << "first difference at byte " << (mismatch.first - wanted.begin()) << " of " << wanted.size();
+    EXPECT_TRUE(std::all_of(heard.begin() + static_cast<std::ptrdiff_t>(wanted.size()), heard.end(),
+                            [&](std::uint8_t b) { return b == silence; }))
+        << "something other than silence follows the sound";
+}
+
+struct SoundCase {
+    const char* name;
+    SoundLayout layout;
+    std::uint16_t extraFlags;
+    // Hand-overs (from the first) that the queue drops, and why.
+    std::int32_t dropped;
+};
+
+class SdlDiskSound : public ::testing::TestWithParam<SoundCase> {};
+
+TEST_P(SdlDiskSound, TheDeviceGetsTheMovieSoundInOrder) {
+    const SoundCase c = GetParam();
+    EngineMovieSpec spec;
+    spec.frames = 12;
+    spec.width = 32;
+    spec.height = 16;
+    spec.sound = c.layout;
+    spec.sliceSize = 1470;
+    spec.sliceCount = 6;
+    spec.extraFlags = c.extraFlags;
+    auto disk = LoadFromBytes(BuildEngineMovie(spec));
+    ASSERT_TRUE(disk.movie);
+    const std::size_t slotBytes = static_cast<std::size_t>(disk.movie->GetSlotBytes());
+    const WaveFormat format{1,
+                            static_cast<std::uint16_t>(disk.movie->GetChannels()),
+                            0,
+                            0,
+                            static_cast<std::uint16_t>(disk.movie->GetChannels() *
+                                                       disk.movie->GetBitsPerSample() / 8),
+                            static_cast<std::uint16_t>(disk.movie->GetBitsPerSample()),
+                            0};
+    disk.movie.reset();
+
+    Bytes expected = ExportedSound(disk.file->path(), disk.file->dir());
+    const Bytes played = PlayThroughDiskDriver(disk.file->path(), disk.file->dir(), 30s);
+    EXPECT_EQ(LastDroppedSlices(), c.dropped);
+    // The leading slice goes to slot 0 and is queued; masked slice 0 goes to
+    // slot 0 right after it, while the device still holds that buffer (it is
+    // held paused until frame 0's sound is all queued). That second hand-over
+    // is dropped, and the buffer already queued plays the slot as it now
+    // stands: masked slice 0. So the leading slice is the one never heard.
+    expected.erase(expected.begin(),
+                   expected.begin() + static_cast<std::ptrdiff_t>(slotBytes * static_cast<std::size_t>(c.dropped)));
+    ExpectSoundPlayedAsExported(played, expected, format.nBlockAlign,
+                                format.wBitsPerSample == 8 ? 0x80 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SdlDiskSound,
+    ::testing::Values(SoundCase{"Mono8", SoundLayout::Mono8, 0, 0},
+                      SoundCase{"Stereo16", SoundLayout::Stereo16, 0, 0},
+                      SoundCase{"Mono16LeadingSliceDropped", SoundLayout::Mono16,
+                                vmd::kSoundLeadingSlice, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class SampleMovieSound : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SampleMovieSound, PlaysThroughTheEngineWithItsSound) {
+    const std::filesystem::path movie = std::filesystem::path(ORVANE_SAMPLES_DIR) / GetParam();
+    if (!std::filesystem::exists(movie))
+        GTEST_SKIP() << "sample movies not present";
+    // The samples fill their slots in ring order: nothing is dropped.
+    auto disk = LoadFromBytes(ReadWholeFile(movie.string()), "sample.vmd");
+    ASSERT_TRUE(disk.movie);
+    const std::size_t block = static_cast<std::size_t>(disk.movie->GetChannels() * disk.movie->GetBitsPerSample() / 8);
+    const std::uint8_t silence = disk.movie->GetBitsPerSample() == 8 ? 0x80 : 0;
+    disk.movie.reset();
+    const Bytes expected = ExportedSound(disk.file->path(), disk.file->dir());
+    const Bytes played = PlayThroughDiskDriver(disk.file->path(), disk.file->dir(), 60s);
+    EXPECT_EQ(LastDroppedSlices(), 0);
+    ExpectSoundPlayedAsExported(played, expected, block, silence);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SampleMovieSound,
+                         ::testing::Values("demo_speech_320x200.vmd", "demo_music_640x320.vmd",
+                                           "demo_pan_160x100.vmd"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name.substr(5, name.find('_', 5) - 5);
+                         });
+
+TEST(SdlWaveDevice, WithoutASoundServerTheDeviceDoesNotOpen) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    auto device = MakeSdlWaveDevice();
+    WaveFormat format;
+    format.nChannels = 1;
+    format.nSamplesPerSec = 22050;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 2;
+    format.nAvgBytesPerSec = 44100;
+    EXPECT_FALSE(device->Open(format, [](WaveMessage) {}));
+    device->Close(); // closing a device that never opened does nothing
+}
+
+} // namespace
+} // namespace orvane
