@@ -22,6 +22,18 @@ Uint16 DeviceSamples(std::uint32_t rate) {
     return samples;
 }
 
+// SDL keeps per-thread data (its error text) for every thread that calls it,
+// and frees it only for threads SDL made itself. The device is opened and
+// closed on the player's own threads, which come and go with each movie, so
+// their data is freed as they finish with SDL.
+class ThreadDataRelease {
+  public:
+    ThreadDataRelease() = default;
+    ~ThreadDataRelease() { SDL_TLSCleanup(); }
+    ThreadDataRelease(const ThreadDataRelease&) = delete;
+    ThreadDataRelease& operator=(const ThreadDataRelease&) = delete;
+};
+
 class SdlWaveDevice final : public WaveDevice {
   public:
     SdlWaveDevice() = default;
@@ -61,6 +73,7 @@ bool SdlWaveDevice::Open(const WaveFormat& format, WaveCallback callback) {
     else
         return false;
 
+    ThreadDataRelease release;
     // SDL must leave SIGINT/SIGTERM to the program, or a kill is ignored.
     SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -134,6 +147,7 @@ void SdlWaveDevice::Reset() {
 void SdlWaveDevice::Close() {
     if (device_ == 0)
         return;
+    ThreadDataRelease release;
     // Returns once SDL's audio thread has ended: no Feed runs after this.
     SDL_CloseAudioDevice(device_);
     device_ = 0;

@@ -56,7 +56,8 @@ TEST_P(DisplayModes, LaysFrameRowsOutForTheMode) {
     }
     PresentFrame(surface, &window, movie.get(), c.mode, false);
 
-    const std::string size = "size " + std::to_string(c.width) + "x" + std::to_string(c.surfaceHeight);
+    const std::string size =
+        "size " + std::to_string(c.width) + "x" + std::to_string(c.surfaceHeight);
     EXPECT_EQ(log.Events(), (std::vector<std::string>{size, "show", "show"}));
     EXPECT_EQ(surface.DisplayStride, c.stride);
     const BitmapInfoHeader& h = surface.DisplayInfo.bmiHeader;
@@ -87,14 +88,13 @@ TEST_P(DisplayModes, LaysFrameRowsOutForTheMode) {
     EXPECT_EQ(shown.height, c.surfaceHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , DisplayModes,
-    ::testing::Values(ModeCase{DisplayMode::Normal, 318, 3, 3, 320},
-                      ModeCase{DisplayMode::Interlaced, 318, 3, 6, 320},
-                      ModeCase{DisplayMode::DoubleHeight, 318, 3, 6, 320},
-                      ModeCase{DisplayMode::Normal, 320, 200, 200, 320},
-                      ModeCase{DisplayMode::Interlaced, 320, 200, 400, 320},
-                      ModeCase{DisplayMode::DoubleHeight, 321, 2, 4, 324}));
+INSTANTIATE_TEST_SUITE_P(, DisplayModes,
+                         ::testing::Values(ModeCase{DisplayMode::Normal, 318, 3, 3, 320},
+                                           ModeCase{DisplayMode::Interlaced, 318, 3, 6, 320},
+                                           ModeCase{DisplayMode::DoubleHeight, 318, 3, 6, 320},
+                                           ModeCase{DisplayMode::Normal, 320, 200, 200, 320},
+                                           ModeCase{DisplayMode::Interlaced, 320, 200, 400, 320},
+                                           ModeCase{DisplayMode::DoubleHeight, 321, 2, 4, 324}));
 
 TEST(DisplaySurface, ConvertsThePaletteIntoTheColourTable) {
     EventLog log;
@@ -168,13 +168,17 @@ TEST_P(ModeSwitches, RebuildOnlyWhenTheSurfaceNoLongerFits) {
 INSTANTIATE_TEST_SUITE_P(
     , ModeSwitches,
     ::testing::Values(
-        SwitchCase{"InterlacedToDoubleHeight", DisplayMode::Interlaced, DisplayMode::DoubleHeight, false, false},
-        SwitchCase{"DoubleHeightToInterlaced", DisplayMode::DoubleHeight, DisplayMode::Interlaced, false, false},
+        SwitchCase{"InterlacedToDoubleHeight", DisplayMode::Interlaced, DisplayMode::DoubleHeight,
+                   false, false},
+        SwitchCase{"DoubleHeightToInterlaced", DisplayMode::DoubleHeight, DisplayMode::Interlaced,
+                   false, false},
         SwitchCase{"NormalToInterlaced", DisplayMode::Normal, DisplayMode::Interlaced, true, true},
         // The resize request was taken by an earlier frame, before the mode
         // flag changed: the surface is rebuilt all the same.
-        SwitchCase{"DoubledModeWithoutResize", DisplayMode::Normal, DisplayMode::DoubleHeight, false, true},
-        SwitchCase{"NormalWithoutResize", DisplayMode::Interlaced, DisplayMode::Normal, false, true},
+        SwitchCase{"DoubledModeWithoutResize", DisplayMode::Normal, DisplayMode::DoubleHeight,
+                   false, true},
+        SwitchCase{"NormalWithoutResize", DisplayMode::Interlaced, DisplayMode::Normal, false,
+                   true},
         SwitchCase{"ResizeInTheSameMode", DisplayMode::Normal, DisplayMode::Normal, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

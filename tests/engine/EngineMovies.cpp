@@ -25,7 +25,8 @@ std::vector<std::int16_t> SliceSamples(const EngineMovieSpec& spec, int n, int c
     std::vector<std::int16_t> s(static_cast<std::size_t>(spec.sliceSize) *
                                 static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<std::int16_t>(1000 + 37 * n + static_cast<int>(i % 50) * (n % 7 + 1) * 40);
+        s[i] =
+            static_cast<std::int16_t>(1000 + 37 * n + static_cast<int>(i % 50) * (n % 7 + 1) * 40);
     return s;
 }
 

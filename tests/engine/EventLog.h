@@ -13,7 +13,7 @@
 namespace orvane::testing {
 
 class EventLog {
-public:
+  public:
     void Add(std::string event);
     std::vector<std::string> Events() const;
     // Events equal to `event`.
@@ -22,7 +22,7 @@ public:
     bool WaitForCount(const std::string& event, std::size_t n,
                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<std::string> events_;

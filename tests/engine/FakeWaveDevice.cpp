@@ -12,9 +12,8 @@ void MarkDone(WaveHeader& header) {
 } // namespace
 
 class FakeWaveDevice final : public WaveDevice {
-public:
-    explicit FakeWaveDevice(std::shared_ptr<FakeDeviceControl> control)
-        : c_(std::move(control)) {}
+  public:
+    explicit FakeWaveDevice(std::shared_ptr<FakeDeviceControl> control) : c_(std::move(control)) {}
 
     bool Open(const WaveFormat& format, WaveCallback callback) override {
         std::lock_guard lock(c_->mutex_);
@@ -71,7 +70,7 @@ public:
         c_->log_.Add("device close");
     }
 
-private:
+  private:
     std::shared_ptr<FakeDeviceControl> c_;
 };
 

@@ -22,7 +22,7 @@
 namespace orvane::testing {
 
 class FakeDeviceControl : public std::enable_shared_from_this<FakeDeviceControl> {
-public:
+  public:
     explicit FakeDeviceControl(EventLog& log) : log_(log) {}
 
     // A factory for SetWaveDeviceFactory that makes devices reporting here.
@@ -41,7 +41,7 @@ public:
     // The bytes of every buffer written, in order.
     std::vector<std::vector<std::uint8_t>> Written() const;
 
-private:
+  private:
     friend class FakeWaveDevice;
     EventLog& log_;
     mutable std::mutex mutex_;

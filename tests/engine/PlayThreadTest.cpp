@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 // Holds whoever calls Pass() until Open(): a thread stuck where the test wants.
 class Gate {
-public:
+  public:
     void Pass() {
         std::unique_lock lock(m_);
         entered_ = true;
@@ -35,7 +35,7 @@ public:
         cv_.notify_all();
     }
 
-private:
+  private:
     std::mutex m_;
     std::condition_variable cv_;
     bool entered_ = false;
@@ -64,10 +64,11 @@ TEST_F(PlaybackTest, NaturalEndRunsTheStartAndEndStepsInOrder) {
     ASSERT_TRUE(WaitForPlayThreadEnd(10s));
 
     const Events expected = {
-        "device open", "device pause", // held until frame 0's sound is all queued
-        "device write", "device write", "device write", "device write", "device restart",
-        "size 8x4", "show", "device write", "show", "device write", "show",
-        "title movie.vmd [Stopped]", "device pause", "device reset 3", "device close"};
+        "device open",    "device pause", // held until frame 0's sound is all queued
+        "device write",   "device write",   "device write", "device write",
+        "device restart", "size 8x4",       "show",         "device write",
+        "show",           "device write",   "show",         "title movie.vmd [Stopped]",
+        "device pause",   "device reset 3", "device close"};
     EXPECT_EQ(log.Events(), expected);
     EXPECT_FALSE(PlayThreadRunning());
     EXPECT_FALSE(Playing);
@@ -197,8 +198,9 @@ TEST_F(PlaybackTest, NaturalEndLetsTheQueuedSoundPlayOut) {
     }
     ASSERT_TRUE(WaitForPlayThreadEnd(10s));
     const Events events = log.Events();
-    EXPECT_EQ(Events(events.end() - 4, events.end()),
-              (Events{"title movie.vmd [Stopped]", "device pause", "device reset 0", "device close"}));
+    EXPECT_EQ(
+        Events(events.end() - 4, events.end()),
+        (Events{"title movie.vmd [Stopped]", "device pause", "device reset 0", "device close"}));
 }
 
 TEST_F(PlaybackTest, AStopCutsTheLastSoundAtOnce) {
@@ -229,8 +231,9 @@ TEST_F(PlaybackTest, AReadErrorEndsThePlaybackAndTellsTheUser) {
 
     EXPECT_EQ(log.Count("show"), 4u);
     const Events events = log.Events();
-    EXPECT_EQ(Events(events.end() - 4, events.end()),
-              (Events{"title movie.vmd [Stopped]", "device pause", "device reset 3", "device close"}));
+    EXPECT_EQ(
+        Events(events.end() - 4, events.end()),
+        (Events{"title movie.vmd [Stopped]", "device pause", "device reset 3", "device close"}));
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error");

@@ -7,10 +7,11 @@ namespace orvane::testing {
 void PlaybackTest::SetUp() {
     SetMainWindow(&window);
     SetWaveDeviceFactory(device->Factory());
-    SetMessageBoxHandler([this](const std::string& text, const std::string& caption, MessageIcon icon) {
-        std::lock_guard lock(boxesLock_);
-        boxes_.push_back({text, caption, icon == MessageIcon::Error});
-    });
+    SetMessageBoxHandler(
+        [this](const std::string& text, const std::string& caption, MessageIcon icon) {
+            std::lock_guard lock(boxesLock_);
+            boxes_.push_back({text, caption, icon == MessageIcon::Error});
+        });
     SetWindowTitle("movie.vmd");
     SetForcedEndTimeout(std::chrono::seconds(20));
     Paused = false;
@@ -27,7 +28,9 @@ void PlaybackTest::TearDown() {
     SetMessageBoxHandler(nullptr);
 }
 
-void PlaybackTest::Play(const EngineMovieSpec& spec) { Play(BuildEngineMovie(spec)); }
+void PlaybackTest::Play(const EngineMovieSpec& spec) {
+    Play(BuildEngineMovie(spec));
+}
 
 void PlaybackTest::Play(const Bytes& bytes) {
     auto disk = LoadFromBytes(bytes);

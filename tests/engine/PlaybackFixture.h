@@ -24,7 +24,7 @@ struct ShownBox {
 };
 
 class PlaybackTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -43,7 +43,7 @@ protected:
     std::unique_ptr<TempFile> file;
     std::weak_ptr<TVMD> movie;
 
-private:
+  private:
     mutable std::mutex boxesLock_;
     std::vector<ShownBox> boxes_;
 };

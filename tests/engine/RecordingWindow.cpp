@@ -18,8 +18,9 @@ void RecordingWindow::ShowSurface(const std::uint8_t* rows, int width, int heigh
         last_.height = height;
         last_.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         for (int y = 0; y < height; ++y)
-            std::memcpy(last_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
-                        rows + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(width));
+            std::memcpy(
+                last_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
+                rows + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(width));
         std::memcpy(last_.colours.data(), colourTable, last_.colours.size());
         number = ++shown_;
         hook = hook_;

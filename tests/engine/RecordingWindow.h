@@ -22,7 +22,7 @@ struct ShownSurface {
 };
 
 class RecordingWindow : public DisplayWindow {
-public:
+  public:
     explicit RecordingWindow(EventLog& log) : log_(log) {}
 
     void SetClientSize(int width, int height) override;
@@ -35,7 +35,7 @@ public:
     // Runs after each shown surface has been recorded, with its number (1 up).
     void SetShowHook(std::function<void(int)> hook);
 
-private:
+  private:
     EventLog& log_;
     mutable std::mutex mutex_;
     ShownSurface last_;

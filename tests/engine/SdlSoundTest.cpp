@@ -28,12 +28,13 @@ using namespace testing;
 Bytes WavData(const Bytes& wav) {
     std::size_t at = 12;
     while (at + 8 <= wav.size()) {
-        const std::uint32_t size = static_cast<std::uint32_t>(wav[at + 4] | wav[at + 5] << 8 |
-                                                              wav[at + 6] << 16 | wav[at + 7] << 24);
+        const std::uint32_t size = static_cast<std::uint32_t>(
+            wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | wav[at + 7] << 24);
         if (std::equal(wav.begin() + static_cast<std::ptrdiff_t>(at),
                        wav.begin() + static_cast<std::ptrdiff_t>(at + 4), "data"))
             return Bytes(wav.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                         wav.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(at + 8 + size, wav.size())));
+                         wav.begin() + static_cast<std::ptrdiff_t>(
+                                           std::min<std::size_t>(at + 8 + size, wav.size())));
         at += 8 + size + (size & 1);
     }
     return {};
@@ -41,8 +42,8 @@ Bytes WavData(const Bytes& wav) {
 
 Bytes ExportedSound(const std::string& moviePath, const std::filesystem::path& dir) {
     const auto wav = dir / "exported.wav";
-    const std::string command =
-        std::string("\"") + ORVANE_EXPORT_BIN + "\" --audio \"" + wav.string() + "\" \"" + moviePath + "\"";
+    const std::string command = std::string("\"") + ORVANE_EXPORT_BIN + "\" --audio \"" +
+                                wav.string() + "\" \"" + moviePath + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return WavData(ReadWholeFile(wav.string()));
 }
@@ -86,11 +87,12 @@ void ExpectSoundPlayedAsExported(const Bytes& played, const Bytes& expected, std
     const Bytes heard = WithoutLeadingSilence(played, block, silence);
     const Bytes wanted = WithoutLeadingSilence(expected, block, silence);
     ASSERT_FALSE(wanted.empty());
-    ASSERT_GE(heard.size(), wanted.size()) << "sound is missing (played " << heard.size()
-                                           << " of " << wanted.size() << " bytes)";
+    ASSERT_GE(heard.size(), wanted.size())
+        << "sound is missing (played " << heard.size() << " of " << wanted.size() << " bytes)";
     const auto mismatch = std::mismatch(wanted.begin(), wanted.end(), heard.begin());
     ASSERT_EQ(mismatch.first, wanted.end())
-        << "first difference at byte " << (mismatch.first - wanted.begin()) << " of " << wanted.size();
+        << "first difference at byte " << (mismatch.first - wanted.begin()) << " of "
+        << wanted.size();
     EXPECT_TRUE(std::all_of(heard.begin() + static_cast<std::ptrdiff_t>(wanted.size()), heard.end(),
                             [&](std::uint8_t b) { return b == silence; }))
         << "something other than silence follows the sound";
@@ -119,14 +121,14 @@ TEST_P(SdlDiskSound, TheDeviceGetsTheMovieSoundInOrder) {
     auto disk = LoadFromBytes(BuildEngineMovie(spec));
     ASSERT_TRUE(disk.movie);
     const std::size_t slotBytes = static_cast<std::size_t>(disk.movie->GetSlotBytes());
-    const WaveFormat format{1,
-                            static_cast<std::uint16_t>(disk.movie->GetChannels()),
-                            0,
-                            0,
-                            static_cast<std::uint16_t>(disk.movie->GetChannels() *
-                                                       disk.movie->GetBitsPerSample() / 8),
-                            static_cast<std::uint16_t>(disk.movie->GetBitsPerSample()),
-                            0};
+    const WaveFormat format{
+        1,
+        static_cast<std::uint16_t>(disk.movie->GetChannels()),
+        0,
+        0,
+        static_cast<std::uint16_t>(disk.movie->GetChannels() * disk.movie->GetBitsPerSample() / 8),
+        static_cast<std::uint16_t>(disk.movie->GetBitsPerSample()),
+        0};
     disk.movie.reset();
 
     Bytes expected = ExportedSound(disk.file->path(), disk.file->dir());
@@ -138,18 +140,19 @@ TEST_P(SdlDiskSound, TheDeviceGetsTheMovieSoundInOrder) {
     // is dropped, and the buffer already queued plays the slot as it now
     // stands: masked slice 0. So the leading slice is the one never heard.
     expected.erase(expected.begin(),
-                   expected.begin() + static_cast<std::ptrdiff_t>(slotBytes * static_cast<std::size_t>(c.dropped)));
+                   expected.begin() + static_cast<std::ptrdiff_t>(
+                                          slotBytes * static_cast<std::size_t>(c.dropped)));
     ExpectSoundPlayedAsExported(played, expected, format.nBlockAlign,
                                 format.wBitsPerSample == 8 ? 0x80 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , SdlDiskSound,
-    ::testing::Values(SoundCase{"Mono8", SoundLayout::Mono8, 0, 0},
-                      SoundCase{"Stereo16", SoundLayout::Stereo16, 0, 0},
-                      SoundCase{"Mono16LeadingSliceDropped", SoundLayout::Mono16,
-                                vmd::kSoundLeadingSlice, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, SdlDiskSound,
+                         ::testing::Values(SoundCase{"Mono8", SoundLayout::Mono8, 0, 0},
+                                           SoundCase{"Stereo16", SoundLayout::Stereo16, 0, 0},
+                                           SoundCase{"Mono16LeadingSliceDropped",
+                                                     SoundLayout::Mono16, vmd::kSoundLeadingSlice,
+                                                     1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class SampleMovieSound : public ::testing::TestWithParam<const char*> {};
 
@@ -160,7 +163,8 @@ TEST_P(SampleMovieSound, PlaysThroughTheEngineWithItsSound) {
     // The samples fill their slots in ring order: nothing is dropped.
     auto disk = LoadFromBytes(ReadWholeFile(movie.string()), "sample.vmd");
     ASSERT_TRUE(disk.movie);
-    const std::size_t block = static_cast<std::size_t>(disk.movie->GetChannels() * disk.movie->GetBitsPerSample() / 8);
+    const std::size_t block =
+        static_cast<std::size_t>(disk.movie->GetChannels() * disk.movie->GetBitsPerSample() / 8);
     const std::uint8_t silence = disk.movie->GetBitsPerSample() == 8 ? 0x80 : 0;
     disk.movie.reset();
     const Bytes expected = ExportedSound(disk.file->path(), disk.file->dir());

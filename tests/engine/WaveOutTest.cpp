@@ -56,11 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"Mono16", SoundLayout::Mono16, 11025, 1, 16, 2, 11025, 22050},
                       FormatCase{"Stereo8", SoundLayout::Stereo8, 22050, 2, 8, 2, 22050, 44100},
                       FormatCase{"Stereo16", SoundLayout::Stereo16, 22050, 2, 16, 4, 22050, 88200},
-                      FormatCase{"Interleaved16", SoundLayout::Interleaved16, 22050, 2, 16, 4, 22050, 88200}),
+                      FormatCase{"Interleaved16", SoundLayout::Interleaved16, 22050, 2, 16, 4,
+                                 22050, 88200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class WaveOutQueue : public ::testing::Test {
-protected:
+  protected:
     // Mono 16-bit, slice size 100, three slots of 200 bytes.
     void Open() {
         EngineMovieSpec spec;
@@ -105,8 +106,9 @@ TEST_F(WaveOutQueue, HandsTheSlotToTheDeviceInPlace) {
     Open();
     Queue(1);
     Queue(2);
-    EXPECT_EQ(device->Written(), (std::vector<std::vector<std::uint8_t>>{
-                                     std::vector<std::uint8_t>(200, 2), std::vector<std::uint8_t>(200, 3)}));
+    EXPECT_EQ(device->Written(),
+              (std::vector<std::vector<std::uint8_t>>{std::vector<std::uint8_t>(200, 2),
+                                                      std::vector<std::uint8_t>(200, 3)}));
     EXPECT_TRUE(WaveOutBusy(state));
     EXPECT_TRUE(state.WaveHeaders[1]->InQueue());
     EXPECT_EQ(device->Complete(2), 2);
@@ -150,8 +152,8 @@ TEST_F(WaveOutQueue, CloseGivesQueuedBuffersBackThenReleasesEverything) {
     CloseWaveOut(state);
 
     EXPECT_EQ(log.Events(), (std::vector<std::string>{"device open", "device write", "device write",
-                                                      "device write", "device pause", "device reset 2",
-                                                      "device close"}));
+                                                      "device write", "device pause",
+                                                      "device reset 2", "device close"}));
     EXPECT_TRUE(event->Wait(0ms)) << "the buffers given back signal the event";
     EXPECT_FALSE(WaveOutIsOpen(state));
     EXPECT_TRUE(state.WaveHeaders.empty());
@@ -188,7 +190,8 @@ TEST(WaveOut, ARefusingDeviceLeavesTheQueueClosed) {
     spec.frames = 0;
     auto disk = LoadFromBytes(BuildEngineMovie(spec));
     ASSERT_TRUE(disk.movie);
-    for (auto* device : {static_cast<WaveDevice*>(new RefusingWaveDevice), static_cast<WaveDevice*>(nullptr)}) {
+    for (auto* device :
+         {static_cast<WaveDevice*>(new RefusingWaveDevice), static_cast<WaveDevice*>(nullptr)}) {
         WaveOutState state;
         OpenWaveOut(state, *disk.movie, std::unique_ptr<WaveDevice>(device), {});
         EXPECT_FALSE(WaveOutIsOpen(state));

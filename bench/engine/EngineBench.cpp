@@ -1,0 +1,182 @@
+// The playback thread's own cost. BM_PlaybackFrame: one frame as the thread
+// handles it (decode, present in the display mode, hand the surface to the
+// window and the slices to the device) on the 640x320 benchmark movie;
+// BM_PresentFrame: the present and hand-over alone. BM_RealTimePlayback: a
+// ten-second 640x320 movie played in real time through the engine (thread,
+// pacing, a device that finishes buffers as fast as they would play), with
+// the process's CPU time as a share of one core, in all and outside the
+// decoder.
+#include "BenchInputs.h"
+#include "EngineMovies.h"
+#include "RealTimeDevice.h"
+
+#include "audio/SampleDecoder.h"
+#include "audio/WaveOut.h"
+#include "playback/Playback.h"
+#include "video/DisplaySurface.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+using namespace orvane;
+
+// Copies the surface as the real window does when it takes a frame over.
+class CopyingWindow final : public DisplayWindow {
+  public:
+    void SetClientSize(int, int) override {}
+    void ShowSurface(const std::uint8_t* rows, int width, int height, int stride,
+                     const std::uint8_t* colourTable) override {
+        pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(
+                pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
+                rows + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(width));
+        std::memcpy(colours_, colourTable, sizeof colours_);
+        benchmark::DoNotOptimize(pixels_.data());
+    }
+    void SetTitle(const std::string&) override {}
+
+  private:
+    std::vector<std::uint8_t> pixels_;
+    std::uint8_t colours_[1024];
+};
+
+// Finishes every buffer as soon as it is written.
+class InstantDevice final : public WaveDevice {
+  public:
+    bool Open(const WaveFormat&, WaveCallback callback) override {
+        callback_ = std::move(callback);
+        return true;
+    }
+    void Write(WaveHeader& header) override {
+        header.dwFlags.store(kWaveHeaderDone | kWaveHeaderPrepared);
+        callback_(WaveMessage::Done);
+    }
+    void Pause() override {}
+    void Restart() override {}
+    void Reset() override {}
+    void Close() override {}
+
+  private:
+    WaveCallback callback_;
+};
+
+const char* ModeName(DisplayMode mode) {
+    switch (mode) {
+    case DisplayMode::Normal:
+        return "normal";
+    case DisplayMode::Interlaced:
+        return "interlaced";
+    default:
+        return "double height";
+    }
+}
+
+void FrameBench(benchmark::State& state, bool decode) {
+    const auto mode = static_cast<DisplayMode>(state.range(0));
+    InitAudioTables();
+    TVMD movie(bench::MoviePath());
+    if (!movie.LoadHeader()) {
+        state.SkipWithError(movie.LoadError().c_str());
+        return;
+    }
+    auto event = std::make_shared<AutoResetEvent>();
+    WaveOutState wave;
+    OpenWaveOut(wave, movie, std::make_unique<InstantDevice>(), event);
+    movie.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
+        QueueWaveBuffer(wave, slot, bytes, data);
+    };
+    CopyingWindow window;
+    DisplaySurface surface;
+    const std::int32_t frames = movie.GetFrameCount();
+    for (std::int32_t n = 0; n < frames; ++n)
+        movie.DecodeFrame(n); // warm: the file in the page cache, the picture complete
+    std::int32_t n = 0;
+    for (auto _ : state) {
+        if (decode)
+            movie.DecodeFrame(n);
+        PresentFrame(surface, &window, &movie, mode, false);
+        event->Reset();
+        n = (n + 1) % frames;
+    }
+    CloseWaveOut(wave);
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(std::string(ModeName(mode)) + ", items/s = frames/s");
+}
+
+void BM_PlaybackFrame(benchmark::State& state) {
+    FrameBench(state, true);
+}
+void BM_PresentFrame(benchmark::State& state) {
+    FrameBench(state, false);
+}
+BENCHMARK(BM_PlaybackFrame)->DenseRange(0, 2)->ArgName("mode");
+BENCHMARK(BM_PresentFrame)->DenseRange(0, 2)->ArgName("mode");
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void BM_RealTimePlayback(benchmark::State& state) {
+    InitAudioTables();
+    testing::EngineMovieSpec spec;
+    spec.frames = 100; // ten seconds at 10 frames a second
+    spec.width = 640;
+    spec.height = 320;
+    spec.sound = testing::SoundLayout::Stereo16;
+    spec.sliceSize = 2205;
+    spec.sliceCount = 4;
+    const testing::Bytes bytes = testing::BuildEngineMovie(spec);
+
+    // What the decoder alone costs for the whole movie.
+    double decoderCpu = 0;
+    {
+        auto disk = testing::LoadFromBytes(bytes);
+        const double start = ProcessCpuSeconds();
+        for (std::int32_t n = 0; n < disk.movie->GetFrameCount(); ++n)
+            disk.movie->DecodeFrame(n);
+        decoderCpu = ProcessCpuSeconds() - start;
+    }
+
+    CopyingWindow window;
+    SetMainWindow(&window);
+    SetWaveDeviceFactory(bench::MakeRealTimeDevice);
+    double wall = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        auto disk = testing::LoadFromBytes(bytes);
+        SetCurrentMovie(std::move(disk.movie));
+        DisplayResize = true;
+        const double wall0 = WallSeconds();
+        const double cpu0 = ProcessCpuSeconds();
+        StartPlayThread();
+        if (!WaitForPlayThreadEnd(std::chrono::seconds(60)))
+            state.SkipWithError("the playback did not end");
+        StopPlayback();
+        wall += WallSeconds() - wall0;
+        cpu += ProcessCpuSeconds() - cpu0;
+    }
+    SetWaveDeviceFactory(nullptr);
+    SetMainWindow(nullptr);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["wall_s"] = wall / runs;
+    state.counters["cpu_ms"] = 1000 * cpu / runs;
+    state.counters["decoder_cpu_ms"] = 1000 * decoderCpu;
+    state.counters["cpu_pct"] = 100 * cpu / wall;
+    state.counters["cpu_pct_outside_decoder"] = 100 * (cpu / runs - decoderCpu) / (wall / runs);
+}
+BENCHMARK(BM_RealTimePlayback)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
