@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Orvane and runs every test:
+#   1. the whole project (player, exporter, tools) with every unit and offscreen GUI test,
+#      and the exporter against the published sample movies when they are beside the clone;
+#   2. the core and the playback engine under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   3. the threaded playback tests under ThreadSanitizer;
+#   4. each libFuzzer target for a short, bounded time (clang, ASan + UBSan);
+#   5. the end-to-end test: the real player in an X server, with a real sound server.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$PWD
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+fuzz_seconds=${ORVANE_FUZZ_SECONDS:-20}
+step() { printf '\n=== %s ===\n' "$*"; }
+
+step "plain build and tests"
+cmake -S . -B build/ci-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/ci-plain -j"$jobs"
+ctest --test-dir build/ci-plain --output-on-failure -j2
+
+samples="$root/../shared/samples"
+if [ -d "$samples" ]; then
+  step "exporter against the sample movies"
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+  for movie in "$samples"/*.vmd; do
+    name=$(basename "$movie" .vmd)
+    build/ci-plain/tools/export/orvane-export --json --video "$out/$name.rgb" --audio "$out/$name.wav" \
+      "$movie" > "$out/$name.json"
+    python3 "$root/../shared/tools/compare.py" --expected "$samples/$name" \
+      --rgb "$out/$name.rgb" --wav "$out/$name.wav" --info "$out/$name.json"
+    rm -f "$out/$name.rgb"
+  done
+fi
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build/ci-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_GUI=OFF -DORVANE_SANITIZE=address
+cmake --build build/ci-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/ci-asan --output-on-failure -j2
+
+step "ThreadSanitizer"
+cmake -S . -B build/ci-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_GUI=OFF -DORVANE_SANITIZE=thread
+cmake --build build/ci-tsan -j"$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build/ci-tsan --output-on-failure -j2 -L threaded
+
+step "fuzzing (${fuzz_seconds} s per target)"
+CC=clang CXX=clang++ cmake -S . -B build/ci-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORVANE_GUI=OFF -DORVANE_TESTS=OFF -DORVANE_FUZZ=ON
+cmake --build build/ci-fuzz -j"$jobs"
+bash fuzz/run-fuzzers.sh --regressions build/ci-fuzz
+bash fuzz/run-fuzzers.sh build/ci-fuzz "$fuzz_seconds"
+
+step "end-to-end: the player in an X server with a sound server"
+bash tests/e2e/run-e2e.sh build/ci-plain
+
+step "all tests passed"
