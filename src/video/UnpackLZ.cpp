@@ -13,11 +13,21 @@
 // the whole match, so matches are copied straight from the output already
 // written, with no window at all; overlapping copies repeat bytes exactly as
 // the byte-by-byte window copy does.
+//
+// Most groups are far from every end: the source holds the whole group, the
+// destination has room for eight of the longest matches, and the unpacked
+// length outlasts them. Those groups go through a loop without per-item
+// checks that copies matches in 8- or 16-byte blocks, writing up to 15 bytes
+// past a match's end (the next items overwrite them). A short distance makes
+// a repeating pattern, copied in blocks from a whole number of periods back.
+// The last groups, and any match reaching before the start of the output,
+// take the careful path.
 #include "video/UnpackLZ.h"
 
 #include "container/ByteReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace orvane {
@@ -50,6 +60,54 @@ inline void CopyMatch(std::uint8_t* outBegin, std::uint8_t* out, std::size_t d, 
     }
 }
 
+// The most bytes CopyMatchFast writes past the end of a match.
+constexpr std::size_t kOvershoot = 15;
+
+// For a distance d below 8: the index of byte i of the repeating pattern
+// among the d bytes before the match (i mod d), and the smallest multiple of
+// d that is at least 8.
+constexpr auto kPatternIndex = [] {
+    std::array<std::array<std::uint8_t, 16>, 8> t{};
+    for (std::size_t d = 1; d < 8; ++d) {
+        for (std::size_t i = 0; i < 16; ++i) t[d][i] = static_cast<std::uint8_t>(i % d);
+    }
+    return t;
+}();
+constexpr std::array<std::uint8_t, 8> kWholePeriods = {0, 8, 8, 9, 8, 10, 12, 14};
+
+// Copies a match of n bytes from distance d (1..4096, d <= bytes already
+// written) behind out; may write up to kOvershoot bytes beyond out + n.
+inline void CopyMatchFast(std::uint8_t* out, std::size_t d, std::size_t n) {
+    std::uint8_t* const end = out + n;
+    if (d >= 16) {
+        const std::uint8_t* from = out - d;
+        do {
+            std::memcpy(out, from, 16);
+            out += 16;
+            from += 16;
+        } while (out < end);
+        return;
+    }
+    if (d < 8) {
+        // The match repeats the d bytes before it. Its first 16 bytes are made
+        // from those alone (copying byte by byte from just behind would make
+        // every byte wait for the one before); the rest repeats with a whole
+        // number of periods of at least 8, so blocks of 8 can copy it.
+        const std::uint8_t* pattern = out - d;
+        const auto& index = kPatternIndex[d];
+        for (std::size_t i = 0; i < 16; ++i) out[i] = pattern[index[i]];
+        if (n <= 16) return;
+        out += 16;
+        d = kWholePeriods[d];
+    }
+    const std::uint8_t* from = out - d;
+    do {
+        std::memcpy(out, from, 8);
+        out += 8;
+        from += 8;
+    } while (out < end);
+}
+
 } // namespace
 
 std::size_t UnpackLZ(std::span<const std::uint8_t> source, std::span<std::uint8_t> dest) {
@@ -73,6 +131,47 @@ std::size_t UnpackLZ(std::span<const std::uint8_t> source, std::span<std::uint8_
     std::uint8_t* const outBegin = dest.data();
     std::uint8_t* const outEnd = outBegin + dest.size();
     std::uint8_t* out = outBegin;
+
+    // What one group can take at most: source bytes, output bytes (with the
+    // overshoot of the last block copy) and unpacked length.
+    const std::size_t longest = extended ? 273 : 18;
+    const std::ptrdiff_t groupIn = 1 + 8 * (extended ? 3 : 2);
+    const std::ptrdiff_t groupOut = static_cast<std::ptrdiff_t>(8 * longest + kOvershoot);
+    const std::int64_t groupOwed = static_cast<std::int64_t>(8 * longest);
+
+    while (owed > groupOwed && sEnd - s >= groupIn && outEnd - out >= groupOut) {
+        const std::uint8_t flags = *s++;
+        if (flags == 0xFF) {
+            std::memcpy(out, s, 8);
+            out += 8;
+            s += 8;
+            owed -= 8;
+            continue;
+        }
+        for (int bit = 0; bit < 8; ++bit) {
+            if (flags & (1u << bit)) {
+                *out++ = *s++;
+                --owed;
+                continue;
+            }
+            const std::size_t b0 = s[0];
+            const std::size_t b1 = s[1];
+            s += 2;
+            std::size_t length = (b1 & 0x0F) + 3;
+            if (extended && (b1 & 0x0F) == 0x0F) length = static_cast<std::size_t>(*s++) + 18;
+            const std::size_t position = b0 | ((b1 & 0xF0) << 4);
+            const std::size_t produced = static_cast<std::size_t>(out - outBegin);
+            std::size_t d = (r0 + produced - position) & 0xFFF;
+            if (d == 0) d = 4096;
+            if (d > produced) {
+                CopyMatch(outBegin, out, d, length);
+            } else {
+                CopyMatchFast(out, d, length);
+            }
+            out += length;
+            owed -= static_cast<std::int64_t>(length);
+        }
+    }
 
     while (owed > 0 && s < sEnd) {
         const std::uint8_t flags = *s++;
