@@ -16,7 +16,18 @@
 #include <iostream>
 #include <memory>
 
+// The icon lives in this static library's resources, which the linker keeps
+// only when something names them.
+static void LoadShellResources() {
+    Q_INIT_RESOURCE(orvane);
+}
+
 namespace orvane {
+
+QIcon ProgramIcon() {
+    LoadShellResources();
+    return QIcon(QStringLiteral(":/orvane/orvane.png"));
+}
 
 int RunMainWindow() {
     SetCurrentMovie(nullptr);
@@ -50,7 +61,7 @@ int OrvaneMain(int argc, char** argv) {
     static char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("orvane"), nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("orvane"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvane/orvane.png")));
+    QApplication::setWindowIcon(ProgramIcon());
     // The program ends when the window says so (closed, File/Exit, an error),
     // not when its last box closes.
     QApplication::setQuitOnLastWindowClosed(false);

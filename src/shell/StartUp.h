@@ -1,9 +1,14 @@
 // From the command line to the end of the program.
 #pragma once
 
+#include <QIcon>
+
 #include <string>
 
 namespace orvane {
+
+// The program's own icon, 32 x 32 in 256 colours, shown by every window.
+QIcon ProgramIcon();
 
 // The whole program: builds the audio tables, reads the first argument ("/?"
 // shows the About box and ends), shows the main window and runs it. Returns

@@ -73,5 +73,14 @@ TEST_F(StartUpTest, ReadErrorWhileLoadingEndsWithCode1) {
     EXPECT_EQ(boxes_[0].caption, "Error");
 }
 
+TEST_F(StartUpTest, ProgramIconIsA32By32PaletteImage) {
+    const QIcon icon = ProgramIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+    const QImage image(QStringLiteral(":/orvane/orvane.png"));
+    EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+    EXPECT_LE(image.colorCount(), 256);
+}
+
 } // namespace
 } // namespace orvane::shelltest

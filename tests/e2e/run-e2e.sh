@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# End-to-end check of the player in a real X server with a real sound server.
+#
+#   run-e2e.sh ORVANE ORVANE_EXPORT ORVANE_MKDEMO ORVANE_E2E_COMPARE
+#
+# Starts a private Xvfb and a private PipeWire with a null sink, plays the
+# demo movie, and checks that
+#   - after playing, the window's client area shows the last frame exactly as
+#     orvane-export decodes it, in Normal size and, chosen from the Options
+#     menu with the keyboard, in Double height (client area twice as high);
+#   - the sound that reached the sound server matches orvane-export --audio
+#     (in one of the two playings);
+#   - the window carries the program's icon and cannot be resized;
+#   - File/Exit ends the player with exit code 0;
+#   - "/?" shows the About box with no main window and exits 0;
+#   - a missing file shows the error box and the window goes on (exit 0);
+#   - a movie that breaks off inside its header ends the player with code 1.
+# Exit 0 when all hold, 1 when one fails, 77 when a tool it needs is missing.
+set -u
+
+if [ $# -ne 4 ]; then
+  echo "usage: $0 ORVANE ORVANE_EXPORT ORVANE_MKDEMO ORVANE_E2E_COMPARE" >&2
+  exit 2
+fi
+ORVANE=$1 EXPORT=$2 MKDEMO=$3 COMPARE=$4
+
+for tool in Xvfb xdotool xprop import dbus-daemon pipewire wireplumber pipewire-pulse pactl parec; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "SKIP: $tool is not installed" >&2
+    exit 77
+  fi
+done
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  local pid
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${PIDS[$i]}
+    kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+FAILURES=0
+fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
+# The last lines a program wrote, to tell why a check failed.
+show_log() { echo "--- $1:" >&2; grep -v '^ALSA lib' "$WORK/$1" 2> /dev/null | tail -n 15 >&2; }
+pass() { echo "ok: $*"; }
+
+# Polls a command until it succeeds or `seconds` pass.
+wait_until() {
+  local seconds=$1; shift
+  local end=$((SECONDS + seconds))
+  until "$@" > /dev/null 2>&1; do
+    [ $SECONDS -ge $end ] && return 1
+    sleep 0.1
+  done
+}
+
+# Waits for a window whose whole title is $2 and prints its id.
+find_window() {
+  local seconds=$1 title=$2 end=$((SECONDS + $1)) id
+  while :; do
+    id=$(xdotool search --name "^$(printf '%s' "$title" | sed 's/[][\.*^$]/\\&/g')\$" 2> /dev/null | head -n 1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    [ $SECONDS -ge $end ] && return 1
+    sleep 0.1
+  done
+}
+
+# Waits for process $1 to end within $2 seconds; its exit code goes to EXITED.
+EXITED=
+wait_exit() {
+  local pid=$1 end=$((SECONDS + $2))
+  while kill -0 "$pid" 2> /dev/null; do
+    if [ $SECONDS -ge $end ]; then EXITED=timeout; return 1; fi
+    sleep 0.1
+  done
+  wait "$pid"; EXITED=$?
+}
+
+# Keys typed into the focused window, slowly enough for menus to open.
+keys() { xdotool key --delay 150 "$@"; sleep 0.3; }
+
+# Opens the menu bar with Alt and moves right $1 times, then types the rest.
+menu() {
+  local right=$1; shift
+  xdotool windowfocus --sync "$WINDOW" 2> /dev/null
+  keys alt
+  for ((i = 0; i < right; i++)); do keys Right; done
+  keys Down "$@"
+}
+
+screenshot_matches() {  # name rowstep
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || { fail "$1: no window geometry"; return; }
+  eval "$geometry"
+  import -window "$WINDOW" -depth 8 "rgb:$WORK/$1.rgb" && import -window "$WINDOW" "$WORK/$1.png"
+  if "$COMPARE" frame "$WORK/video.rgb" "$MOVIE_W" "$MOVIE_H" $((FRAMES - 1)) \
+       "$WORK/$1.rgb" "$WIDTH" "$HEIGHT" "$2"; then
+    pass "$1: the client area shows the last frame as decoded"
+  else
+    fail "$1: the client area differs from the decoded frame (screenshot $1.png)"
+  fi
+}
+
+# --- The movie and what it decodes to ---------------------------------------
+cd "$WORK" || exit 1
+"$MKDEMO" demo.vmd || { echo "FAIL: orvane-mkdemo" >&2; exit 1; }
+"$EXPORT" --json --video video.rgb --audio expected.wav demo.vmd > info.json ||
+  { echo "FAIL: orvane-export" >&2; exit 1; }
+json_field() { sed -n "s/.*\"$1\": *\\([0-9]*\\).*/\\1/p" info.json; }
+MOVIE_W=$(json_field width) MOVIE_H=$(json_field height) FRAMES=$(json_field frame_count)
+RATE=$(json_field sample_rate) CHANNELS=$(json_field channels)
+echo "demo movie: ${MOVIE_W}x${MOVIE_H}, $FRAMES frames, $RATE Hz, $CHANNELS channel(s)"
+
+# --- A private X server and sound server ------------------------------------
+export XDG_RUNTIME_DIR=$WORK/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A display number well away from the ones people and other scripts use.
+DISPLAY=
+for n in $(shuf -i 200-899 -n 20); do
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp 2> "$WORK/xvfb.log" &
+  xvfb=$!
+  if wait_until 10 test -S "/tmp/.X11-unix/X$n" && kill -0 "$xvfb" 2> /dev/null; then
+    PIDS+=($xvfb)
+    export DISPLAY=:$n
+    break
+  fi
+  kill "$xvfb" 2> /dev/null; wait "$xvfb" 2> /dev/null
+done
+[ -n "$DISPLAY" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile 2> "$WORK/dbus.log" &
+PIDS+=($!)
+wait_until 10 test -S "$XDG_RUNTIME_DIR/bus" || { echo "FAIL: dbus did not start" >&2; exit 1; }
+pipewire > "$WORK/pipewire.log" 2>&1 &
+PIDS+=($!)
+wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || { echo "FAIL: pipewire did not start" >&2; exit 1; }
+wireplumber > "$WORK/wireplumber.log" 2>&1 &
+PIDS+=($!)
+pipewire-pulse > "$WORK/pipewire-pulse.log" 2>&1 &
+PIDS+=($!)
+wait_until 15 pactl load-module module-null-sink sink_name=e2e_sink ||
+  { echo "FAIL: no null sink in the sound server" >&2; exit 1; }
+pactl set-default-sink e2e_sink
+
+# Records what reaches the null sink into $1 until stop_capture.
+CAPTURE=
+start_capture() {
+  parec -d e2e_sink.monitor --format=s16le --rate="$RATE" --channels="$CHANNELS" --latency-msec=20 \
+    > "$WORK/$1" 2>> "$WORK/parec.log" &
+  CAPTURE=$!
+  PIDS+=($CAPTURE)
+}
+stop_capture() { kill "$CAPTURE" 2> /dev/null; wait "$CAPTURE" 2> /dev/null; }
+
+# --- Play the movie in Normal size, then in Double height -------------------
+start_capture capture1.raw
+SDL_AUDIODRIVER=pulseaudio "$ORVANE" demo.vmd > "$WORK/player.log" 2>&1 &
+PLAYER=$!
+PIDS+=($PLAYER)
+PLAY_SECONDS=$((FRAMES / 5 + 30))
+if WINDOW=$(find_window 20 "demo.vmd [Playing]"); then
+  pass "the movie named on the command line plays"
+else
+  fail "no window titled 'demo.vmd [Playing]'"; show_log player.log; exit 1
+fi
+if xprop -id "$WINDOW" _NET_WM_ICON | grep -q 'Icon (32 x 32)'; then
+  pass "the window carries the 32 x 32 icon"
+else
+  fail "the window has no 32 x 32 icon"
+fi
+if find_window "$PLAY_SECONDS" "demo.vmd [Stopped]" > /dev/null; then
+  pass "the title says [Stopped] after the last frame"
+else
+  fail "the movie did not end"; exit 1
+fi
+sleep 0.5
+stop_capture
+screenshot_matches normal 1
+hints=$(xprop -id "$WINDOW" WM_NORMAL_HINTS)
+least=$(sed -n 's/.*minimum size: *//p' <<< "$hints")
+most=$(sed -n 's/.*maximum size: *//p' <<< "$hints")
+if [ -n "$least" ] && [ "$least" = "$most" ]; then
+  pass "the window cannot be resized by the user ($least)"
+else
+  fail "the window's size hints let the user resize it (minimum '$least', maximum '$most')"
+fi
+
+menu 3 d                 # Options / Double height
+start_capture capture2.raw
+xdotool key alt+p        # Play: the movie again from its first frame
+find_window 10 "demo.vmd [Playing]" > /dev/null || fail "Play did not start the movie again"
+if find_window "$PLAY_SECONDS" "demo.vmd [Stopped]" > /dev/null; then
+  sleep 0.5
+  screenshot_matches double-height 2
+else
+  fail "the movie did not end in Double height"
+fi
+stop_capture
+
+# The sound of either playing must match: a sound server starved of CPU by
+# other work can garble a stretch now and then; a fault of the player
+# would show in both.
+if "$COMPARE" audio expected.wav capture1.raw || "$COMPARE" audio expected.wav capture2.raw; then
+  pass "the sound server received the movie's sound"
+else
+  fail "the sound captured from the sound server differs from orvane-export --audio"
+fi
+
+menu 0 x                 # File / Exit
+if wait_exit "$PLAYER" 20 && [ "$EXITED" = 0 ]; then
+  pass "File/Exit ends the player with exit code 0"
+else
+  fail "File/Exit: the player ended with '$EXITED'"
+fi
+
+# --- "/?" shows only the About box ------------------------------------------
+"$ORVANE" "/?" > "$WORK/about.log" 2>&1 &
+ABOUT=$!
+PIDS+=($ABOUT)
+if BOX=$(find_window 20 "About..."); then
+  if xdotool search --name "^Orvane v0\.05x\$" > /dev/null 2>&1; then
+    fail '"/?" opened a main window'
+  else
+    pass '"/?" shows the About box without a main window'
+  fi
+  import -window "$BOX" "$WORK/about.png"
+  xdotool windowfocus --sync "$BOX" 2> /dev/null; keys Return
+else
+  fail '"/?" showed no About box'; show_log about.log
+fi
+if wait_exit "$ABOUT" 10 && [ "$EXITED" = 0 ]; then pass '"/?" exits 0'; else fail "\"/?\" ended with '$EXITED'"; fi
+
+# --- A missing file: the error box, then the window goes on -----------------
+"$ORVANE" "$WORK/missing.vmd" > "$WORK/missing.log" 2>&1 &
+MISSING=$!
+PIDS+=($MISSING)
+if BOX=$(find_window 20 "Error"); then
+  pass "a missing file shows the error box"
+  xdotool windowfocus --sync "$BOX" 2> /dev/null; keys Return
+else
+  fail "a missing file showed no error box"; show_log missing.log
+fi
+grep -q "missing.vmd" "$WORK/missing.log" || fail "the player did not name the missing file"
+if WINDOW=$(find_window 10 "Orvane v0.05x"); then
+  menu 0 x
+  if wait_exit "$MISSING" 10 && [ "$EXITED" = 0 ]; then pass "after it, File/Exit exits 0"; else fail "ended with '$EXITED'"; fi
+else
+  fail "no main window after the error"
+fi
+
+# --- A read error while loading ends the program with code 1 ----------------
+printf '\056\003\000' > "$WORK/cut.vmd"
+"$ORVANE" "$WORK/cut.vmd" > "$WORK/cut.log" 2>&1 &
+CUT=$!
+PIDS+=($CUT)
+if BOX=$(find_window 20 "Error"); then
+  xdotool windowfocus --sync "$BOX" 2> /dev/null; keys Return
+  if wait_exit "$CUT" 10 && [ "$EXITED" = 1 ]; then
+    pass "a read error while loading ends the player with code 1"
+  else
+    fail "after a read error the player ended with '$EXITED'"
+  fi
+else
+  fail "a read error showed no error box"; show_log cut.log
+fi
+
+if [ -n "${ORVANE_E2E_KEEP:-}" ]; then
+  mkdir -p "$ORVANE_E2E_KEEP" && cp "$WORK"/*.png "$WORK"/*.log "$WORK"/*.raw "$WORK"/*.wav "$ORVANE_E2E_KEEP"/ 2> /dev/null
+fi
+if [ $FAILURES -ne 0 ]; then
+  echo "$FAILURES check(s) failed"
+  exit 1
+fi
+echo "all end-to-end checks passed"
