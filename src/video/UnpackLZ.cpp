@@ -18,10 +18,9 @@
 // destination has room for eight of the longest matches, and the unpacked
 // length outlasts them. Those groups go through a loop without per-item
 // checks that copies matches in 8- or 16-byte blocks, writing up to 15 bytes
-// past a match's end (the next items overwrite them). A short distance makes
-// a repeating pattern, copied in blocks from a whole number of periods back.
-// The last groups, and any match reaching before the start of the output,
-// take the careful path.
+// past a match's end (the next items overwrite them). A distance below 8
+// makes a repeating pattern, stored as 8-byte words. The last groups, and
+// any match reaching before the start of the output, take the careful path.
 #include "video/UnpackLZ.h"
 
 #include "container/ByteReader.h"
@@ -64,21 +63,37 @@ inline void CopyMatch(std::uint8_t* outBegin, std::uint8_t* out, std::size_t d, 
 constexpr std::size_t kOvershoot = 15;
 
 // For a distance d below 8: the index of byte i of the repeating pattern
-// among the d bytes before the match (i mod d), and the smallest multiple of
-// d that is at least 8.
+// among the d bytes before the match (i mod d), and the largest multiple of d
+// that is at most 8.
 constexpr auto kPatternIndex = [] {
-    std::array<std::array<std::uint8_t, 16>, 8> t{};
+    std::array<std::array<std::uint8_t, 8>, 8> t{};
     for (std::size_t d = 1; d < 8; ++d) {
-        for (std::size_t i = 0; i < 16; ++i) t[d][i] = static_cast<std::uint8_t>(i % d);
+        for (std::size_t i = 0; i < 8; ++i) t[d][i] = static_cast<std::uint8_t>(i % d);
     }
     return t;
 }();
-constexpr std::array<std::uint8_t, 8> kWholePeriods = {0, 8, 8, 9, 8, 10, 12, 14};
+constexpr std::array<std::uint8_t, 8> kPatternStep = {0, 8, 8, 6, 8, 5, 6, 7};
 
 // Copies a match of n bytes from distance d (1..4096, d <= bytes already
 // written) behind out; may write up to kOvershoot bytes beyond out + n.
 inline void CopyMatchFast(std::uint8_t* out, std::size_t d, std::size_t n) {
     std::uint8_t* const end = out + n;
+    if (d < 8) {
+        // The match repeats the d bytes before it. One 8-byte word holds the
+        // pattern's first 8 bytes; stored at every multiple of a whole number
+        // of periods, the copies agree where they overlap. Nothing is read
+        // back from the bytes being written, which would stall each load
+        // until the stores before it have landed.
+        const std::uint8_t* pattern = out - d;
+        const auto& index = kPatternIndex[d];
+        std::uint8_t bytes[8];
+        for (std::size_t i = 0; i < 8; ++i) bytes[i] = pattern[index[i]];
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        const std::size_t step = kPatternStep[d];
+        for (std::size_t k = 0; k < n; k += step) std::memcpy(out + k, &word, 8);
+        return;
+    }
     if (d >= 16) {
         const std::uint8_t* from = out - d;
         do {
@@ -87,18 +102,6 @@ inline void CopyMatchFast(std::uint8_t* out, std::size_t d, std::size_t n) {
             from += 16;
         } while (out < end);
         return;
-    }
-    if (d < 8) {
-        // The match repeats the d bytes before it. Its first 16 bytes are made
-        // from those alone (copying byte by byte from just behind would make
-        // every byte wait for the one before); the rest repeats with a whole
-        // number of periods of at least 8, so blocks of 8 can copy it.
-        const std::uint8_t* pattern = out - d;
-        const auto& index = kPatternIndex[d];
-        for (std::size_t i = 0; i < 16; ++i) out[i] = pattern[index[i]];
-        if (n <= 16) return;
-        out += 16;
-        d = kWholePeriods[d];
     }
     const std::uint8_t* from = out - d;
     do {
