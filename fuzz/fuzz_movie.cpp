@@ -10,43 +10,53 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
-// One file per process, rewritten for every input and removed at exit.
-const std::string& MoviePath() {
-    static const std::string path = [] {
-        std::filesystem::path dir = "/dev/shm";
-        std::error_code ec;
-        if (!std::filesystem::is_directory(dir, ec)) dir = std::filesystem::temp_directory_path();
-        std::string p = (dir / ("orvane-fuzz-movie-" + std::to_string(getpid()) + ".vmd")).string();
-        return p;
-    }();
-    return path;
+// The movie object opens a path, so every input goes into one file per
+// process, made and unlinked at start-up (libFuzzer may end the process
+// without running exit handlers) and reached through /proc/self/fd.
+int movieFd = -1;
+std::string moviePath;
+
+void OpenMovieFile() {
+    std::filesystem::path dir = "/dev/shm";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) dir = std::filesystem::temp_directory_path();
+    std::string name = (dir / "orvane-fuzz-movie-XXXXXX").string();
+    movieFd = mkstemp(name.data());
+    if (movieFd < 0) {
+        std::perror("fuzz_movie: cannot make a temporary file");
+        std::abort();
+    }
+    unlink(name.c_str());
+    moviePath = "/proc/self/fd/" + std::to_string(movieFd);
 }
 
-void RemoveMovie() { std::remove(MoviePath().c_str()); }
-
-bool WriteMovie(const std::uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(MoviePath().c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size);
-    return std::fclose(f) == 0 && ok;
+void WriteMovie(const std::uint8_t* data, std::size_t size) {
+    if (ftruncate(movieFd, 0) != 0) std::abort();
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(movieFd, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) std::abort();
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     orvane::InitAudioTables();
-    std::atexit(RemoveMovie);
+    OpenMovieFile();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (!WriteMovie(data, size)) std::abort();
+    WriteMovie(data, size);
 
-    orvane::TVMD movie(MoviePath());
+    orvane::TVMD movie(moviePath);
     volatile std::uint8_t sink = 0;
     movie.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* slice) {
         // The slice must be a whole slot of the ring; reading it all lets the
