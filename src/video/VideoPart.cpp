@@ -59,7 +59,11 @@ std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::
             written += k & 0x7F;
         } else {
             if (srcEnd - p < 2) return 0;
-            for (int i = 0; i < k; ++i, outPos += 2) PutClipped(frameBegin, frameSize, outPos, p, 2);
+            // The pair k times: clipped once, then filled.
+            const std::ptrdiff_t begin = std::max<std::ptrdiff_t>(outPos, 0);
+            const std::ptrdiff_t end = std::min<std::ptrdiff_t>(outPos + 2 * k, frameSize);
+            for (std::ptrdiff_t i = begin; i < end; ++i) frameBegin[i] = p[(i - outPos) & 1];
+            outPos += 2 * k;
             p += 2;
             written += k;
         }
