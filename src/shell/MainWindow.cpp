@@ -30,6 +30,7 @@ constexpr int kStartHeight = 200;
 MainWindow::MainWindow()
     : display_(new DisplayWidget), menu_(menuBar(), [this](int command) { OnCommand(command); }) {
     setCentralWidget(display_);
+    SetWindowTitle(kProgramTitle);
     SetTitle(kProgramTitle);
     // The window starts 320 x 200 with its menu bar; the first frame shown
     // gives the area below the menu bar the movie's size.

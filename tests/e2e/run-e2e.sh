@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end check of the player in a real X server with a real sound server.
 #
+#   run-e2e.sh BUILD_DIR
 #   run-e2e.sh ORVANE ORVANE_EXPORT ORVANE_MKDEMO ORVANE_E2E_COMPARE
 #
 # Starts a private Xvfb and a private PipeWire with a null sink, plays the
@@ -18,11 +19,20 @@
 # Exit 0 when all hold, 1 when one fails, 77 when a tool it needs is missing.
 set -u
 
+if [ $# -eq 1 ]; then
+  build=$(cd "$1" && pwd) || exit 2
+  set -- "$build/src/shell/orvane" "$build/tools/export/orvane-export" \
+    "$build/tools/mkdemo/orvane-mkdemo" "$build/tests/e2e/orvane-e2e-compare"
+fi
 if [ $# -ne 4 ]; then
-  echo "usage: $0 ORVANE ORVANE_EXPORT ORVANE_MKDEMO ORVANE_E2E_COMPARE" >&2
+  echo "usage: $0 BUILD_DIR" >&2
+  echo "       $0 ORVANE ORVANE_EXPORT ORVANE_MKDEMO ORVANE_E2E_COMPARE" >&2
   exit 2
 fi
 ORVANE=$1 EXPORT=$2 MKDEMO=$3 COMPARE=$4
+for program in "$ORVANE" "$EXPORT" "$MKDEMO" "$COMPARE"; do
+  [ -x "$program" ] || { echo "FAIL: $program is not built" >&2; exit 1; }
+done
 
 for tool in Xvfb xdotool xprop import dbus-daemon pipewire wireplumber pipewire-pulse pactl parec; do
   if ! command -v "$tool" > /dev/null; then
@@ -120,10 +130,12 @@ echo "demo movie: ${MOVIE_W}x${MOVIE_H}, $FRAMES frames, $RATE Hz, $CHANNELS cha
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 # A display number well away from the ones people and other scripts use.
+# Without -noreset the server starts afresh whenever its last client leaves,
+# and a player started at that moment cannot connect.
 DISPLAY=
 for n in $(shuf -i 200-899 -n 20); do
   [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp 2> "$WORK/xvfb.log" &
+  Xvfb ":$n" -noreset -screen 0 1024x768x24 -nolisten tcp 2> "$WORK/xvfb.log" &
   xvfb=$!
   if wait_until 10 test -S "/tmp/.X11-unix/X$n" && kill -0 "$xvfb" 2> /dev/null; then
     PIDS+=($xvfb)
@@ -162,7 +174,12 @@ stop_capture() { kill "$CAPTURE" 2> /dev/null; wait "$CAPTURE" 2> /dev/null; }
 
 # --- Play the movie in Normal size, then in Double height -------------------
 start_capture capture1.raw
-SDL_AUDIODRIVER=pulseaudio "$ORVANE" demo.vmd > "$WORK/player.log" 2>&1 &
+# The player's device asks the server for a short buffer. A server without
+# real-time priority on a busy machine then runs dry now and then, and drops
+# the samples that come late, which garbles the capture although the player
+# sent the right ones. A longer server-side buffer keeps this test about what
+# the player sends.
+PULSE_LATENCY_MSEC=100 SDL_AUDIODRIVER=pulseaudio "$ORVANE" demo.vmd > "$WORK/player.log" 2>&1 &
 PLAYER=$!
 PIDS+=($PLAYER)
 PLAY_SECONDS=$((FRAMES / 5 + 30))

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <thread>
 
 namespace orvane::shelltest {
 namespace {
@@ -293,6 +294,19 @@ TEST_F(CommandsTest, ExitAndClosingStopThePlaybackFirst) {
         EXPECT_EQ(CurrentMovie(), nullptr);
         EXPECT_EQ(window.ExitCode(), 0);
     }
+}
+
+TEST_F(CommandsTest, ALateTitleFromThePlaybackThreadDoesNotOverwriteANewerOne) {
+    MainWindow window;
+    // The playback thread's natural end asks for "[Stopped]"; before the
+    // window's thread gets to it, a new open has set the next title.
+    std::thread([&] { window.SetTitle("old.vmd [Stopped]"); }).join();
+    window.SetTitle("new.vmd [Playing]");
+    QTest::qWait(50);
+    EXPECT_EQ(Title(window), "new.vmd [Playing]");
+    // A title asked for later from that thread still arrives.
+    std::thread([&] { window.SetTitle("new.vmd [Stopped]"); }).join();
+    ASSERT_TRUE(WaitFor([&] { return Title(window) == "new.vmd [Stopped]"; }, 2000));
 }
 
 TEST_F(CommandsTest, AboutFromTheMenuIsOwnedByTheWindow) {
