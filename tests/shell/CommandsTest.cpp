@@ -170,7 +170,7 @@ TEST_F(CommandsTest, MovieInformationTellsPictureAndSound) {
     using testing::SoundLayout;
     const struct {
         const char* name;
-        MovieSpec spec;
+        MovieShape shape;
         std::string text;
     } cases[] = {
         {"silent.vmd", {.width = 32, .height = 20, .frames = 30},
@@ -190,7 +190,7 @@ TEST_F(CommandsTest, MovieInformationTellsPictureAndSound) {
     for (const auto& c : cases) {
         boxes_.clear();
         const std::shared_ptr<TVMD> before = CurrentMovie();
-        MovieFileName = WriteMovie(c.name, c.spec);
+        MovieFileName = WriteMovie(c.name, c.shape);
         Trigger(window, CM_PLAY);  // opens MovieFileName afresh
         ASSERT_TRUE(WaitFor([&] { return CurrentMovie() && CurrentMovie() != before; })) << c.name;
         Trigger(window, CM_MOVIEINFO);

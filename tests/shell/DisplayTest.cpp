@@ -25,8 +25,8 @@ TEST_F(DisplayTest, ClientAreaShowsTheLastFrameInEachMode) {
         int rowStep;
         bool interlaced;
     } modes[] = {{CM_NORMALSIZE, 1, false}, {CM_DOUBLEHEIGHT, 2, false}, {CM_INTERLACED, 2, true}};
-    const MovieSpec spec{.width = 40, .height = 24, .frames = 3};
-    MovieFileName = WriteMovie("modes.vmd", spec);
+    const MovieShape shape{.width = 40, .height = 24, .frames = 3};
+    MovieFileName = WriteMovie("modes.vmd", shape);
     MainWindow window;
     window.show();
     for (const auto& mode : modes) {
@@ -36,12 +36,12 @@ TEST_F(DisplayTest, ClientAreaShowsTheLastFrameInEachMode) {
         ASSERT_TRUE(WaitFor([&] { return !PlayThreadRunning(); }));
         ASSERT_TRUE(WaitFor([&] { return window.windowTitle() == "modes.vmd [Stopped]"; }, 2000));
 
-        const QSize surface(spec.width, spec.height * mode.rowStep);
+        const QSize surface(shape.width, shape.height * mode.rowStep);
         EXPECT_EQ(window.Display()->size(), surface) << mode.command;
         EXPECT_EQ(window.minimumSize(), window.maximumSize());
         const QImage shown = window.Display()->grab().toImage();
         ASSERT_EQ(shown.size(), surface);
-        const int last = spec.frames - 1;
+        const int last = shape.frames - 1;
         for (int y = 0; y < surface.height(); ++y) {
             const bool blankRow = mode.interlaced && y % 2 == 1;
             for (int x = 0; x < surface.width(); ++x) {

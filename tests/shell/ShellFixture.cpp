@@ -62,15 +62,15 @@ void ShellTest::TearDown() {
     QCoreApplication::exec();
 }
 
-std::string ShellTest::WriteMovie(const std::string& name, const MovieSpec& spec) {
+std::string ShellTest::WriteMovie(const std::string& name, const MovieShape& shape) {
     testing::MovieBuilder builder;
-    builder.SetSize(static_cast<std::uint16_t>(spec.width), static_cast<std::uint16_t>(spec.height));
+    builder.SetSize(static_cast<std::uint16_t>(shape.width), static_cast<std::uint16_t>(shape.height));
     builder.SetPalette(TestPalette());
-    builder.SetSound(spec.sound);
-    for (int frame = 0; frame < spec.frames; ++frame) {
-        Picture picture(spec.width, spec.height);
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < spec.width; ++x) picture.At(x, y) = PixelIndex(frame, x, y);
+    builder.SetSound(shape.sound);
+    for (int frame = 0; frame < shape.frames; ++frame) {
+        Picture picture(shape.width, shape.height);
+        for (int y = 0; y < shape.height; ++y)
+            for (int x = 0; x < shape.width; ++x) picture.At(x, y) = PixelIndex(frame, x, y);
         const testing::Rect whole = testing::Rect::Whole(picture);
         builder.AddFrame({testing::VideoPart(
             whole, testing::EncodeVideo(testing::VideoMethod::Raw, picture, whole))});

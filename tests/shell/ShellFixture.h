@@ -16,7 +16,7 @@
 
 namespace orvane::shelltest {
 
-struct MovieSpec {
+struct MovieShape {
     int width = 16;
     int height = 8;
     int frames = 3;
@@ -39,8 +39,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes a movie of `spec` (every frame a full picture) and returns its path.
-    std::string WriteMovie(const std::string& name, const MovieSpec& spec);
+    // Writes a movie of `shape` (every frame a full picture) and returns its path.
+    std::string WriteMovie(const std::string& name, const MovieShape& shape);
     // Writes arbitrary bytes and returns the path.
     std::string WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
