@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Orvane and runs every test:
 #   1. the whole project (player, exporter, tools) with every unit and offscreen GUI test,
+#      the end-to-end test (the real player in an X server, with a real sound server),
 #      and the exporter against the published sample movies when they are beside the clone;
 #   2. the core and the playback engine under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the threaded playback tests under ThreadSanitizer;
 #   4. each libFuzzer target for a short, bounded time (clang, ASan + UBSan);
-#   5. the end-to-end test: the real player in an X server, with a real sound server.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
@@ -16,10 +16,10 @@ jobs=$(nproc)
 fuzz_seconds=${ORVANE_FUZZ_SECONDS:-20}
 step() { printf '\n=== %s ===\n' "$*"; }
 
-step "plain build and tests"
+step "plain build and tests (with the end-to-end test in an X server and a sound server)"
 cmake -S . -B build/ci-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/ci-plain -j"$jobs"
-ctest --test-dir build/ci-plain --output-on-failure -j2
+ORVANE_E2E_REQUIRED=1 ctest --test-dir build/ci-plain --output-on-failure -j2
 
 samples="$root/../shared/samples"
 if [ -d "$samples" ]; then
@@ -54,8 +54,5 @@ CC=clang CXX=clang++ cmake -S . -B build/ci-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Rel
 cmake --build build/ci-fuzz -j"$jobs"
 bash fuzz/run-fuzzers.sh --regressions build/ci-fuzz
 bash fuzz/run-fuzzers.sh build/ci-fuzz "$fuzz_seconds"
-
-step "end-to-end: the player in an X server with a sound server"
-bash tests/e2e/run-e2e.sh build/ci-plain
 
 step "all tests passed"

@@ -36,6 +36,11 @@ done
 
 for tool in Xvfb xdotool xprop import dbus-daemon pipewire wireplumber pipewire-pulse pactl parec; do
   if ! command -v "$tool" > /dev/null; then
+    # Where the end-to-end test is required (the full test run), a missing tool fails it.
+    if [ -n "${ORVANE_E2E_REQUIRED:-}" ]; then
+      echo "FAIL: $tool is not installed" >&2
+      exit 1
+    fi
     echo "SKIP: $tool is not installed" >&2
     exit 77
   fi
@@ -179,7 +184,7 @@ start_capture capture1.raw
 # the samples that come late, which garbles the capture although the player
 # sent the right ones. A longer server-side buffer keeps this test about what
 # the player sends.
-PULSE_LATENCY_MSEC=100 SDL_AUDIODRIVER=pulseaudio "$ORVANE" demo.vmd > "$WORK/player.log" 2>&1 &
+SDL_AUDIODRIVER=pulseaudio "$ORVANE" demo.vmd > "$WORK/player.log" 2>&1 &
 PLAYER=$!
 PIDS+=($PLAYER)
 PLAY_SECONDS=$((FRAMES / 5 + 30))
