@@ -3,7 +3,7 @@
 #   1. the whole project (player, exporter, tools) with every unit and offscreen GUI test,
 #      the end-to-end test (the real player in an X server, with a real sound server),
 #      and the exporter against the published sample movies when they are beside the clone;
-#   2. the core and the playback engine under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   2. the same tests (but the end-to-end ones) under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the threaded playback tests under ThreadSanitizer;
 #   4. each libFuzzer target for a short, bounded time (clang, ASan + UBSan);
 set -euo pipefail
@@ -37,10 +37,10 @@ if [ -d "$samples" ]; then
 fi
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build/ci-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_GUI=OFF -DORVANE_SANITIZE=address
+cmake -S . -B build/ci-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=address
 cmake --build build/ci-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/ci-asan --output-on-failure -j2
+  ctest --test-dir build/ci-asan --output-on-failure -j2 -LE e2e
 
 step "ThreadSanitizer"
 cmake -S . -B build/ci-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_GUI=OFF -DORVANE_SANITIZE=thread

@@ -34,23 +34,33 @@ void Trigger(const MainWindow& window, int command) {
 // Answers the open-file dialog once it shows: types `path` and presses Return,
 // or presses Escape when `path` is empty. Checks the dialog's title and filter.
 void AnswerFileDialog(const QString& path) {
+    // Answers the next open-file dialog, and answers again while it stays open
+    // (a slow run can lose a key press); stops once it has closed.
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, path] {
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, path, answered] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
-        timer->stop();
-        timer->deleteLater();
-        EXPECT_EQ(dialog->windowTitle(), "Select VMD file...");
-        EXPECT_EQ(dialog->nameFilters(), QStringList{"Sierra VMD video (*.vmd)"});
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        if (dialog == nullptr) {
+            if (*answered) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            return;
+        }
+        if (!*answered) {
+            EXPECT_EQ(dialog->windowTitle(), "Select VMD file...");
+            EXPECT_EQ(dialog->nameFilters(), QStringList{"Sierra VMD video (*.vmd)"});
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        }
+        *answered = true;
         if (path.isEmpty()) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
         }
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);
-        edit->clear();
-        QTest::keyClicks(edit, path);
+        // Set, not typed: typing opens the completer's popup, which can take the Return.
+        edit->setText(path);
         QTest::keyClick(edit, Qt::Key_Return);
     });
     timer->start(20);
