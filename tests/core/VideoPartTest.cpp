@@ -34,12 +34,16 @@ protected:
     Bytes Pixels() const {
         return Bytes(movie.FrameBuffer.data(), movie.FrameBuffer.data() + movie.FrameBuffer.size());
     }
-    // The frame as it was, with `bytes` written at `at`.
-    Bytes BeforeWith(std::size_t at, const Bytes& bytes) const {
+    using Writes = std::vector<std::pair<std::size_t, Bytes>>;
+    // The frame as it was, with each run of bytes written at its offset.
+    Bytes BeforeWith(const Writes& writes) const {
         Bytes b = before;
-        std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        for (const auto& [at, bytes] : writes) {
+            std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        }
         return b;
     }
+    Bytes BeforeWith(std::size_t at, const Bytes& bytes) const { return BeforeWith({{at, bytes}}); }
 
     TVMD movie{""};
     Bytes before;
@@ -81,11 +85,7 @@ TEST_F(VideoPart, LineRunsSkipAndCopy) {
         Frame(16, 4);
         Rect(0, 0, c.width, c.height);
         Decode(c.data);
-        Bytes expected = before;
-        for (const auto& [at, bytes] : c.writes) {
-            std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
-        }
-        EXPECT_EQ(Pixels(), expected) << c.name;
+        EXPECT_EQ(Pixels(), BeforeWith(c.writes)) << c.name;
     }
 }
 
@@ -129,11 +129,7 @@ TEST_F(VideoPart, MalformedPartsStayInsideTheFrame) {
         Frame(8, 4);
         Rect(c.left, c.top, c.width, c.height);
         Decode(c.data);
-        Bytes expected = before;
-        for (const auto& [at, bytes] : c.writes) {
-            std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
-        }
-        EXPECT_EQ(Pixels(), expected) << c.name;
+        EXPECT_EQ(Pixels(), BeforeWith(c.writes)) << c.name;
     }
 }
 
