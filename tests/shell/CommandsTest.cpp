@@ -33,18 +33,16 @@ void Trigger(const MainWindow& window, int command) {
 
 // Answers the open-file dialog once it shows: types `path` and presses Return,
 // or presses Escape when `path` is empty. Checks the dialog's title and filter.
-void AnswerFileDialog(const QString& path) {
-    // Answers the next open-file dialog, and answers again while it stays open
-    // (a slow run can lose a key press); stops once it has closed.
-    auto* timer = new QTimer;
+// Answers again while the dialog stays open (a slow run can lose a key press)
+// and stops once it has closed; the caller keeps the timer until the test ends.
+std::unique_ptr<QTimer> AnswerFileDialog(const QString& path) {
+    auto timer = std::make_unique<QTimer>();
     auto answered = std::make_shared<bool>(false);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, path, answered] {
+    QTimer* self = timer.get();
+    QObject::connect(self, &QTimer::timeout, self, [self, path, answered] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr) {
-            if (*answered) {
-                timer->stop();
-                timer->deleteLater();
-            }
+            if (*answered) self->stop();
             return;
         }
         if (!*answered) {
@@ -64,6 +62,7 @@ void AnswerFileDialog(const QString& path) {
         QTest::keyClick(edit, Qt::Key_Return);
     });
     timer->start(20);
+    return timer;
 }
 
 TEST_F(CommandsTest, StartsBlackWithTheProgramTitleAtTheStartSize) {
@@ -274,13 +273,13 @@ TEST_F(CommandsTest, FileOpenWhilePlayingStopsTheFirstMovieAndPlaysTheChosenOne)
     const std::weak_ptr<TVMD> first = CurrentMovie();
 
     // Cancelled: the movie goes on playing.
-    AnswerFileDialog(QString());
+    const auto cancel = AnswerFileDialog(QString());
     Trigger(window, CM_OPEN);
     QTest::qWait(100);
     EXPECT_EQ(CurrentMovie(), first.lock());
     EXPECT_EQ(Title(window), "first.vmd [Playing]");
 
-    AnswerFileDialog(QString::fromStdString(second));
+    const auto choose = AnswerFileDialog(QString::fromStdString(second));
     Trigger(window, CM_OPEN);
     ASSERT_TRUE(WaitFor([&] { return CurrentMovie() && CurrentMovie() != first.lock(); }));
     EXPECT_TRUE(first.expired());
