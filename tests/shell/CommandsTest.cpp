@@ -322,9 +322,7 @@ TEST_F(CommandsTest, AboutFromTheMenuIsOwnedByTheWindow) {
     MainWindow window;
     window.show();
     bool seen = false;
-    QTimer::singleShot(50, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
+    const auto answer = WhenModalShows([&](QWidget* box) {
         seen = true;
         EXPECT_EQ(box->windowTitle(), "About...");
         EXPECT_EQ(box->parentWidget(), &window);

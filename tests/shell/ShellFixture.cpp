@@ -5,6 +5,7 @@
 #include "WriteFile.h"
 #include "playback/Playback.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,19 @@ std::uint8_t PixelIndex(int frame, int x, int y) {
 QColor ShownColour(std::uint8_t index) {
     const Palette palette = TestPalette();
     return QColor(4 * palette[3 * index], 4 * palette[3 * index + 1], 4 * palette[3 * index + 2]);
+}
+
+std::unique_ptr<QTimer> WhenModalShows(std::function<void(QWidget*)> answer) {
+    auto timer = std::make_unique<QTimer>();
+    QTimer* self = timer.get();
+    QObject::connect(self, &QTimer::timeout, self, [self, answer = std::move(answer)] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            self->stop();
+            answer(box);
+        }
+    });
+    timer->start(20);
+    return timer;
 }
 
 void ShellTest::SetUp() {

@@ -7,10 +7,13 @@
 #include "platform/MessageBox.h"
 
 #include <QColor>
+#include <QTimer>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,10 @@ struct MovieShape {
 // window shows for an index (the palette's 6-bit values times four).
 std::uint8_t PixelIndex(int frame, int x, int y);
 QColor ShownColour(std::uint8_t index);
+
+// Runs `answer` once on the first modal window that shows, however long it
+// takes to come up. The caller keeps the returned timer until the test ends.
+std::unique_ptr<QTimer> WhenModalShows(std::function<void(QWidget*)> answer);
 
 struct RecordedBox {
     std::string text;

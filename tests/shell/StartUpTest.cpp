@@ -22,9 +22,7 @@ MainWindow* FindMainWindow() {
 
 TEST_F(StartUpTest, HelpSwitchShowsAboutWithNoOwnerAndNoWindow) {
     bool seen = false;
-    QTimer::singleShot(50, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
+    const auto answer = WhenModalShows([&](QWidget* box) {
         seen = true;
         EXPECT_EQ(box->windowTitle(), "About...");
         EXPECT_EQ(box->parentWidget(), nullptr);
