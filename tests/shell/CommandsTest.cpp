@@ -88,8 +88,15 @@ TEST_F(CommandsTest, TitleFollowsOpenStopPlayAndTheNaturalEnd) {
     Trigger(window, CM_STOP);
     EXPECT_EQ(Title(window), "flow.vmd [Stopped]");
     EXPECT_TRUE(Paused);
-    QTest::qWait(250);  // the pause takes hold after the frame being shown
-    const int heldAt = CurrentFrame;
+    // The pause takes hold after the frame being shown: wait until the count
+    // has stood still for a while, then check that it stays there.
+    int heldAt = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        const int seen = CurrentFrame;
+        QTest::qWait(250);
+        heldAt = CurrentFrame;
+        return seen == heldAt;
+    }));
     QTest::qWait(300);
     EXPECT_EQ(CurrentFrame, heldAt) << "no frame is decoded while stopped";
     Trigger(window, CM_STOP);  // already stopped: nothing changes
