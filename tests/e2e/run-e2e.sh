@@ -152,6 +152,19 @@ done
 [ -n "$DISPLAY" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
+# The sound server runs here without real-time priority, often in a virtual
+# machine. With its default short cycle it misses a deadline now and then and
+# plays a moment of silence, whoever the client is. A long fixed cycle keeps
+# the capture about what the player sends.
+export XDG_CONFIG_HOME=$WORK/config
+mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d"
+cat > "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/e2e.conf" << 'CONF'
+context.properties = {
+    default.clock.quantum = 2048
+    default.clock.min-quantum = 2048
+}
+CONF
+
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
 dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile 2> "$WORK/dbus.log" &
 PIDS+=($!)
@@ -170,7 +183,7 @@ pactl set-default-sink e2e_sink
 # Records what reaches the null sink into $1 until stop_capture.
 CAPTURE=
 start_capture() {
-  parec -d e2e_sink.monitor --format=s16le --rate="$RATE" --channels="$CHANNELS" --latency-msec=20 \
+  parec -d e2e_sink.monitor --format=s16le --rate="$RATE" --channels="$CHANNELS" --latency-msec=200 \
     > "$WORK/$1" 2>> "$WORK/parec.log" &
   CAPTURE=$!
   PIDS+=($CAPTURE)
@@ -179,11 +192,6 @@ stop_capture() { kill "$CAPTURE" 2> /dev/null; wait "$CAPTURE" 2> /dev/null; }
 
 # --- Play the movie in Normal size, then in Double height -------------------
 start_capture capture1.raw
-# The player's device asks the server for a short buffer. A server without
-# real-time priority on a busy machine then runs dry now and then, and drops
-# the samples that come late, which garbles the capture although the player
-# sent the right ones. A longer server-side buffer keeps this test about what
-# the player sends.
 SDL_AUDIODRIVER=pulseaudio "$ORVANE" demo.vmd > "$WORK/player.log" 2>&1 &
 PLAYER=$!
 PIDS+=($PLAYER)
