@@ -171,13 +171,27 @@ PIDS+=($!)
 wait_until 10 test -S "$XDG_RUNTIME_DIR/bus" || { echo "FAIL: dbus did not start" >&2; exit 1; }
 pipewire > "$WORK/pipewire.log" 2>&1 &
 PIDS+=($!)
-wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || { echo "FAIL: pipewire did not start" >&2; exit 1; }
+wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" ||
+  { echo "FAIL: pipewire did not start" >&2; show_log pipewire.log; exit 1; }
 wireplumber > "$WORK/wireplumber.log" 2>&1 &
 PIDS+=($!)
-pipewire-pulse > "$WORK/pipewire-pulse.log" 2>&1 &
-PIDS+=($!)
-wait_until 15 pactl load-module module-null-sink sink_name=e2e_sink ||
-  { echo "FAIL: no null sink in the sound server" >&2; exit 1; }
+# The pulse front end can give up when it starts before the server is quite
+# ready; it is started again (three tries) before the test gives up.
+PULSE=
+sink=
+for try in 1 2 3; do
+  if [ -z "$PULSE" ] || ! kill -0 "$PULSE" 2> /dev/null; then
+    pipewire-pulse >> "$WORK/pipewire-pulse.log" 2>&1 &
+    PULSE=$!
+    PIDS+=($PULSE)
+  fi
+  if wait_until 10 pactl load-module module-null-sink sink_name=e2e_sink; then sink=yes; break; fi
+done
+if [ -z "$sink" ]; then
+  echo "FAIL: no null sink in the sound server" >&2
+  show_log pipewire.log; show_log wireplumber.log; show_log pipewire-pulse.log
+  exit 1
+fi
 pactl set-default-sink e2e_sink
 
 # Records what reaches the null sink into $1 until stop_capture.
@@ -209,7 +223,7 @@ fi
 if find_window "$PLAY_SECONDS" "demo.vmd [Stopped]" > /dev/null; then
   pass "the title says [Stopped] after the last frame"
 else
-  fail "the movie did not end"; exit 1
+  fail "the movie did not end"; show_log player.log; exit 1
 fi
 sleep 0.5
 stop_capture
