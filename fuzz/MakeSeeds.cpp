@@ -45,7 +45,8 @@ Picture Scene(int w, int h, int t) {
         }
     }
     for (int y = h / 4; y < h / 2; ++y) {
-        for (int x = t; x < t + w / 3 && x < w; ++x) p.At(x, y) = 0xFF; // 255 forces sub-runs
+        for (int x = t; x < t + w / 3 && x < w; ++x)
+            p.At(x, y) = 0xFF; // 255 forces sub-runs
     }
     return p;
 }
@@ -63,7 +64,8 @@ Palette Ramp(int shift) {
 std::vector<std::int16_t> Tone(std::size_t n, int phase) {
     std::vector<std::int16_t> s(n);
     for (std::size_t i = 0; i < n; ++i) {
-        s[i] = static_cast<std::int16_t>(9000.0 * std::sin(0.3 * static_cast<double>(i + static_cast<std::size_t>(phase))));
+        s[i] = static_cast<std::int16_t>(
+            9000.0 * std::sin(0.3 * static_cast<double>(i + static_cast<std::size_t>(phase))));
     }
     return s;
 }
@@ -75,7 +77,8 @@ Bytes Slice(SoundLayout layout, std::size_t sliceSize, int slot, InterleavedEnco
     case SoundLayout::Stereo8: {
         const std::size_t n = layout == SoundLayout::Stereo8 ? 2 * sliceSize : sliceSize;
         Bytes raw;
-        for (std::int16_t v : Tone(n, slot)) raw.push_back(ToUnsigned8(v));
+        for (std::int16_t v : Tone(n, slot))
+            raw.push_back(ToUnsigned8(v));
         return EncodeRaw8Slice(raw);
     }
     case SoundLayout::Mono16:
@@ -106,7 +109,8 @@ Bytes MakeMovie(const MovieSeed& m) {
     constexpr int kFrames = 4;
     MovieBuilder b;
     b.SetSize(kW, kH).SetPalette(Ramp(0)).SetSound(m.sound);
-    if (m.tablesAtEnd) b.SetFrameTablePlacement(FrameTablePlacement::AtEnd);
+    if (m.tablesAtEnd)
+        b.SetFrameTablePlacement(FrameTablePlacement::AtEnd);
 
     InterleavedEncoder interleaved(m.sound.sliceSize);
     const bool sound = m.sound.layout != SoundLayout::None;
@@ -124,7 +128,8 @@ Bytes MakeMovie(const MovieSeed& m) {
             const int masked = m.sound.sliceCount - spare;
             for (int j = 0; j < masked; ++j) {
                 if (m.mask >> j & 1u) {
-                    if (m.sound.layout == SoundLayout::Interleaved16) interleaved.SilentSlice(j);
+                    if (m.sound.layout == SoundLayout::Interleaved16)
+                        interleaved.SilentSlice(j);
                 } else {
                     slices.push_back(Slice(m.sound.layout, m.sound.sliceSize, j, interleaved));
                 }
@@ -133,16 +138,19 @@ Bytes MakeMovie(const MovieSeed& m) {
         } else if (sound) {
             const int slot = (m.sound.sliceCount - spare - 1 + f) % m.sound.sliceCount;
             if (f == 2) {
-                if (m.sound.layout == SoundLayout::Interleaved16) interleaved.SilentSlice(slot);
+                if (m.sound.layout == SoundLayout::Interleaved16)
+                    interleaved.SilentSlice(slot);
                 parts.push_back(SilentSlicePart());
             } else {
-                parts.push_back(AudioSlicePart(Slice(m.sound.layout, m.sound.sliceSize, slot, interleaved)));
+                parts.push_back(
+                    AudioSlicePart(Slice(m.sound.layout, m.sound.sliceSize, slot, interleaved)));
             }
         }
         const Picture now = Scene(kW, kH, f * 3);
         const Palette pal = Ramp(f);
         if (f == 0) {
-            parts.push_back(VideoPart(Rect::Whole(now), EncodeVideo(m.method, now, Rect::Whole(now), nullptr, m.packing)));
+            parts.push_back(VideoPart(Rect::Whole(now), EncodeVideo(m.method, now, Rect::Whole(now),
+                                                                    nullptr, m.packing)));
         } else if (auto rect = ChangedRect(before, now)) {
             parts.push_back(VideoPart(*rect, EncodeVideo(m.method, now, *rect, &before, m.packing),
                                       f == 1 ? &pal : nullptr));
@@ -150,7 +158,8 @@ Bytes MakeMovie(const MovieSeed& m) {
         if (m.otherParts) {
             parts.push_back(OtherPart(3, Bytes{1, 2, 3, 4}));
             parts.push_back(StayInPlacePart(7));
-            if (f == 3) parts.push_back(VideoPart(Rect::Whole(now), {}, &pal)); // palette only
+            if (f == 3)
+                parts.push_back(VideoPart(Rect::Whole(now), {}, &pal)); // palette only
         }
         b.AddFrame(std::move(parts));
         before = now;
@@ -159,7 +168,8 @@ Bytes MakeMovie(const MovieSeed& m) {
 }
 
 void MovieSeeds(const fs::path& dir) {
-    const auto fmt = [](SoundLayout l, std::uint16_t size, std::uint16_t count, std::uint16_t extra = 0,
+    const auto fmt = [](SoundLayout l, std::uint16_t size, std::uint16_t count,
+                        std::uint16_t extra = 0,
                         Stereo16Marking marking = Stereo16Marking::NegativeSliceSize) {
         SoundFormat s;
         s.layout = l;
@@ -175,15 +185,25 @@ void MovieSeeds(const fs::path& dir) {
     const std::vector<MovieSeed> seeds = {
         {"silent_method1", {}, VideoMethod::LineRuns, std::nullopt, false, true, 0},
         {"silent_method2_tables_at_end", {}, VideoMethod::Raw, std::nullopt, true, false, 0},
-        {"mono8_method3_plainlz", fmt(SoundLayout::Mono8, 20, 3), VideoMethod::LineRunsWithSubRuns, LZMode::Plain, false, false, 0b1},
-        {"mono16_method3_extendedlz", fmt(SoundLayout::Mono16, 16, 4, kSoundLeadingSlice), VideoMethod::LineRunsWithSubRuns, LZMode::Extended, false, true, 0b10},
-        {"stereo8_method2_plainlz", fmt(SoundLayout::Stereo8, 10, 3, kSoundOneFewer), VideoMethod::Raw, LZMode::Plain, false, false, 0},
-        {"stereo16_negative_size", fmt(SoundLayout::Stereo16, 12, 3), VideoMethod::LineRuns, LZMode::Extended, false, false, 0},
-        {"stereo16_interleaved_bit", fmt(SoundLayout::Stereo16, 12, 3, 0, Stereo16Marking::InterleavedBit), VideoMethod::Raw, std::nullopt, true, false, 0b1},
-        {"interleaved16_odd_slices", fmt(SoundLayout::Interleaved16, 15, 5, kSoundLeadingSlice | kSoundOneFewer), VideoMethod::LineRunsWithSubRuns, std::nullopt, false, true, 0b100},
-        {"interleaved16_even_slices", fmt(SoundLayout::Interleaved16, 16, 4), VideoMethod::LineRuns, LZMode::Plain, false, false, 0},
+        {"mono8_method3_plainlz", fmt(SoundLayout::Mono8, 20, 3), VideoMethod::LineRunsWithSubRuns,
+         LZMode::Plain, false, false, 0b1},
+        {"mono16_method3_extendedlz", fmt(SoundLayout::Mono16, 16, 4, kSoundLeadingSlice),
+         VideoMethod::LineRunsWithSubRuns, LZMode::Extended, false, true, 0b10},
+        {"stereo8_method2_plainlz", fmt(SoundLayout::Stereo8, 10, 3, kSoundOneFewer),
+         VideoMethod::Raw, LZMode::Plain, false, false, 0},
+        {"stereo16_negative_size", fmt(SoundLayout::Stereo16, 12, 3), VideoMethod::LineRuns,
+         LZMode::Extended, false, false, 0},
+        {"stereo16_interleaved_bit",
+         fmt(SoundLayout::Stereo16, 12, 3, 0, Stereo16Marking::InterleavedBit), VideoMethod::Raw,
+         std::nullopt, true, false, 0b1},
+        {"interleaved16_odd_slices",
+         fmt(SoundLayout::Interleaved16, 15, 5, kSoundLeadingSlice | kSoundOneFewer),
+         VideoMethod::LineRunsWithSubRuns, std::nullopt, false, true, 0b100},
+        {"interleaved16_even_slices", fmt(SoundLayout::Interleaved16, 16, 4), VideoMethod::LineRuns,
+         LZMode::Plain, false, false, 0},
     };
-    for (const MovieSeed& m : seeds) Save(dir, m.name + ".vmd", MakeMovie(m));
+    for (const MovieSeed& m : seeds)
+        Save(dir, m.name + ".vmd", MakeMovie(m));
 }
 
 Bytes WithDestSize(std::uint16_t destSize, const Bytes& stream) {
@@ -199,11 +219,13 @@ void UnpackSeeds(const fs::path& dir) {
     // away from the end of the stream.
     const Picture large = Scene(160, 40, 7);
     Bytes text;
-    for (const char* s = "the quick brown fox jumps over the lazy dog, the lazy dog sleeps "; *s; ++s) {
+    for (const char* s = "the quick brown fox jumps over the lazy dog, the lazy dog sleeps "; *s;
+         ++s) {
         text.push_back(static_cast<std::uint8_t>(*s));
     }
     Bytes runs(600, 0x41); // long overlapping matches
-    for (std::size_t i = 300; i < runs.size(); i += 7) runs[i] = 0x42;
+    for (std::size_t i = 300; i < runs.size(); i += 7)
+        runs[i] = 0x42;
 
     struct Input {
         const char* name;
@@ -212,11 +234,13 @@ void UnpackSeeds(const fs::path& dir) {
     for (const Input& in : {Input{"picture", &pic.pixels}, Input{"large_picture", &large.pixels},
                             Input{"text", &text}, Input{"runs", &runs}}) {
         for (LZMode mode : {LZMode::Plain, LZMode::Extended}) {
-            const std::string tag = std::string(in.name) + (mode == LZMode::Plain ? "_plain" : "_extended");
+            const std::string tag =
+                std::string(in.name) + (mode == LZMode::Plain ? "_plain" : "_extended");
             const Bytes stream = PackLZ(*in.data, mode);
             const auto size = static_cast<std::uint16_t>(in.data->size());
             Save(dir, tag + ".lz", WithDestSize(static_cast<std::uint16_t>(size + 272), stream));
-            Save(dir, tag + "_short_dest.lz", WithDestSize(static_cast<std::uint16_t>(size / 3), stream));
+            Save(dir, tag + "_short_dest.lz",
+                 WithDestSize(static_cast<std::uint16_t>(size / 3), stream));
         }
     }
     LZOptions literals;
@@ -230,9 +254,11 @@ void VideoPartSeeds(const fs::path& dir) {
     const Picture before = Scene(kW, kH, 0);
     const Picture now = Scene(kW, kH, 6);
     const Rect rect = ChangedRect(before, now).value_or(Rect::Whole(now));
-    for (VideoMethod method : {VideoMethod::LineRuns, VideoMethod::Raw, VideoMethod::LineRunsWithSubRuns}) {
-        for (std::optional<LZMode> packing : {std::optional<LZMode>{}, std::optional<LZMode>{LZMode::Plain},
-                                              std::optional<LZMode>{LZMode::Extended}}) {
+    for (VideoMethod method :
+         {VideoMethod::LineRuns, VideoMethod::Raw, VideoMethod::LineRunsWithSubRuns}) {
+        for (std::optional<LZMode> packing :
+             {std::optional<LZMode>{}, std::optional<LZMode>{LZMode::Plain},
+              std::optional<LZMode>{LZMode::Extended}}) {
             const Bytes video = EncodeVideo(method, now, rect, &before, packing);
             Bytes input;
             input.push_back(kW - 1);
@@ -244,7 +270,8 @@ void VideoPartSeeds(const fs::path& dir) {
             AppendU16(input, static_cast<std::uint16_t>(kW * kH + 512));
             Append(input, video);
             std::string name = "method" + std::to_string(static_cast<int>(method));
-            if (packing) name += *packing == LZMode::Plain ? "_plainlz" : "_extendedlz";
+            if (packing)
+                name += *packing == LZMode::Plain ? "_plainlz" : "_extendedlz";
             Save(dir, name + ".part", input);
         }
     }
@@ -259,7 +286,9 @@ int main(int argc, char** argv) {
     }
     const fs::path root = argv[1];
     const std::vector<std::pair<const char*, void (*)(const fs::path&)>> targets = {
-        {"fuzz_movie", MovieSeeds}, {"fuzz_unpack_lz", UnpackSeeds}, {"fuzz_video_part", VideoPartSeeds}};
+        {"fuzz_movie", MovieSeeds},
+        {"fuzz_unpack_lz", UnpackSeeds},
+        {"fuzz_video_part", VideoPartSeeds}};
     for (const auto& [name, make] : targets) {
         std::error_code ec;
         fs::create_directories(root / name, ec);

@@ -24,7 +24,8 @@ std::string moviePath;
 void OpenMovieFile() {
     std::filesystem::path dir = "/dev/shm";
     std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) dir = std::filesystem::temp_directory_path();
+    if (!std::filesystem::is_directory(dir, ec))
+        dir = std::filesystem::temp_directory_path();
     std::string name = (dir / "orvane-fuzz-movie-XXXXXX").string();
     movieFd = mkstemp(name.data());
     if (movieFd < 0) {
@@ -36,11 +37,13 @@ void OpenMovieFile() {
 }
 
 void WriteMovie(const std::uint8_t* data, std::size_t size) {
-    if (ftruncate(movieFd, 0) != 0) std::abort();
+    if (ftruncate(movieFd, 0) != 0)
+        std::abort();
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = pwrite(movieFd, data + done, size - done, static_cast<off_t>(done));
-        if (n <= 0) std::abort();
+        if (n <= 0)
+            std::abort();
         done += static_cast<std::size_t>(n);
     }
 }
@@ -68,15 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         std::uint8_t x = 0;
-        for (std::int32_t i = 0; i < bytes; ++i) x = static_cast<std::uint8_t>(x ^ slice[i]);
+        for (std::int32_t i = 0; i < bytes; ++i)
+            x = static_cast<std::uint8_t>(x ^ slice[i]);
         sink = static_cast<std::uint8_t>(sink ^ x);
     };
     try {
         if (!movie.LoadHeader()) {
-            if (movie.LoadError().empty()) std::abort(); // a refusal always says why
+            if (movie.LoadError().empty())
+                std::abort(); // a refusal always says why
             return 0;
         }
-        for (std::int32_t n = 0; n < movie.GetFrameCount(); ++n) movie.DecodeFrame(n);
+        for (std::int32_t n = 0; n < movie.GetFrameCount(); ++n)
+            movie.DecodeFrame(n);
     } catch (const orvane::MovieIOError&) {
     } catch (const orvane::MovieOutOfMemory&) {
     }

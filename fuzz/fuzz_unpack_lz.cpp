@@ -4,15 +4,16 @@
 #include "WindowUnpacker.h"
 #include "video/UnpackLZ.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
+    if (size < 2)
+        return 0;
     const std::size_t destSize = static_cast<std::size_t>(data[0] | data[1] << 8);
     const std::span<const std::uint8_t> stream(data + 2, size - 2);
 
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<std::uint8_t> expected = orvane::fuzzing::WindowUnpack(stream);
     const std::size_t want = std::min(expected.size(), destSize);
-    if (n != want || (n > 0 && std::memcmp(dest.data(), expected.data(), n) != 0)) std::abort();
+    if (n != want || (n > 0 && std::memcmp(dest.data(), expected.data(), n) != 0))
+        std::abort();
     return 0;
 }

@@ -13,12 +13,15 @@
 #include <vector>
 
 namespace {
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t U16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kSceneBytes = 12;
-    if (size < kSceneBytes) return 0;
+    if (size < kSceneBytes)
+        return 0;
 
     // Not a file: the movie object is only the decoder's state here.
     static orvane::TVMD movie("");
@@ -28,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     movie.PartTop = U16(data + 4);
     movie.PartWidth = static_cast<std::int16_t>(U16(data + 6));
     movie.PartHeight = static_cast<std::int16_t>(U16(data + 8));
-    movie.FrameBuffer = orvane::Buffer(static_cast<std::size_t>(movie.MovieWidth * movie.MovieHeight));
+    movie.FrameBuffer =
+        orvane::Buffer(static_cast<std::size_t>(movie.MovieWidth * movie.MovieHeight));
     movie.UnpackBuffer = orvane::Buffer(U16(data + 10));
 
     // A copy of exactly the part's bytes, as FrameData would hold them.

@@ -52,7 +52,8 @@ void DrawBall(Picture& p, int cx, int cy, int r) {
         for (int x = std::max(0, cx - r); x <= std::min(kWidth - 1, cx + r); ++x) {
             const int dx = x - cx;
             const int dy = y - cy;
-            if (dx * dx + dy * dy > r * r) continue;
+            if (dx * dx + dy * dy > r * r)
+                continue;
             // Lit from the upper left: 32 reds from the rim to the highlight.
             const double lx = (dx + r * 0.4) / r;
             const double ly = (dy + r * 0.4) / r;
@@ -65,11 +66,16 @@ void DrawBall(Picture& p, int cx, int cy, int r) {
 void DrawCloud(Picture& p, int cx, int cy) {
     for (int y = cy - 26; y <= cy + 26; ++y) {
         for (int x = cx - 90; x <= cx + 90; ++x) {
-            if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) continue;
+            if (x < 0 || x >= kWidth || y < 0 || y >= kHeight)
+                continue;
             const double e = std::pow((x - cx) / 90.0, 2) + std::pow((y - cy) / 26.0, 2);
             const double bump = 0.15 * std::sin(x / 9.0) * std::sin(y / 5.0);
-            if (e > 1.0 + bump) continue;
-            const int grey = static_cast<int>((1.0 - e) * 12.0) + static_cast<int>(Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 7) & 3);
+            if (e > 1.0 + bump)
+                continue;
+            const int grey =
+                static_cast<int>((1.0 - e) * 12.0) +
+                static_cast<int>(
+                    Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 7) & 3);
             p.At(x, y) = static_cast<std::uint8_t>(160 + std::clamp(grey, 0, 15));
         }
     }
@@ -85,7 +91,9 @@ void DrawTicker(Picture& p, int frame) {
             const int gy = y - kTickerTop - 5;
             bool ink = false;
             if (gx < 6 && gy >= 0 && gy < 9 && glyph % 7 != 6) {
-                ink = (Hash(static_cast<std::uint32_t>(glyph), static_cast<std::uint32_t>(gx * 16 + gy), 3) & 3) != 0;
+                ink = (Hash(static_cast<std::uint32_t>(glyph),
+                            static_cast<std::uint32_t>(gx * 16 + gy), 3) &
+                       3) != 0;
             }
             p.At(x, y) = ink ? 254 : 210;
         }
@@ -104,23 +112,27 @@ Picture ScenePicture(int frame) {
             } else {
                 // Far to near greens, with a grainy texture.
                 const double depth = std::min(31.0, 31.0 * (y - ground) / (kHeight - kHorizon));
-                const std::uint32_t h = Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 1);
+                const std::uint32_t h =
+                    Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 1);
                 const int grain = (h & 3) == 0 ? static_cast<int>(h >> 8 & 3) - 1 : 0;
-                p.At(x, y) = static_cast<std::uint8_t>(64 + std::clamp(static_cast<int>(depth) + grain, 0, 31));
+                p.At(x, y) = static_cast<std::uint8_t>(
+                    64 + std::clamp(static_cast<int>(depth) + grain, 0, 31));
             }
         }
     }
     // A rock face of 16 shades of noise: the part no LZ coder packs well.
     for (int y = 230; y < 285; ++y) {
         for (int x = 460; x < 600; ++x) {
-            p.At(x, y) = static_cast<std::uint8_t>(176 + (Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 5) & 15));
+            p.At(x, y) = static_cast<std::uint8_t>(
+                176 + (Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 5) & 15));
         }
     }
     // The sun, flat with a one-shade rim.
     for (int y = 40; y < 110; ++y) {
         for (int x = 480; x < 560; ++x) {
             const int d2 = (x - 520) * (x - 520) + (y - 75) * (y - 75);
-            if (d2 < 34 * 34) p.At(x, y) = d2 < 30 * 30 ? 128 : 129;
+            if (d2 < 34 * 34)
+                p.At(x, y) = d2 < 30 * 30 ? 128 : 129;
         }
     }
     DrawCloud(p, 120 + 2 * frame, 60);
@@ -138,10 +150,14 @@ testing::Palette ScenePalette(int shift) {
         pal[static_cast<std::size_t>(i) * 3 + 1] = static_cast<std::uint8_t>(std::clamp(g, 0, 63));
         pal[static_cast<std::size_t>(i) * 3 + 2] = static_cast<std::uint8_t>(std::clamp(b, 0, 63));
     };
-    for (int i = 0; i < 256; ++i) set(i, i / 4, i / 4, i / 4);
-    for (int i = 0; i < 48; ++i) set(i, 10 + i / 2 + shift, 20 + i / 2, 63 - i / 4);
-    for (int i = 0; i < 32; ++i) set(64 + i, 5 + i / 3, 20 + i, 5 + i / 4);
-    for (int i = 0; i < 32; ++i) set(96 + i, 20 + i, i / 3, i / 4);
+    for (int i = 0; i < 256; ++i)
+        set(i, i / 4, i / 4, i / 4);
+    for (int i = 0; i < 48; ++i)
+        set(i, 10 + i / 2 + shift, 20 + i / 2, 63 - i / 4);
+    for (int i = 0; i < 32; ++i)
+        set(64 + i, 5 + i / 3, 20 + i, 5 + i / 4);
+    for (int i = 0; i < 32; ++i)
+        set(96 + i, 20 + i, i / 3, i / 4);
     return pal;
 }
 
@@ -152,8 +168,10 @@ std::vector<std::int16_t> Music(std::size_t frames, std::size_t first) {
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(first + i) / 22050.0;
         const double env = 0.5 + 0.5 * std::sin(t * 3.0);
-        const double left = 7000.0 * env * std::sin(2 * std::numbers::pi * 440.0 * t) + 3000.0 * std::sin(2 * std::numbers::pi * 110.0 * t);
-        const double right = 7000.0 * env * std::sin(2 * std::numbers::pi * 660.0 * t) + 3000.0 * std::sin(2 * std::numbers::pi * 110.0 * t);
+        const double left = 7000.0 * env * std::sin(2 * std::numbers::pi * 440.0 * t) +
+                            3000.0 * std::sin(2 * std::numbers::pi * 110.0 * t);
+        const double right = 7000.0 * env * std::sin(2 * std::numbers::pi * 660.0 * t) +
+                             3000.0 * std::sin(2 * std::numbers::pi * 110.0 * t);
         s[2 * i] = static_cast<std::int16_t>(left);
         s[2 * i + 1] = static_cast<std::int16_t>(right);
     }
@@ -165,7 +183,8 @@ std::vector<std::int16_t> Music(std::size_t frames, std::size_t first) {
 Picture WithBandOf(const Picture& before, const Picture& now, int top, int bottom) {
     Picture out = before;
     for (int y = 0; y < kHeight; ++y) {
-        if (y >= top && y <= bottom) continue;
+        if (y >= top && y <= bottom)
+            continue;
         std::copy_n(&now.pixels[static_cast<std::size_t>(y) * kWidth], kWidth,
                     &out.pixels[static_cast<std::size_t>(y) * kWidth]);
     }
@@ -195,7 +214,8 @@ testing::Bytes BuildMovie() {
         std::vector<Part> parts;
         if (f == 0) {
             std::vector<Bytes> slices;
-            for (int i = 0; i < kSlots; ++i) slices.push_back(slice());
+            for (int i = 0; i < kSlots; ++i)
+                slices.push_back(slice());
             parts.push_back(InitialAudioPart(0, slices));
         } else {
             parts.push_back(AudioSlicePart(slice()));
@@ -203,7 +223,8 @@ testing::Bytes BuildMovie() {
         const Picture now = ScenePicture(f);
         if (f == 0) {
             parts.push_back(VideoPart(Rect::Whole(now),
-                                      EncodeVideo(VideoMethod::LineRunsWithSubRuns, now, Rect::Whole(now), nullptr, LZMode::Extended)));
+                                      EncodeVideo(VideoMethod::LineRunsWithSubRuns, now,
+                                                  Rect::Whole(now), nullptr, LZMode::Extended)));
         } else {
             // Sky (cloud, ball), ground (ball) and ticker, each as its own part.
             struct Strip {
@@ -211,13 +232,15 @@ testing::Bytes BuildMovie() {
                 VideoMethod method;
                 std::optional<LZMode> packing;
             };
-            const Strip bands[] = {{0, kHorizon - 1, VideoMethod::LineRunsWithSubRuns, LZMode::Extended},
-                                  {kHorizon, kTickerTop - 1, VideoMethod::LineRunsWithSubRuns, std::nullopt},
-                                  {kTickerTop, kHeight - 1, VideoMethod::LineRuns, LZMode::Plain}};
+            const Strip bands[] = {
+                {0, kHorizon - 1, VideoMethod::LineRunsWithSubRuns, LZMode::Extended},
+                {kHorizon, kTickerTop - 1, VideoMethod::LineRunsWithSubRuns, std::nullopt},
+                {kTickerTop, kHeight - 1, VideoMethod::LineRuns, LZMode::Plain}};
             for (const auto& band : bands) {
                 const Picture mixed = WithBandOf(before, now, band.top, band.bottom);
                 if (auto rect = ChangedRect(before, mixed)) {
-                    parts.push_back(VideoPart(*rect, EncodeVideo(band.method, now, *rect, &before, band.packing)));
+                    parts.push_back(VideoPart(
+                        *rect, EncodeVideo(band.method, now, *rect, &before, band.packing)));
                 }
             }
             if (f % 8 == 0) {
@@ -237,12 +260,14 @@ struct MovieFile {
     MovieFile() {
         std::filesystem::path dir = "/dev/shm";
         std::error_code ec;
-        if (!std::filesystem::is_directory(dir, ec)) dir = std::filesystem::temp_directory_path();
+        if (!std::filesystem::is_directory(dir, ec))
+            dir = std::filesystem::temp_directory_path();
         path = (dir / ("orvane-bench-" + std::to_string(getpid()) + ".vmd")).string();
         const testing::Bytes bytes = BuildMovie();
         size = bytes.size();
         const std::string why = testing::WriteFile(path, bytes);
-        if (!why.empty()) throw std::runtime_error(why);
+        if (!why.empty())
+            throw std::runtime_error(why);
     }
     ~MovieFile() { std::remove(path.c_str()); }
 };
@@ -254,7 +279,11 @@ const MovieFile& TheMovie() {
 
 } // namespace
 
-const std::string& MoviePath() { return TheMovie().path; }
-std::size_t MovieFileSize() { return TheMovie().size; }
+const std::string& MoviePath() {
+    return TheMovie().path;
+}
+std::size_t MovieFileSize() {
+    return TheMovie().size;
+}
 
 } // namespace orvane::bench

@@ -34,7 +34,8 @@ void BM_UnpackLZ(benchmark::State& state) {
     const Bytes packed = orvane::testing::PackLZ(Raw(), mode);
     // Room for the longest match past the end, as the unpack buffer has.
     std::vector<std::uint8_t> out(Raw().size() + 512);
-    if (orvane::UnpackLZ(packed, out) != Raw().size() || std::memcmp(out.data(), Raw().data(), Raw().size()) != 0) {
+    if (orvane::UnpackLZ(packed, out) != Raw().size() ||
+        std::memcmp(out.data(), Raw().data(), Raw().size()) != 0) {
         state.SkipWithError("the packed picture does not unpack to the picture");
         return;
     }
@@ -61,16 +62,19 @@ void BM_LZ4Decompress(benchmark::State& state) {
     const int rawSize = static_cast<int>(Raw().size());
     std::vector<char> packed(static_cast<std::size_t>(LZ4_compressBound(rawSize)));
     const char* raw = reinterpret_cast<const char*>(Raw().data());
-    const int packedSize = level == 0
-        ? LZ4_compress_default(raw, packed.data(), rawSize, static_cast<int>(packed.size()))
-        : LZ4_compress_HC(raw, packed.data(), rawSize, static_cast<int>(packed.size()), level);
+    const int packedSize =
+        level == 0
+            ? LZ4_compress_default(raw, packed.data(), rawSize, static_cast<int>(packed.size()))
+            : LZ4_compress_HC(raw, packed.data(), rawSize, static_cast<int>(packed.size()), level);
     std::vector<char> out(Raw().size());
-    if (packedSize <= 0 || LZ4_decompress_safe(packed.data(), out.data(), packedSize, rawSize) != rawSize) {
+    if (packedSize <= 0 ||
+        LZ4_decompress_safe(packed.data(), out.data(), packedSize, rawSize) != rawSize) {
         state.SkipWithError("LZ4 round trip failed");
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LZ4_decompress_safe(packed.data(), out.data(), packedSize, rawSize));
+        benchmark::DoNotOptimize(
+            LZ4_decompress_safe(packed.data(), out.data(), packedSize, rawSize));
         benchmark::ClobberMemory();
     }
     Report(state, static_cast<std::size_t>(packedSize));

@@ -26,7 +26,8 @@ void BM_DecodeMovie(benchmark::State& state) {
             state.SkipWithError(movie.LoadError().c_str());
             return;
         }
-        for (std::int32_t n = 0; n < movie.GetFrameCount(); ++n) movie.DecodeFrame(n);
+        for (std::int32_t n = 0; n < movie.GetFrameCount(); ++n)
+            movie.DecodeFrame(n);
         if (!movie.DecodeIssue().empty()) {
             state.SkipWithError(movie.DecodeIssue().c_str());
             return;

@@ -19,7 +19,8 @@ void BM_DecodeSamples(benchmark::State& state) {
     for (std::int32_t i = 0; i < count; ++i) {
         seed = seed * 1664525u + 1013904223u;
         // Mostly small steps, as in real sound, the sign at random.
-        buffer[static_cast<std::size_t>(count + i)] = static_cast<std::uint8_t>((seed >> 24) & 0x9F);
+        buffer[static_cast<std::size_t>(count + i)] =
+            static_cast<std::uint8_t>((seed >> 24) & 0x9F);
     }
     std::int16_t left = 0;
     std::int16_t right = 0;

@@ -24,10 +24,12 @@
 namespace orvane {
 
 void TVMD::LoadAudioSlice(std::int32_t slot, bool silent) {
-    if (slot < 0 || slot >= GetSliceCount() || AudioRing.empty()) return;
+    if (slot < 0 || slot >= GetSliceCount() || AudioRing.empty())
+        return;
     const std::int32_t slotBytes = GetSlotBytes();
     const std::size_t s = HeaderU16(vmd::kSliceSize);
-    std::uint8_t* d = AudioRing.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(slotBytes);
+    std::uint8_t* d =
+        AudioRing.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(slotBytes);
     const bool sixteen = BitsPerSample == 16;
 
     if (Stereo) {
@@ -78,7 +80,8 @@ void TVMD::LoadAudioSlice(std::int32_t slot, bool silent) {
         }
     }
 
-    if (OnAudioSlice) OnAudioSlice(slot, slotBytes, d);
+    if (OnAudioSlice)
+        OnAudioSlice(slot, slotBytes, d);
 }
 
 } // namespace orvane

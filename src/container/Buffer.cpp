@@ -8,13 +8,17 @@
 namespace orvane {
 
 Buffer::Buffer(std::size_t size) {
-    if (size == 0) return;
+    if (size == 0)
+        return;
     data_ = static_cast<std::uint8_t*>(std::calloc(size, 1));
-    if (data_ == nullptr) throw MovieOutOfMemory();
+    if (data_ == nullptr)
+        throw MovieOutOfMemory();
     size_ = size;
 }
 
-Buffer::~Buffer() { std::free(data_); }
+Buffer::~Buffer() {
+    std::free(data_);
+}
 
 Buffer::Buffer(Buffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}

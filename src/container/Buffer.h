@@ -10,7 +10,7 @@
 namespace orvane {
 
 class Buffer {
-public:
+  public:
     Buffer() = default;
     explicit Buffer(std::size_t size); // raises MovieOutOfMemory
     ~Buffer();
@@ -27,7 +27,7 @@ public:
     std::span<std::uint8_t> span() { return {data_, size_}; }
     std::span<const std::uint8_t> span() const { return {data_, size_}; }
 
-private:
+  private:
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
 };

@@ -10,8 +10,10 @@
 namespace orvane {
 
 void TVMD::DecodeFrame(std::int32_t n) {
-    if (n < 0 || n >= GetFrameCount()) return;
-    if (n == 0) Palette->SetEntries(0, 256, 0, &Header[vmd::kPaletteData]);
+    if (n < 0 || n >= GetFrameCount())
+        return;
+    if (n == 0)
+        Palette->SetEntries(0, 256, 0, &Header[vmd::kPaletteData]);
 
     const std::size_t frame = static_cast<std::size_t>(n);
     File.Seek(LoadU32(FrameTable.data() + frame * vmd::kFrameEntrySize + vmd::kFramePosition));
@@ -20,9 +22,11 @@ void TVMD::DecodeFrame(std::int32_t n) {
     const std::uint8_t* entry = PartTable.data() + frame * partsPerFrame * vmd::kPartEntrySize;
     for (std::size_t i = 0; i < partsPerFrame; ++i, entry += vmd::kPartEntrySize) {
         const std::uint8_t type = entry[vmd::kPartType];
-        if (type == vmd::kPartEnd) break;
+        if (type == vmd::kPartEnd)
+            break;
         if (type == vmd::kPartAudio) {
-            if (HasSound()) ReadAudioPart(entry[vmd::kPartAudioKind]);
+            if (HasSound())
+                ReadAudioPart(entry[vmd::kPartAudioKind]);
         } else if (type == vmd::kPartVideo) {
             ReadVideoPart(entry);
         } else if (type != vmd::kPartStayInPlace) {
@@ -30,7 +34,8 @@ void TVMD::DecodeFrame(std::int32_t n) {
         }
     }
 
-    if (HasSound()) AudioSlot = (AudioSlot + 1) % GetSliceCount();
+    if (HasSound())
+        AudioSlot = (AudioSlot + 1) % GetSliceCount();
 }
 
 void TVMD::ReadAudioPart(std::uint8_t audioKind) {
@@ -97,7 +102,8 @@ void TVMD::ReadVideoPart(const std::uint8_t* entry) {
         data += vmd::kPalettePrefixSize;
         n -= vmd::kPalettePrefixSize;
     }
-    if (n > 0) DecodeVideoPart(data, data + n);
+    if (n > 0)
+        DecodeVideoPart(data, data + n);
 }
 
 } // namespace orvane

@@ -13,16 +13,16 @@ namespace orvane {
 constexpr int kReadEndedEarly = 100;
 
 class MovieIOError : public std::runtime_error {
-public:
+  public:
     explicit MovieIOError(int code);
     int Code() const { return code_; }
 
-private:
+  private:
     int code_;
 };
 
 class MovieOutOfMemory : public std::runtime_error {
-public:
+  public:
     MovieOutOfMemory() : std::runtime_error("out of memory") {}
 };
 

@@ -14,12 +14,15 @@ namespace {
 }
 } // namespace
 
-MovieFile::~MovieFile() { Close(); }
+MovieFile::~MovieFile() {
+    Close();
+}
 
 bool MovieFile::Open(const std::string& path) {
     Close();
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
+    if (f == nullptr)
+        return false;
     // A directory opens on some systems but cannot be read: treat it as unopenable.
     if (std::fseek(f, 0, SEEK_END) != 0) {
         std::fclose(f);
@@ -43,7 +46,8 @@ void MovieFile::Close() {
 }
 
 std::size_t MovieFile::ReadSome(void* dst, std::size_t n) {
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     errno = 0;
     std::size_t got = std::fread(dst, 1, n, file_);
     if (got < n && std::ferror(file_)) {
@@ -54,7 +58,8 @@ std::size_t MovieFile::ReadSome(void* dst, std::size_t n) {
 }
 
 void MovieFile::ReadAll(void* dst, std::size_t n) {
-    if (ReadSome(dst, n) != n) throw MovieIOError(kReadEndedEarly);
+    if (ReadSome(dst, n) != n)
+        throw MovieIOError(kReadEndedEarly);
 }
 
 void MovieFile::Seek(std::uint64_t position) {
@@ -62,13 +67,15 @@ void MovieFile::Seek(std::uint64_t position) {
         throw MovieIOError(EINVAL);
     }
     errno = 0;
-    if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) RaiseFromErrno();
+    if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0)
+        RaiseFromErrno();
 }
 
 std::uint64_t MovieFile::Position() const {
     errno = 0;
     long p = std::ftell(file_);
-    if (p < 0) RaiseFromErrno();
+    if (p < 0)
+        RaiseFromErrno();
     return static_cast<std::uint64_t>(p);
 }
 

@@ -8,7 +8,7 @@
 namespace orvane {
 
 class MovieFile {
-public:
+  public:
     MovieFile() = default;
     ~MovieFile();
     MovieFile(const MovieFile&) = delete;
@@ -28,7 +28,7 @@ public:
     // Size of the file when it was opened.
     std::uint64_t Size() const { return size_; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
 };

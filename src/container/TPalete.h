@@ -8,12 +8,12 @@
 namespace orvane {
 
 class TObject {
-public:
+  public:
     virtual ~TObject() = default;
 };
 
 class TPalete : public TObject {
-public:
+  public:
     std::array<std::uint8_t, 256 * 4> Entries{};
 
     // Entries first..first+count-1 become (r, g, b, flags) from count x 3 source bytes.

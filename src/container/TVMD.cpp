@@ -26,16 +26,32 @@ TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()) {
     IsOpen = File.Open(path);
 }
 
-TVMD::~TVMD() { File.Close(); }
+TVMD::~TVMD() {
+    File.Close();
+}
 
-std::uint16_t TVMD::HeaderU16(std::size_t offset) const { return LoadU16(&Header[offset]); }
-std::uint32_t TVMD::HeaderU32(std::size_t offset) const { return LoadU32(&Header[offset]); }
-bool TVMD::HasSound() const { return (HeaderU16(vmd::kFlags) & vmd::kFlagHasSound) != 0; }
-std::uint16_t TVMD::SoundFlags() const { return HeaderU16(vmd::kSoundFlags); }
+std::uint16_t TVMD::HeaderU16(std::size_t offset) const {
+    return LoadU16(&Header[offset]);
+}
+std::uint32_t TVMD::HeaderU32(std::size_t offset) const {
+    return LoadU32(&Header[offset]);
+}
+bool TVMD::HasSound() const {
+    return (HeaderU16(vmd::kFlags) & vmd::kFlagHasSound) != 0;
+}
+std::uint16_t TVMD::SoundFlags() const {
+    return HeaderU16(vmd::kSoundFlags);
+}
 
-std::int32_t TVMD::GetFrameCount() const { return HeaderU16(vmd::kFrameCount); }
-std::int32_t TVMD::GetSliceCount() const { return HeaderU16(vmd::kSliceCount); }
-std::int32_t TVMD::GetSampleRate() const { return HeaderU16(vmd::kSampleRate); }
+std::int32_t TVMD::GetFrameCount() const {
+    return HeaderU16(vmd::kFrameCount);
+}
+std::int32_t TVMD::GetSliceCount() const {
+    return HeaderU16(vmd::kSliceCount);
+}
+std::int32_t TVMD::GetSampleRate() const {
+    return HeaderU16(vmd::kSampleRate);
+}
 std::int32_t TVMD::GetSlotBytes() const {
     std::int32_t bytes = HeaderU16(vmd::kSliceSize) * BitsPerSample / 8;
     return Stereo ? bytes * 2 : bytes;
@@ -47,18 +63,21 @@ bool TVMD::Refuse(std::string reason) {
 }
 
 void TVMD::NoteDecodeIssue(const char* what) {
-    if (decodeIssue_.empty()) decodeIssue_ = what;
+    if (decodeIssue_.empty())
+        decodeIssue_ = what;
 }
 
 bool TVMD::LoadHeader() {
     loadError_.clear();
-    if (!IsOpen) return Refuse("the file cannot be opened");
+    if (!IsOpen)
+        return Refuse("the file cannot be opened");
 
     std::uint8_t sizeBytes[2];
     File.ReadAll(sizeBytes, 2);
     HeaderSize = LoadU16(sizeBytes);
     if (HeaderSize != vmd::kHeaderSize) {
-        return Refuse("not a VMD movie (header size " + std::to_string(HeaderSize) + ", expected 814)");
+        return Refuse("not a VMD movie (header size " + std::to_string(HeaderSize) +
+                      ", expected 814)");
     }
     File.ReadAll(Header.data(), Header.size());
 
@@ -78,8 +97,10 @@ bool TVMD::LoadHeader() {
         const std::uint64_t sliceCount = HeaderU16(vmd::kSliceCount);
         const std::uint16_t rawSlice = HeaderU16(vmd::kSliceSize);
         const std::uint64_t sliceSize = (rawSlice & 0x8000) ? 65536u - rawSlice : rawSlice;
-        if (sliceCount == 0) return Refuse("the sound has no slices (slice count 0)");
-        if (sliceSize == 0) return Refuse("the sound has a slice size of 0");
+        if (sliceCount == 0)
+            return Refuse("the sound has no slices (slice count 0)");
+        if (sliceSize == 0)
+            return Refuse("the sound has a slice size of 0");
         if (sliceCount <= SpareSlots(soundFlags)) {
             return Refuse("the sound's slice count (" + std::to_string(sliceCount) +
                           ") leaves no slot for its initial slices");
@@ -110,7 +131,8 @@ bool TVMD::LoadHeader() {
 
     // A part is never larger than the file, and packed data never unpacks to more
     // than kMaxLZExpansion times the part, so sizes beyond that buy nothing.
-    const std::uint64_t frameDataSize = std::min<std::uint64_t>(HeaderU32(vmd::kFrameDataSize), fileSize);
+    const std::uint64_t frameDataSize =
+        std::min<std::uint64_t>(HeaderU32(vmd::kFrameDataSize), fileSize);
     const std::uint64_t videoBufferSize =
         std::min<std::uint64_t>(HeaderU32(vmd::kVideoBufferSize), frameDataSize * kMaxLZExpansion);
     FrameData = Buffer(frameDataSize + vmd::kBufferSlack);
@@ -122,9 +144,11 @@ bool TVMD::LoadHeader() {
     MovieHeight = static_cast<std::int32_t>(height);
     FrameBuffer = Buffer(width * height);
 
-    if (!HasSound()) return true;
+    if (!HasSound())
+        return true;
 
-    if (HeaderU16(vmd::kSampleRate) == 22222) StoreU16(&Header[vmd::kSampleRate], 22050);
+    if (HeaderU16(vmd::kSampleRate) == 22222)
+        StoreU16(&Header[vmd::kSampleRate], 22050);
     const std::uint16_t rawSlice = HeaderU16(vmd::kSliceSize);
     if (rawSlice & 0x8000) {
         StoreU16(&Header[vmd::kSliceSize], static_cast<std::uint16_t>(65536u - rawSlice));
@@ -135,8 +159,10 @@ bool TVMD::LoadHeader() {
     const std::uint16_t soundFlags = SoundFlags();
     Channels = (soundFlags & vmd::kSoundInterleaved16) ? 2 : 1;
     Stereo = (soundFlags & vmd::kSoundStereo) != 0;
-    if (Stereo) Channels = 2;
-    if (soundFlags & vmd::kSoundInterleaved16) BitsPerSample = 16;
+    if (Stereo)
+        Channels = 2;
+    if (soundFlags & vmd::kSoundInterleaved16)
+        BitsPerSample = 16;
 
     AudioRing = Buffer(static_cast<std::size_t>(GetSliceCount()) *
                        static_cast<std::size_t>(GetSlotBytes()));

@@ -22,14 +22,15 @@ namespace orvane {
 
 // Called after each audio slice has been stored in the ring: slot, byte count,
 // address of the slot's first byte.
-using AudioSliceHook = std::function<void(std::int32_t slot, std::int32_t bytes, std::uint8_t* data)>;
+using AudioSliceHook =
+    std::function<void(std::int32_t slot, std::int32_t bytes, std::uint8_t* data)>;
 
 // Limits beyond which a movie is refused; nothing plausible comes near them.
 constexpr std::uint64_t kMaxFramePixels = 64ull * 1024 * 1024;
 constexpr std::uint64_t kMaxAudioRingBytes = 64ull * 1024 * 1024;
 
 class TVMD : public TObject {
-public:
+  public:
     explicit TVMD(const std::string& path);
     ~TVMD() override;
     TVMD(const TVMD&) = delete;
@@ -98,7 +99,7 @@ public:
     std::unique_ptr<TPalete> Palette;
     AudioSliceHook OnAudioSlice;
 
-private:
+  private:
     bool Refuse(std::string reason);
     void NoteDecodeIssue(const char* what);
     void ReadVideoPart(const std::uint8_t* entry);

@@ -10,7 +10,7 @@
 namespace orvane {
 
 class DisplayWindow {
-public:
+  public:
     virtual ~DisplayWindow() = default;
 
     // Gives the window a client area of width x height pixels, keeping its place.

@@ -18,18 +18,20 @@ DisplayWidget::DisplayWidget(QWidget* parent) : QWidget(parent), colours_(256) {
 
 void DisplayWidget::TakeSurface(const std::uint8_t* rows, int width, int height, int stride,
                                 const std::uint8_t* colourTable) {
-    if (rows == nullptr || colourTable == nullptr || width <= 0 || height <= 0 || stride < width) return;
+    if (rows == nullptr || colourTable == nullptr || width <= 0 || height <= 0 || stride < width)
+        return;
     {
         std::lock_guard lock(mutex_);
         // The spare image is reused from frame to frame; only a new size allocates.
         if (pending_.width() != width || pending_.height() != height)
             pending_ = QImage(width, height, QImage::Format_Indexed8);
-        if (pending_.isNull()) return;
+        if (pending_.isNull())
+            return;
         for (int y = 0; y < height; ++y)
             std::memcpy(pending_.scanLine(y), rows + static_cast<std::ptrdiff_t>(y) * stride,
                         static_cast<std::size_t>(width));
         for (int i = 0; i < 256; ++i) {
-            const std::uint8_t* entry = colourTable + 4 * i;  // blue, green, red, reserved
+            const std::uint8_t* entry = colourTable + 4 * i; // blue, green, red, reserved
             colours_[i] = qRgb(entry[2], entry[1], entry[0]);
         }
         pending_.setColorTable(colours_);
@@ -45,7 +47,8 @@ void DisplayWidget::SwapInPending() {
     swapQueued_ = false;
     {
         std::lock_guard lock(mutex_);
-        if (!hasPending_) return;
+        if (!hasPending_)
+            return;
         std::swap(shown_, pending_);
         hasPending_ = false;
     }
@@ -57,7 +60,8 @@ void DisplayWidget::paintEvent(QPaintEvent*) {
     // again rather than leaving the area black until the next frame.
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (!shown_.isNull()) painter.drawImage(QPoint(0, 0), shown_);
+    if (!shown_.isNull())
+        painter.drawImage(QPoint(0, 0), shown_);
 }
 
 } // namespace orvane

@@ -18,7 +18,7 @@ namespace orvane {
 
 class DisplayWidget : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit DisplayWidget(QWidget* parent = nullptr);
 
     // Any thread.
@@ -28,18 +28,18 @@ public:
     // The surface painted now (window's thread).
     const QImage& Shown() const { return shown_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void SwapInPending();
 
     std::mutex mutex_;
-    QImage pending_;        // guarded by mutex_
-    QList<QRgb> colours_;   // guarded by mutex_
-    bool hasPending_ = false;  // guarded by mutex_
+    QImage pending_;          // guarded by mutex_
+    QList<QRgb> colours_;     // guarded by mutex_
+    bool hasPending_ = false; // guarded by mutex_
     std::atomic<bool> swapQueued_{false};
-    QImage shown_;          // window's thread only
+    QImage shown_; // window's thread only
 };
 
 } // namespace orvane

@@ -15,7 +15,8 @@ MainMenu::MainMenu(QMenuBar* bar, std::function<void(int)> onCommand) {
     auto add = [this, &onCommand](QAction* action, int command) {
         action->setData(command);
         actions_.insert(command, action);
-        QObject::connect(action, &QAction::triggered, action, [onCommand, command] { onCommand(command); });
+        QObject::connect(action, &QAction::triggered, action,
+                         [onCommand, command] { onCommand(command); });
         return action;
     };
 
@@ -31,9 +32,9 @@ MainMenu::MainMenu(QMenuBar* bar, std::function<void(int)> onCommand) {
     // shows a plain check mark at start and radio marks follow.
     modes_ = new QActionGroup(options);
     modes_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    for (auto [text, command] : {std::pair{"&Normal size", CM_NORMALSIZE},
-                                 std::pair{"&Interlaced", CM_INTERLACED},
-                                 std::pair{"&Double height", CM_DOUBLEHEIGHT}}) {
+    for (auto [text, command] :
+         {std::pair{"&Normal size", CM_NORMALSIZE}, std::pair{"&Interlaced", CM_INTERLACED},
+          std::pair{"&Double height", CM_DOUBLEHEIGHT}}) {
         QAction* action = add(options->addAction(QString::fromLatin1(text)), command);
         action->setCheckable(true);
         modes_->addAction(action);
@@ -56,7 +57,8 @@ void MainMenu::RestoreMarks() {
     // Mark first: an exclusive group refuses to clear its only checked item.
     actions_.value(markedMode_)->setChecked(true);
     for (int command : {CM_NORMALSIZE, CM_INTERLACED, CM_DOUBLEHEIGHT})
-        if (command != markedMode_) actions_.value(command)->setChecked(false);
+        if (command != markedMode_)
+            actions_.value(command)->setChecked(false);
 }
 
 } // namespace orvane

@@ -15,7 +15,7 @@ class QMenuBar;
 namespace orvane {
 
 class MainMenu {
-public:
+  public:
     // Fills `bar`; `onCommand` receives the command number of each action triggered.
     MainMenu(QMenuBar* bar, std::function<void(int)> onCommand);
 
@@ -29,7 +29,7 @@ public:
     // it before the command runs; a mode already in force must not change them).
     void RestoreMarks();
 
-private:
+  private:
     QHash<int, QAction*> actions_;
     QActionGroup* modes_ = nullptr;
     int markedMode_ = 0;

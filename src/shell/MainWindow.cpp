@@ -39,12 +39,14 @@ MainWindow::MainWindow()
     SetMessageBoxOwner(this);
     // The movie named on the command line opens once the window is up and
     // its event loop runs.
-    if (!MovieFileName.empty()) PostOpenMovie();
+    if (!MovieFileName.empty())
+        PostOpenMovie();
 }
 
 MainWindow::~MainWindow() {
     EndPlayback();
-    if (GetMainWindow() == this) SetMainWindow(nullptr);
+    if (GetMainWindow() == this)
+        SetMainWindow(nullptr);
     SetMessageBoxOwner(nullptr);
 }
 
@@ -70,32 +72,45 @@ void MainWindow::OnCommand(int command) {
     switch (command) {
     case CM_OPEN: {
         const std::string path = ChooseMovieFile(this);
-        if (path.empty()) return;  // cancelled: whatever plays goes on playing
+        if (path.empty())
+            return; // cancelled: whatever plays goes on playing
         MovieFileName = path;
         PostOpenMovie();
         return;
     }
-    case CM_PLAY: Play(); return;
-    case CM_STOP: Stop(); return;
+    case CM_PLAY:
+        Play();
+        return;
+    case CM_STOP:
+        Stop();
+        return;
     case CM_NORMALSIZE:
     case CM_INTERLACED:
-    case CM_DOUBLEHEIGHT: ChooseMode(command); return;
-    case CM_MOVIEINFO: ShowMovieInfo(); return;
-    case CM_ABOUT: ShowAbout(this); return;
+    case CM_DOUBLEHEIGHT:
+        ChooseMode(command);
+        return;
+    case CM_MOVIEINFO:
+        ShowMovieInfo();
+        return;
+    case CM_ABOUT:
+        ShowAbout(this);
+        return;
     case CM_EXIT:
         // Stop the playback before the program ends rather than leaving the
         // thread to be cut off in the middle of a frame.
         EndPlayback();
         EndProgram(0);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
 void MainWindow::OpenMovie() {
     // Any playback ends (and its movie is let go) before another one starts.
     EndPlayback();
-    if (MovieFileName.empty()) return;
+    if (MovieFileName.empty())
+        return;
 
     SetWindowTitle(NamePart(MovieFileName));
     std::shared_ptr<TVMD> movie;
@@ -110,7 +125,8 @@ void MainWindow::OpenMovie() {
 
     if (!loaded) {
         std::cerr << "orvane: " << MovieFileName << ": "
-                  << (movie->LoadError().empty() ? std::string("not a VMD movie") : movie->LoadError())
+                  << (movie->LoadError().empty() ? std::string("not a VMD movie")
+                                                 : movie->LoadError())
                   << '\n';
         movie.reset();
         // Nothing plays now: the title goes back to the one of a window without
@@ -152,7 +168,8 @@ void MainWindow::Play() {
 
 void MainWindow::Stop() {
     const std::shared_ptr<TVMD> movie = CurrentMovie();
-    if (!movie || Paused) return;
+    if (!movie || Paused)
+        return;
     Paused = true;
     SetTitle(GetWindowTitle() + " [Stopped]");
 }
@@ -171,7 +188,8 @@ void MainWindow::ChooseMode(int command) {
     case CM_INTERLACED:
         if (!InterlacedMode) {
             // The surface doubles its height only when coming from Normal size.
-            if (!DoubleHeightMode) DisplayResize = true;
+            if (!DoubleHeightMode)
+                DisplayResize = true;
             InterlacedMode = true;
             DoubleHeightMode = false;
             changed = true;
@@ -179,13 +197,15 @@ void MainWindow::ChooseMode(int command) {
         break;
     case CM_DOUBLEHEIGHT:
         if (!DoubleHeightMode) {
-            if (!InterlacedMode) DisplayResize = true;
+            if (!InterlacedMode)
+                DisplayResize = true;
             DoubleHeightMode = true;
             InterlacedMode = false;
             changed = true;
         }
         break;
-    default: return;
+    default:
+        return;
     }
     if (changed)
         menu_.MarkMode(command);
@@ -195,7 +215,8 @@ void MainWindow::ChooseMode(int command) {
 
 void MainWindow::ShowMovieInfo() {
     const std::shared_ptr<TVMD> movie = CurrentMovie();
-    if (!movie) return;
+    if (!movie)
+        return;
     ShowMessageBox(MovieInfoText(*movie), "Movie Information", MessageIcon::None);
 }
 
@@ -206,7 +227,8 @@ void MainWindow::EndPlayback() {
 }
 
 void MainWindow::EndProgram(int exitCode) {
-    if (!exitCode_) exitCode_ = exitCode;
+    if (!exitCode_)
+        exitCode_ = exitCode;
     QCoreApplication::exit(*exitCode_);
 }
 
@@ -222,7 +244,8 @@ void MainWindow::SetTitle(const std::string& text) {
 }
 
 void MainWindow::ApplyTitle(std::uint64_t sequence, const QString& text) {
-    if (sequence < appliedTitle_) return;
+    if (sequence < appliedTitle_)
+        return;
     appliedTitle_ = sequence;
     setWindowTitle(text);
 }
@@ -235,9 +258,11 @@ void MainWindow::SetClientSize(int width, int height) {
 }
 
 void MainWindow::ApplyClientSize(int width, int height) {
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0)
+        return;
     int menuHeight = menuBar()->heightForWidth(width);
-    if (menuHeight < 0) menuHeight = menuBar()->sizeHint().height();
+    if (menuHeight < 0)
+        menuHeight = menuBar()->sizeHint().height();
     setFixedSize(width, height + menuHeight);
 }
 

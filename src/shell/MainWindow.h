@@ -21,7 +21,7 @@ class DisplayWidget;
 
 class MainWindow : public QMainWindow, public DisplayWindow {
     Q_OBJECT
-public:
+  public:
     // Starts with the title "Orvane v0.05x", 320 x 200, and posts WM_OPENMOVIE
     // to itself when MovieFileName names a movie.
     MainWindow();
@@ -41,11 +41,11 @@ public:
     // The exit code the window has ended the program with, once it has.
     std::optional<int> ExitCode() const { return exitCode_; }
 
-protected:
+  protected:
     void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void OpenMovie();
     void FailOnReadError(const std::exception& error);
     void Play();

@@ -32,7 +32,8 @@ void InstallQtMessageBoxes() {
         const QString qText = QString::fromStdString(text);
         const QString qCaption = QString::fromStdString(caption);
         QCoreApplication* app = QCoreApplication::instance();
-        if (app == nullptr) return;
+        if (app == nullptr)
+            return;
         if (QThread::currentThread() == app->thread()) {
             ShowNow(qText, qCaption, icon);
         } else {

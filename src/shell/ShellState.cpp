@@ -11,7 +11,8 @@ std::string NamePart(const std::string& path) {
     if (name.size() > kMaxName) {
         // Keep whole UTF-8 characters: never end inside a multi-byte sequence.
         std::size_t end = kMaxName;
-        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+            --end;
         name.resize(end);
     }
     return name;

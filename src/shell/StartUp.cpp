@@ -72,7 +72,8 @@ int OrvaneMain(int argc, char** argv) {
         return RunStartUp(firstArgument);
     } catch (const std::exception& error) {
         std::cerr << "orvane: " << error.what() << '\n';
-        ShowMessageBox(std::string("Orvane has to end: ") + error.what(), "Error", MessageIcon::Error);
+        ShowMessageBox(std::string("Orvane has to end: ") + error.what(), "Error",
+                       MessageIcon::Error);
         return 1;
     }
 }

@@ -53,9 +53,11 @@ inline void CopyMatch(std::uint8_t* outBegin, std::uint8_t* out, std::size_t d, 
             from += 8;
             n -= 8;
         }
-        while (n--) *out++ = *from++;
+        while (n--)
+            *out++ = *from++;
     } else {
-        while (n--) *out++ = *from++;
+        while (n--)
+            *out++ = *from++;
     }
 }
 
@@ -68,7 +70,8 @@ constexpr std::size_t kOvershoot = 15;
 constexpr auto kPatternIndex = [] {
     std::array<std::array<std::uint8_t, 8>, 8> t{};
     for (std::size_t d = 1; d < 8; ++d) {
-        for (std::size_t i = 0; i < 8; ++i) t[d][i] = static_cast<std::uint8_t>(i % d);
+        for (std::size_t i = 0; i < 8; ++i)
+            t[d][i] = static_cast<std::uint8_t>(i % d);
     }
     return t;
 }();
@@ -87,11 +90,13 @@ inline void CopyMatchFast(std::uint8_t* out, std::size_t d, std::size_t n) {
         const std::uint8_t* pattern = out - d;
         const auto& index = kPatternIndex[d];
         std::uint8_t bytes[8];
-        for (std::size_t i = 0; i < 8; ++i) bytes[i] = pattern[index[i]];
+        for (std::size_t i = 0; i < 8; ++i)
+            bytes[i] = pattern[index[i]];
         std::uint64_t word;
         std::memcpy(&word, bytes, 8);
         const std::size_t step = kPatternStep[d];
-        for (std::size_t k = 0; k < n; k += step) std::memcpy(out + k, &word, 8);
+        for (std::size_t k = 0; k < n; k += step)
+            std::memcpy(out + k, &word, 8);
         return;
     }
     if (d >= 16) {
@@ -114,7 +119,8 @@ inline void CopyMatchFast(std::uint8_t* out, std::size_t d, std::size_t n) {
 } // namespace
 
 std::size_t UnpackLZ(std::span<const std::uint8_t> source, std::span<std::uint8_t> dest) {
-    if (source.size() < 4) return 0;
+    if (source.size() < 4)
+        return 0;
     const std::uint8_t* s = source.data();
     const std::uint8_t* const sEnd = s + source.size();
     std::int64_t owed = static_cast<std::int32_t>(LoadU32(s));
@@ -129,7 +135,8 @@ std::size_t UnpackLZ(std::span<const std::uint8_t> source, std::span<std::uint8_
     }
 
     // Nothing fits: stop before a match would memset or memcpy through a null pointer.
-    if (dest.empty()) return 0;
+    if (dest.empty())
+        return 0;
 
     std::uint8_t* const outBegin = dest.data();
     std::uint8_t* const outEnd = outBegin + dest.size();
@@ -161,11 +168,13 @@ std::size_t UnpackLZ(std::span<const std::uint8_t> source, std::span<std::uint8_
             const std::size_t b1 = s[1];
             s += 2;
             std::size_t length = (b1 & 0x0F) + 3;
-            if (extended && (b1 & 0x0F) == 0x0F) length = static_cast<std::size_t>(*s++) + 18;
+            if (extended && (b1 & 0x0F) == 0x0F)
+                length = static_cast<std::size_t>(*s++) + 18;
             const std::size_t position = b0 | ((b1 & 0xF0) << 4);
             const std::size_t produced = static_cast<std::size_t>(out - outBegin);
             std::size_t d = (r0 + produced - position) & 0xFFF;
-            if (d == 0) d = 4096;
+            if (d == 0)
+                d = 4096;
             if (d > produced) {
                 CopyMatch(outBegin, out, d, length);
             } else {
@@ -187,23 +196,27 @@ std::size_t UnpackLZ(std::span<const std::uint8_t> source, std::span<std::uint8_
         }
         for (int bit = 0; bit < 8 && owed > 0; ++bit) {
             if (flags & (1u << bit)) {
-                if (s >= sEnd || out >= outEnd) return static_cast<std::size_t>(out - outBegin);
+                if (s >= sEnd || out >= outEnd)
+                    return static_cast<std::size_t>(out - outBegin);
                 *out++ = *s++;
                 --owed;
                 continue;
             }
-            if (sEnd - s < 2) return static_cast<std::size_t>(out - outBegin);
+            if (sEnd - s < 2)
+                return static_cast<std::size_t>(out - outBegin);
             const std::size_t b0 = s[0];
             const std::size_t b1 = s[1];
             s += 2;
             std::size_t length = (b1 & 0x0F) + 3;
             if (extended && (b1 & 0x0F) == 0x0F) {
-                if (s >= sEnd) return static_cast<std::size_t>(out - outBegin);
+                if (s >= sEnd)
+                    return static_cast<std::size_t>(out - outBegin);
                 length = static_cast<std::size_t>(*s++) + 18;
             }
             const std::size_t position = b0 | ((b1 & 0xF0) << 4);
             std::size_t d = (r0 + static_cast<std::size_t>(out - outBegin) - position) & 0xFFF;
-            if (d == 0) d = 4096;
+            if (d == 0)
+                d = 4096;
             const std::size_t room = static_cast<std::size_t>(outEnd - out);
             if (length > room) {
                 CopyMatch(outBegin, out, d, room);

@@ -31,7 +31,8 @@ inline void PutClipped(std::uint8_t* frame, std::ptrdiff_t frameSize, std::ptrdi
         n += pos;
         pos = 0;
     }
-    if (pos >= frameSize || n <= 0) return;
+    if (pos >= frameSize || n <= 0)
+        return;
     std::memcpy(frame + pos, src, static_cast<std::size_t>(std::min(n, frameSize - pos)));
 }
 
@@ -42,27 +43,32 @@ std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::
     const std::ptrdiff_t frameSize = frameEnd - frameBegin;
     const std::uint8_t* p = src + 1; // past the 0xFF marker
     if (n & 1) {
-        if (p >= srcEnd) return 0;
+        if (p >= srcEnd)
+            return 0;
         PutClipped(frameBegin, frameSize, outPos++, p++, 1);
     }
     const std::int32_t owed = n / 2;
     std::int32_t written = 0;
     do {
-        if (p >= srcEnd) return 0;
+        if (p >= srcEnd)
+            return 0;
         const std::uint8_t k = *p++;
         if (k & 0x80) {
             const std::ptrdiff_t bytes = 2 * (k & 0x7F);
-            if (srcEnd - p < bytes) return 0;
+            if (srcEnd - p < bytes)
+                return 0;
             PutClipped(frameBegin, frameSize, outPos, p, bytes);
             p += bytes;
             outPos += bytes;
             written += k & 0x7F;
         } else {
-            if (srcEnd - p < 2) return 0;
+            if (srcEnd - p < 2)
+                return 0;
             // The pair k times: clipped once, then filled.
             const std::ptrdiff_t begin = std::max<std::ptrdiff_t>(outPos, 0);
             const std::ptrdiff_t end = std::min<std::ptrdiff_t>(outPos + 2 * k, frameSize);
-            for (std::ptrdiff_t i = begin; i < end; ++i) frameBegin[i] = p[(i - outPos) & 1];
+            for (std::ptrdiff_t i = begin; i < end; ++i)
+                frameBegin[i] = p[(i - outPos) & 1];
             outPos += 2 * k;
             p += 2;
             written += k;
@@ -72,7 +78,8 @@ std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::
 }
 
 void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd) {
-    if (data >= dataEnd) return;
+    if (data >= dataEnd)
+        return;
     const std::uint8_t methodByte = *data++;
     const std::uint8_t* src = data;
     const std::uint8_t* srcEnd = dataEnd;
@@ -82,7 +89,8 @@ void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd
         srcEnd = src + produced;
     }
     const int method = methodByte & 0x7F;
-    if (method < 1 || method > 3 || FrameBuffer.empty()) return;
+    if (method < 1 || method > 3 || FrameBuffer.empty())
+        return;
 
     std::uint8_t* const frame = FrameBuffer.data();
     const std::ptrdiff_t frameSize = static_cast<std::ptrdiff_t>(FrameBuffer.size());
@@ -90,7 +98,8 @@ void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd
     std::ptrdiff_t line = static_cast<std::ptrdiff_t>(PartTop) * stride + PartLeft;
 
     if (method == 2) {
-        if (PartWidth <= 0) return;
+        if (PartWidth <= 0)
+            return;
         for (std::int32_t y = 0; y < PartHeight; ++y, line += stride) {
             if (srcEnd - src < PartWidth) {
                 NoteDecodeIssue("a video part's data ends early; it was cut");
@@ -133,7 +142,8 @@ void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd
             }
             x += n;
         } while (x < PartWidth);
-        if (x > PartWidth) return; // an item crossed the right edge: the part ends here
+        if (x > PartWidth)
+            return; // an item crossed the right edge: the part ends here
     }
 }
 

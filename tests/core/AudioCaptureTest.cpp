@@ -12,7 +12,8 @@ using Bytes = std::vector<std::uint8_t>;
 TEST(AudioCapture, WritesEachHandOverAsTheListenerHearsIt) {
     Bytes ring(6, 0);
     Bytes heard;
-    AudioCapture capture([&](const std::uint8_t* d, std::size_t n) { heard.insert(heard.end(), d, d + n); });
+    AudioCapture capture(
+        [&](const std::uint8_t* d, std::size_t n) { heard.insert(heard.end(), d, d + n); });
     auto handOver = [&](std::int32_t slot, std::initializer_list<std::uint8_t> bytes) {
         std::copy(bytes.begin(), bytes.end(), ring.begin() + slot * 2);
         capture.OnSlice(slot, 2, ring.data() + slot * 2);
@@ -28,7 +29,8 @@ TEST(AudioCapture, WritesEachHandOverAsTheListenerHearsIt) {
 
 TEST(AudioCapture, NothingHandedOverWritesNothing) {
     Bytes heard;
-    AudioCapture capture([&](const std::uint8_t* d, std::size_t n) { heard.insert(heard.end(), d, d + n); });
+    AudioCapture capture(
+        [&](const std::uint8_t* d, std::size_t n) { heard.insert(heard.end(), d, d + n); });
     capture.Finish();
     EXPECT_TRUE(heard.empty());
 }

@@ -28,7 +28,8 @@ RunResult Export(const std::string& args, const TempFile& scratch) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::array<char, 4096> buf{};
     std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe.get())) > 0) r.out.append(buf.data(), n);
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe.get())) > 0)
+        r.out.append(buf.data(), n);
     const int status = pclose(pipe.release());
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const Bytes err = ReadWholeFile(errPath);
@@ -53,12 +54,13 @@ TEST(ExportCli, InfoAndJsonDescribeTheMovie) {
     TempFile movie(SoundMovie());
     const RunResult r = Export("--info --json " + movie.path(), movie);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "Video Information\nResolution : 2x1\nFrames      : 2\n\nSound Information\n"
-              "22050Hz, 16 bit(s), 1 ch.\n"
-              "{\"width\": 2, \"height\": 1, \"frame_count\": 2, \"has_sound\": true, "
-              "\"sample_rate\": 22050, \"bits_per_sample\": 16, \"channels\": 1, \"slice_size\": 3, "
-              "\"slice_count\": 2}\n");
+    EXPECT_EQ(
+        r.out,
+        "Video Information\nResolution : 2x1\nFrames      : 2\n\nSound Information\n"
+        "22050Hz, 16 bit(s), 1 ch.\n"
+        "{\"width\": 2, \"height\": 1, \"frame_count\": 2, \"has_sound\": true, "
+        "\"sample_rate\": 22050, \"bits_per_sample\": 16, \"channels\": 1, \"slice_size\": 3, "
+        "\"slice_count\": 2}\n");
 }
 
 TEST(ExportCli, VideoAndAudioStreams) {
@@ -95,7 +97,8 @@ TEST(ExportCli, ErrorsNameTheFileAndTheReason) {
         TempFile movie(c.bytes);
         const RunResult r = Export("--video - " + movie.path(), movie);
         EXPECT_EQ(r.exitCode, 1) << c.name;
-        EXPECT_EQ(r.err.rfind("orvane-export: " + movie.path() + ": ", 0), 0u) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("orvane-export: " + movie.path() + ": ", 0), 0u)
+            << c.name << ": " << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name;
     }

@@ -20,7 +20,9 @@ SoundFormat Mono8(std::uint16_t sliceCount, std::uint16_t extraFlags = 0) {
     f.extraFlags = extraFlags;
     return f;
 }
-Bytes Slice(std::uint8_t j) { return {j, j}; }
+Bytes Slice(std::uint8_t j) {
+    return {j, j};
+}
 
 // A 4 x 2 raw picture of one colour, method byte first.
 Bytes Raw(std::uint8_t colour) {
@@ -37,7 +39,7 @@ struct Slot {
 };
 
 class FrameReader : public ::testing::Test {
-protected:
+  protected:
     void Load(const MovieBuilder& b) {
         m = LoadMovie(b);
         ASSERT_TRUE(m.loaded) << m->LoadError();
@@ -60,7 +62,9 @@ TEST_F(FrameReader, FrameZeroRestoresTheHeaderPalette) {
     Palette header{}, other{};
     header[0] = 10;
     other[0] = 50;
-    Load(Movie().SetPalette(header).AddFrame({VideoPart(kWhole, Raw(1))})
+    Load(Movie()
+             .SetPalette(header)
+             .AddFrame({VideoPart(kWhole, Raw(1))})
              .AddFrame({VideoPart(kWhole, Raw(2), &other)}));
     m->DecodeFrame(0);
     m->DecodeFrame(1);
@@ -95,8 +99,8 @@ TEST_F(FrameReader, PaletteBitOnAPartTooShortForItDropsThePart) {
 
 TEST_F(FrameReader, PartsOfOtherTypesAndTheEndEntry) {
     // Type 3 is passed over by its Size; type 5 consumes nothing; type 0 ends the walk.
-    Load(Movie().AddFrame({OtherPart(3, Bytes(7, 0xEE)), StayInPlacePart(99), VideoPart(kWhole, Raw(4)),
-                           EndPart(), VideoPart(kWhole, Raw(9))}));
+    Load(Movie().AddFrame({OtherPart(3, Bytes(7, 0xEE)), StayInPlacePart(99),
+                           VideoPart(kWhole, Raw(4)), EndPart(), VideoPart(kWhole, Raw(9))}));
     m->DecodeFrame(0);
     EXPECT_EQ(Pixels(), Bytes(8, 4));
 }
@@ -124,7 +128,8 @@ TEST_F(FrameReader, OversizedVideoPartIsCutAndTheNextPartStillFound) {
 TEST_F(FrameReader, AudioSlotAdvancesAfterEveryFrame) {
     // Frame 0: two slices (both to slot 0); frame 1: no audio; frame 2: starts
     // with an end entry; frame 3: a silent slice.
-    Load(Movie().SetSound(Mono8(3))
+    Load(Movie()
+             .SetSound(Mono8(3))
              .AddFrame({AudioSlicePart(Slice(1)), AudioSlicePart(Slice(2))})
              .AddFrame({VideoPart(kWhole, Raw(1))})
              .AddFrame({EndPart(), AudioSlicePart(Slice(9))})
@@ -147,19 +152,28 @@ TEST_F(FrameReader, InitialAudioPartFillsTheRingByItsMask) {
         std::int32_t slotAfter;
     };
     const std::vector<Case> cases = {
-        {"no spare slot", 0, {Slice(1), Slice(3), Slice(4), Slice(5), Slice(6), Slice(7)},
-         {{0, 0x80}, {1, 1}, {2, 0x80}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}, 0},
-        {"one slice fewer", vmd::kSoundOneFewer, {Slice(1), Slice(3), Slice(4), Slice(5), Slice(6)},
-         {{0, 0x80}, {1, 1}, {2, 0x80}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}, 7},
-        {"leading slice goes to slot 0 first", vmd::kSoundLeadingSlice,
+        {"no spare slot",
+         0,
+         {Slice(1), Slice(3), Slice(4), Slice(5), Slice(6), Slice(7)},
+         {{0, 0x80}, {1, 1}, {2, 0x80}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}},
+         0},
+        {"one slice fewer",
+         vmd::kSoundOneFewer,
+         {Slice(1), Slice(3), Slice(4), Slice(5), Slice(6)},
+         {{0, 0x80}, {1, 1}, {2, 0x80}, {3, 3}, {4, 4}, {5, 5}, {6, 6}},
+         7},
+        {"leading slice goes to slot 0 first",
+         vmd::kSoundLeadingSlice,
          {Slice(0xA), Slice(1), Slice(3), Slice(4), Slice(5), Slice(6)},
-         {{0, 0xA}, {0, 0x80}, {1, 1}, {2, 0x80}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}, 7},
+         {{0, 0xA}, {0, 0x80}, {1, 1}, {2, 0x80}, {3, 3}, {4, 4}, {5, 5}, {6, 6}},
+         7},
     };
     for (const auto& c : cases) {
         slots.clear();
         // A video part right after the audio part shows that exactly the data
         // slices' payloads were consumed.
-        Load(Movie().SetSound(Mono8(8, c.flags))
+        Load(Movie()
+                 .SetSound(Mono8(8, c.flags))
                  .AddFrame({InitialAudioPart(5, c.payloads), VideoPart(kWhole, Raw(2))}));
         m->DecodeFrame(0);
         EXPECT_EQ(slots, c.slots) << c.name;
@@ -170,7 +184,8 @@ TEST_F(FrameReader, InitialAudioPartFillsTheRingByItsMask) {
 
 TEST_F(FrameReader, MaskedSlicesBeyondThirtyTwoAreAlwaysData) {
     std::vector<Bytes> payloads;
-    for (std::uint8_t j = 0; j < 8; ++j) payloads.push_back(Slice(static_cast<std::uint8_t>(32 + j)));
+    for (std::uint8_t j = 0; j < 8; ++j)
+        payloads.push_back(Slice(static_cast<std::uint8_t>(32 + j)));
     Load(Movie().SetSound(Mono8(40)).AddFrame({InitialAudioPart(0xFFFFFFFF, payloads)}));
     m->DecodeFrame(0);
     ASSERT_EQ(slots.size(), 40u);
@@ -187,7 +202,8 @@ TEST_F(FrameReader, AudioPartsInAMovieWithoutSoundConsumeNothing) {
 }
 
 TEST_F(FrameReader, SliceMaskCutByTheEndOfTheFileRaises) {
-    const Bytes file = Movie().SetSound(Mono8(2)).AddFrame({InitialAudioPart(0, {Slice(1), Slice(2)})}).Build();
+    const Bytes file =
+        Movie().SetSound(Mono8(2)).AddFrame({InitialAudioPart(0, {Slice(1), Slice(2)})}).Build();
     m = LoadMovie(Bytes(file.begin(), file.end() - 6));
     ASSERT_TRUE(m.loaded);
     try {

@@ -50,13 +50,16 @@ TEST(LoadHeader, FilesEndingInsideTheHeaderOrTablesRaiseReadEndedEarly) {
     const std::size_t tablesEnd = built.layout.partTableOffset + built.layout.partsPerFrame * 16u;
     for (std::size_t cut : {std::size_t{1}, std::size_t{2}, std::size_t{500}, std::size_t{816},
                             std::size_t{819}, tablesEnd - 1}) {
-        const Bytes bytes(built.bytes.begin(), built.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        const Bytes bytes(built.bytes.begin(),
+                          built.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_EQ(IOErrorCode(bytes), kReadEndedEarly) << "cut at " << cut;
     }
     // A part table far larger than the file fails the same way, without trying
     // to allocate it.
-    Bytes huge = MovieBuilder(SmallMovie()).PatchHeaderU16(vmd::kFrameCount, 65535)
-                     .PatchHeaderU16(vmd::kPartsPerFrame, 65535).Build();
+    Bytes huge = MovieBuilder(SmallMovie())
+                     .PatchHeaderU16(vmd::kFrameCount, 65535)
+                     .PatchHeaderU16(vmd::kPartsPerFrame, 65535)
+                     .Build();
     EXPECT_EQ(IOErrorCode(huge), kReadEndedEarly);
 }
 
@@ -79,7 +82,8 @@ TEST(LoadHeader, MovieWithoutFramesOrSound) {
 
 TEST(LoadHeader, LoadsTheHeaderPalette) {
     Palette palette{};
-    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>(i % 64);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<std::uint8_t>(i % 64);
     auto m = LoadMovie(MovieBuilder(SmallMovie()).SetPalette(palette));
     ASSERT_TRUE(m.loaded);
     for (std::size_t i = 0; i < 256; ++i) {
@@ -97,7 +101,8 @@ TEST(LoadHeader, SoundFormatsAndRingSizes) {
         int bits, channels, slotBytes;
         bool stereo;
     };
-    auto fmt = [](SoundLayout layout, Stereo16Marking marking = Stereo16Marking::NegativeSliceSize) {
+    auto fmt = [](SoundLayout layout,
+                  Stereo16Marking marking = Stereo16Marking::NegativeSliceSize) {
         SoundFormat f;
         f.layout = layout;
         f.sliceSize = 100;
@@ -111,8 +116,8 @@ TEST(LoadHeader, SoundFormatsAndRingSizes) {
         {"interleaved 16", fmt(SoundLayout::Interleaved16), 16, 2, 200, false},
         {"stereo 8", fmt(SoundLayout::Stereo8), 8, 2, 200, true},
         {"stereo 16 by negative size", fmt(SoundLayout::Stereo16), 16, 2, 400, true},
-        {"stereo 16 by both bits", fmt(SoundLayout::Stereo16, Stereo16Marking::InterleavedBit), 16, 2,
-         400, true},
+        {"stereo 16 by both bits", fmt(SoundLayout::Stereo16, Stereo16Marking::InterleavedBit), 16,
+         2, 400, true},
     };
     for (const auto& c : cases) {
         auto m = LoadMovie(MovieBuilder(SmallMovie()).SetSound(c.sound));
@@ -165,10 +170,12 @@ TEST(LoadHeader, RefusesHeadersThatCannotBePlayedSafely) {
         f.sliceCount = 4;
         MovieBuilder b = MovieBuilder(SmallMovie()).SetSound(f);
         b.PatchHeaderU16(vmd::kSoundFlags, c.soundFlags).PatchHeaderU16(c.field, c.value);
-        if (c.field == vmd::kWidth) b.PatchHeaderU16(vmd::kHeight, 65535);
+        if (c.field == vmd::kWidth)
+            b.PatchHeaderU16(vmd::kHeight, 65535);
         auto m = LoadMovie(b);
         EXPECT_FALSE(m.loaded) << c.name;
-        EXPECT_NE(m->LoadError().find(c.reason), std::string::npos) << c.name << ": " << m->LoadError();
+        EXPECT_NE(m->LoadError().find(c.reason), std::string::npos)
+            << c.name << ": " << m->LoadError();
         EXPECT_TRUE(m->FrameBuffer.empty()) << c.name << ": refused before allocating";
     }
 }

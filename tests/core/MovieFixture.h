@@ -28,6 +28,8 @@ inline LoadedMovie LoadMovie(const Bytes& bytes) {
     return m;
 }
 
-inline LoadedMovie LoadMovie(const MovieBuilder& builder) { return LoadMovie(builder.Build()); }
+inline LoadedMovie LoadMovie(const MovieBuilder& builder) {
+    return LoadMovie(builder.Build());
+}
 
 } // namespace orvane::testing

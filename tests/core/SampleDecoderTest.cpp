@@ -9,7 +9,7 @@ namespace orvane {
 namespace {
 
 class SampleDecoder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { InitAudioTables(); }
 
     // Places the code bytes in the second half of the buffer, decodes in place.
@@ -21,20 +21,23 @@ protected:
         DecodeSamples(buf.data(), count, channels, first, second);
         const std::size_t samples = channels == 1 ? codes.size() : codes.size() / 2 * 2;
         std::vector<std::int16_t> out;
-        for (std::size_t i = 0; i < samples; ++i) out.push_back(LoadI16(&buf[2 * i]));
+        for (std::size_t i = 0; i < samples; ++i)
+            out.push_back(LoadI16(&buf[2 * i]));
         return out;
     }
 };
 
 TEST_F(SampleDecoder, DeltaTableHoldsTheFormatsSteps) {
     const std::vector<std::pair<int, int>> entries = {
-        {0x00, 0},     {0x01, 8},     {0x02, 16},    {0x03, 32},     {0x20, 496},
-        {0x21, 512},   {0x60, 1016},  {0x61, 1024},  {0x71, 2048},   {0x78, 3840},
-        {0x79, 4096},  {0x7D, 8192},  {0x7E, 12288}, {0x7F, 16384},  {0x80, 0},
-        {0x81, -8},    {0x82, -16},   {0xA1, -512},  {0xFF, -16384},
+        {0x00, 0},    {0x01, 8},    {0x02, 16},    {0x03, 32},     {0x20, 496},
+        {0x21, 512},  {0x60, 1016}, {0x61, 1024},  {0x71, 2048},   {0x78, 3840},
+        {0x79, 4096}, {0x7D, 8192}, {0x7E, 12288}, {0x7F, 16384},  {0x80, 0},
+        {0x81, -8},   {0x82, -16},  {0xA1, -512},  {0xFF, -16384},
     };
-    for (auto [code, step] : entries) EXPECT_EQ(DeltaTable[static_cast<std::size_t>(code)], step) << code;
-    for (std::size_t i = 0; i < 128; ++i) EXPECT_EQ(DeltaTable[128 + i], -DeltaTable[i]);
+    for (auto [code, step] : entries)
+        EXPECT_EQ(DeltaTable[static_cast<std::size_t>(code)], step) << code;
+    for (std::size_t i = 0; i < 128; ++i)
+        EXPECT_EQ(DeltaTable[128 + i], -DeltaTable[i]);
 }
 
 TEST_F(SampleDecoder, DecodesOneAndTwoChannels) {
@@ -75,7 +78,8 @@ TEST_F(SampleDecoder, NothingDecodedForEmptyCounts) {
 
 TEST_F(SampleDecoder, InPlaceOutputCoversExactlyTwiceTheCount) {
     std::vector<std::uint8_t> buf(2 * 64 + 4, 0xAB);
-    for (std::size_t i = 0; i < 64; ++i) buf[64 + i] = static_cast<std::uint8_t>(i * 37);
+    for (std::size_t i = 0; i < 64; ++i)
+        buf[64 + i] = static_cast<std::uint8_t>(i * 37);
     std::int16_t l = 0, r = 0, expectL = 0, expectR = 0;
     std::vector<std::int16_t> expected;
     for (std::size_t i = 0; i < 64; i += 2) {
@@ -85,7 +89,8 @@ TEST_F(SampleDecoder, InPlaceOutputCoversExactlyTwiceTheCount) {
         expected.push_back(expectR);
     }
     DecodeSamples(buf.data(), 64, 2, l, r);
-    for (std::size_t i = 0; i < 64; ++i) EXPECT_EQ(LoadI16(&buf[2 * i]), expected[i]) << i;
+    for (std::size_t i = 0; i < 64; ++i)
+        EXPECT_EQ(LoadI16(&buf[2 * i]), expected[i]) << i;
     EXPECT_EQ(buf[128], 0xAB); // nothing past 2 x count
 }
 

@@ -29,7 +29,7 @@ struct HandOver {
 // A movie object reading slices from a file of slice payloads, with the sound
 // format set as LoadHeader would set it.
 class SliceLoader : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { InitAudioTables(); }
 
     void Open(Layout layout, std::uint16_t sliceSize, std::uint16_t sliceCount, const Bytes& file) {
@@ -42,10 +42,10 @@ protected:
         StoreU16(&movie->Header[vmd::kFlags], vmd::kFlagHasSound);
         StoreU16(&movie->Header[vmd::kSliceSize], sliceSize);
         StoreU16(&movie->Header[vmd::kSliceCount], sliceCount);
-        StoreU16(&movie->Header[vmd::kSoundFlags],
-                 layout == Layout::Interleaved16 ? vmd::kSoundInterleaved16
-                 : stereo                        ? vmd::kSoundStereo
-                                                 : 0);
+        StoreU16(&movie->Header[vmd::kSoundFlags], layout == Layout::Interleaved16
+                                                       ? vmd::kSoundInterleaved16
+                                                   : stereo ? vmd::kSoundStereo
+                                                            : 0);
         movie->BitsPerSample = sixteen ? 16 : 8;
         movie->Stereo = stereo;
         movie->Channels = stereo || layout == Layout::Interleaved16 ? 2 : 1;
@@ -57,7 +57,8 @@ protected:
 
     std::vector<std::int16_t> Samples(std::size_t firstByte, std::size_t count) const {
         std::vector<std::int16_t> s;
-        for (std::size_t i = 0; i < count; ++i) s.push_back(LoadI16(movie->AudioRing.data() + firstByte + 2 * i));
+        for (std::size_t i = 0; i < count; ++i)
+            s.push_back(LoadI16(movie->AudioRing.data() + firstByte + 2 * i));
         return s;
     }
     Bytes RingBytes(std::size_t from, std::size_t n) const {
@@ -95,7 +96,8 @@ TEST_F(SliceLoader, Stereo16SetsThePredictorsFromEachSlice) {
 TEST_F(SliceLoader, Stereo16WithOneSampleHoldsJustTheInitialSamples) {
     Open(Layout::Stereo16, 1, 1, {0x34, 0x12, 0xCC, 0xED});
     movie->LoadAudioSlice(0, false);
-    EXPECT_EQ(Samples(0, 2), (std::vector<std::int16_t>{0x1234, static_cast<std::int16_t>(0xEDCC)}));
+    EXPECT_EQ(Samples(0, 2),
+              (std::vector<std::int16_t>{0x1234, static_cast<std::int16_t>(0xEDCC)}));
 }
 
 TEST_F(SliceLoader, EightBitSlicesAreStoredAsTheyAre) {

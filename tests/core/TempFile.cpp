@@ -15,8 +15,10 @@ TempFile::TempFile(const std::vector<std::uint8_t>& bytes, const std::string& na
     std::filesystem::create_directories(dir_);
     path_ = dir_ / name;
     std::ofstream out(path_, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path_.string());
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path_.string());
 }
 
 TempFile::~TempFile() {

@@ -9,8 +9,9 @@
 namespace orvane::testing {
 
 class TempFile {
-public:
-    explicit TempFile(const std::vector<std::uint8_t>& bytes, const std::string& name = "movie.vmd");
+  public:
+    explicit TempFile(const std::vector<std::uint8_t>& bytes,
+                      const std::string& name = "movie.vmd");
     ~TempFile();
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -18,7 +19,7 @@ public:
     std::string path() const { return path_.string(); }
     std::filesystem::path dir() const { return dir_; }
 
-private:
+  private:
     std::filesystem::path dir_;
     std::filesystem::path path_;
 };

@@ -18,7 +18,8 @@ Bytes ReferenceUnpack(const Bytes& s, std::size_t capacity) {
     Bytes out;
     std::size_t i = 0;
     auto more = [&](std::size_t n) { return i + n <= s.size(); };
-    if (!more(4)) return out;
+    if (!more(4))
+        return out;
     std::int64_t owed = static_cast<std::int32_t>(s[0] | s[1] << 8 | s[2] << 16 |
                                                   static_cast<std::uint32_t>(s[3]) << 24);
     i = 4;
@@ -32,7 +33,8 @@ Bytes ReferenceUnpack(const Bytes& s, std::size_t capacity) {
         extended = true;
     }
     auto put = [&](std::uint8_t b) {
-        if (out.size() >= capacity) return false;
+        if (out.size() >= capacity)
+            return false;
         out.push_back(b);
         window[r] = b;
         r = (r + 1) & 0xFFF;
@@ -42,20 +44,24 @@ Bytes ReferenceUnpack(const Bytes& s, std::size_t capacity) {
         const std::uint8_t flags = s[i++];
         for (int bit = 0; bit < 8 && owed > 0; ++bit) {
             if (flags & (1 << bit)) {
-                if (!more(1) || !put(s[i++])) return out;
+                if (!more(1) || !put(s[i++]))
+                    return out;
                 --owed;
                 continue;
             }
-            if (!more(2)) return out;
+            if (!more(2))
+                return out;
             std::size_t p = s[i] | (s[i + 1] & 0xF0) << 4;
             std::size_t len = (s[i + 1] & 0x0F) + 3u;
             i += 2;
             if (extended && len == 18) {
-                if (!more(1)) return out;
+                if (!more(1))
+                    return out;
                 len = s[i++] + 18u;
             }
             for (std::size_t k = 0; k < len; ++k, p = (p + 1) & 0xFFF) {
-                if (!put(window[p])) return out;
+                if (!put(window[p]))
+                    return out;
             }
             owed -= static_cast<std::int64_t>(len);
         }
@@ -79,24 +85,32 @@ TEST(UnpackLZ, DecodesTheFormatsTellingStreams) {
     const Bytes a6(6, 0x41);
     const std::vector<LZCase> cases = {
         {"plain literal then overlapping match at 4078", {6, 0, 0, 0, 0x01, 0x41, 0xEE, 0xF2}, a6},
-        {"plain match of unwritten window reads blanks", {4, 0, 0, 0, 0x02, 0x00, 0x00, 0x41},
+        {"plain match of unwritten window reads blanks",
+         {4, 0, 0, 0, 0x02, 0x00, 0x00, 0x41},
          {0x20, 0x20, 0x20, 0x41}},
         {"extended write position starts at 273",
-         {5, 0, 0, 0, 0x34, 0x12, 0x78, 0x56, 0x01, 0x41, 0x11, 0x11}, Bytes(5, 0x41)},
+         {5, 0, 0, 0, 0x34, 0x12, 0x78, 0x56, 0x01, 0x41, 0x11, 0x11},
+         Bytes(5, 0x41)},
         {"extended three-byte match of length 20",
-         {21, 0, 0, 0, 0x34, 0x12, 0x78, 0x56, 0x01, 0x41, 0x11, 0x1F, 0x02}, Bytes(21, 0x41)},
+         {21, 0, 0, 0, 0x34, 0x12, 0x78, 0x56, 0x01, 0x41, 0x11, 0x1F, 0x02},
+         Bytes(21, 0x41)},
         {"plain nibble 15 is length 18 without a third byte",
-         {19, 0, 0, 0, 0x01, 0x41, 0xEE, 0xFF}, Bytes(19, 0x41)},
+         {19, 0, 0, 0, 0x01, 0x41, 0xEE, 0xFF},
+         Bytes(19, 0x41)},
         {"0xFF flag with exactly eight owed takes the bit path",
-         {8, 0, 0, 0, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
+         {8, 0, 0, 0, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8},
+         {1, 2, 3, 4, 5, 6, 7, 8}},
         {"0xFF flag with three owed reads three literals",
-         {3, 0, 0, 0, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3}},
+         {3, 0, 0, 0, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8},
+         {1, 2, 3}},
         {"0xFF block of eight then a ninth literal",
-         {9, 0, 0, 0, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 0x01, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+         {9, 0, 0, 0, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 0x01, 9},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"length 0 writes nothing", {0, 0, 0, 0, 0xFF, 1, 2, 3}, {}},
         {"negative length writes nothing", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, {}},
         {"a last match runs past the length and is copied whole",
-         {2, 0, 0, 0, 0x01, 0x41, 0xEE, 0xF2}, a6},
+         {2, 0, 0, 0, 0x01, 0x41, 0xEE, 0xF2},
+         a6},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Unpack(c.stream), c.expected) << c.name;
@@ -138,8 +152,10 @@ TEST(UnpackLZ, AgreesWithTheWindowModelOnRandomStreams) {
         const bool extended = round % 2 == 1;
         Bytes s;
         const std::uint32_t length = 1 + rng() % 9000;
-        for (int k = 0; k < 4; ++k) s.push_back(static_cast<std::uint8_t>(length >> (8 * k)));
-        if (extended) s.insert(s.end(), {0x34, 0x12, 0x78, 0x56});
+        for (int k = 0; k < 4; ++k)
+            s.push_back(static_cast<std::uint8_t>(length >> (8 * k)));
+        if (extended)
+            s.insert(s.end(), {0x34, 0x12, 0x78, 0x56});
         const std::size_t groups = length / 4 + 8;
         for (std::size_t g = 0; g < groups; ++g) {
             const auto flags = static_cast<std::uint8_t>(rng() % 4 == 0 ? 0xFF : rng());
@@ -151,7 +167,8 @@ TEST(UnpackLZ, AgreesWithTheWindowModelOnRandomStreams) {
                     // Positions near the write position give overlaps and short distances.
                     s.push_back(static_cast<std::uint8_t>(rng()));
                     s.push_back(static_cast<std::uint8_t>(rng()));
-                    if (extended && (s.back() & 0x0F) == 0x0F) s.push_back(static_cast<std::uint8_t>(rng()));
+                    if (extended && (s.back() & 0x0F) == 0x0F)
+                        s.push_back(static_cast<std::uint8_t>(rng()));
                 }
             }
         }

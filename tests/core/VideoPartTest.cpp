@@ -13,7 +13,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A movie object with a frame image of its own, filled with a pattern so that
 // untouched pixels show.
 class VideoPart : public ::testing::Test {
-protected:
+  protected:
     void Frame(int width, int height) {
         movie.MovieWidth = width;
         movie.MovieHeight = height;
@@ -30,7 +30,9 @@ protected:
         movie.PartWidth = width;
         movie.PartHeight = height;
     }
-    void Decode(const Bytes& data) { movie.DecodeVideoPart(data.data(), data.data() + data.size()); }
+    void Decode(const Bytes& data) {
+        movie.DecodeVideoPart(data.data(), data.data() + data.size());
+    }
     Bytes Pixels() const {
         return Bytes(movie.FrameBuffer.data(), movie.FrameBuffer.data() + movie.FrameBuffer.size());
     }
@@ -66,19 +68,36 @@ TEST_F(VideoPart, LineRunsSkipAndCopy) {
         std::vector<std::pair<std::size_t, Bytes>> writes; // offsets in a 16-wide frame
     };
     const std::vector<Case> cases = {
-        {"copy then skip, next line follows", {0x01, 0x81, 0xAA, 0xBB, 0x02, 0x80, 0x11, 0x03}, 5, 2,
+        {"copy then skip, next line follows",
+         {0x01, 0x81, 0xAA, 0xBB, 0x02, 0x80, 0x11, 0x03},
+         5,
+         2,
          {{0, {0xAA, 0xBB}}, {16, {0x11}}}},
         {"item crossing the right edge is stored whole and ends the part",
-         {0x01, 0x84, 1, 2, 3, 4, 5, 0x83, 9, 9, 9, 9}, 4, 2, {{0, {1, 2, 3, 4, 5}}}},
+         {0x01, 0x84, 1, 2, 3, 4, 5, 0x83, 9, 9, 9, 9},
+         4,
+         2,
+         {{0, {1, 2, 3, 4, 5}}}},
         {"method 1 copy may start with 255", {0x01, 0x81, 0xFF, 0x07}, 2, 1, {{0, {0xFF, 0x07}}}},
-        {"sub-run of four pixels", {0x03, 0x83, 0xFF, 0x02, 0xAA, 0xBB}, 4, 1,
+        {"sub-run of four pixels",
+         {0x03, 0x83, 0xFF, 0x02, 0xAA, 0xBB},
+         4,
+         1,
          {{0, {0xAA, 0xBB, 0xAA, 0xBB}}}},
         {"odd sub-run with a lead pixel and a copy item",
-         {0x03, 0x84, 0xFF, 0x11, 0x82, 0x22, 0x33, 0x44, 0x55}, 5, 1,
+         {0x03, 0x84, 0xFF, 0x11, 0x82, 0x22, 0x33, 0x44, 0x55},
+         5,
+         1,
          {{0, {0x11, 0x22, 0x33, 0x44, 0x55}}}},
-        {"one-pixel sub-run writes 255", {0x03, 0x80, 0xFF, 0xFF, 0x80, 0x81, 0x09, 0x0A}, 3, 1,
+        {"one-pixel sub-run writes 255",
+         {0x03, 0x80, 0xFF, 0xFF, 0x80, 0x81, 0x09, 0x0A},
+         3,
+         1,
          {{0, {0xFF, 0x09, 0x0A}}}},
-        {"packed raw lines come from the unpack buffer", {0x82, 4, 0, 0, 0, 0x0F, 1, 2, 3, 4}, 2, 2,
+        {"packed raw lines come from the unpack buffer",
+         {0x82, 4, 0, 0, 0, 0x0F, 1, 2, 3, 4},
+         2,
+         2,
          {{0, {1, 2}}, {16, {3, 4}}}},
     };
     for (const auto& c : cases) {
@@ -90,7 +109,8 @@ TEST_F(VideoPart, LineRunsSkipAndCopy) {
 }
 
 TEST_F(VideoPart, OtherMethodsDrawNothing) {
-    for (const Bytes& data : {Bytes{0x00, 1, 2}, Bytes{0x04, 1, 2}, Bytes{0x85, 2, 0, 0, 0, 3, 7, 7}}) {
+    for (const Bytes& data :
+         {Bytes{0x00, 1, 2}, Bytes{0x04, 1, 2}, Bytes{0x85, 2, 0, 0, 0, 3, 7, 7}}) {
         Frame(8, 2);
         Rect(0, 0, 2, 1);
         Decode(data);
@@ -109,20 +129,56 @@ TEST_F(VideoPart, MalformedPartsStayInsideTheFrame) {
     };
     const Bytes row8 = {1, 2, 3, 4, 5, 6, 7, 8};
     const std::vector<Case> cases = {
-        {"raw rectangle past the bottom keeps the rows that fit", 0, 3, 8, 2,
-         {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9, 9, 9, 9, 9}, {{24, row8}}},
-        {"raw rectangle past the right edge runs onto the next row", 6, 0, 4, 1, {0x02, 1, 2, 3, 4},
+        {"raw rectangle past the bottom keeps the rows that fit",
+         0,
+         3,
+         8,
+         2,
+         {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9, 9, 9, 9, 9},
+         {{24, row8}}},
+        {"raw rectangle past the right edge runs onto the next row",
+         6,
+         0,
+         4,
+         1,
+         {0x02, 1, 2, 3, 4},
          {{6, {1, 2, 3, 4}}}},
-        {"copy past the end of the last row is cut", 0, 3, 8, 1,
-         {0x01, 0x8B, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {{24, row8}}},
+        {"copy past the end of the last row is cut",
+         0,
+         3,
+         8,
+         1,
+         {0x01, 0x8B, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         {{24, row8}}},
         {"rectangle entirely below the frame draws nothing", 0, 9, 2, 1, {0x02, 1, 2}, {}},
-        {"raw data shorter than the rectangle ends the part", 0, 0, 4, 2, {0x02, 1, 2, 3, 4, 5},
+        {"raw data shorter than the rectangle ends the part",
+         0,
+         0,
+         4,
+         2,
+         {0x02, 1, 2, 3, 4, 5},
          {{0, {1, 2, 3, 4}}}},
-        {"line-run data ending inside a copy item ends the part", 0, 0, 4, 1, {0x01, 0x83, 1, 2}, {}},
+        {"line-run data ending inside a copy item ends the part",
+         0,
+         0,
+         4,
+         1,
+         {0x01, 0x83, 1, 2},
+         {}},
         {"sub-run running out of bytes ends the part", 0, 0, 8, 1, {0x03, 0x87, 0xFF, 0x05, 1}, {}},
-        {"sub-run items writing more than its pixels are kept in the frame", 4, 3, 2, 1,
-         {0x03, 0x81, 0xFF, 0x84, 1, 2, 3, 4, 5, 6, 7, 8}, {{28, {1, 2, 3, 4}}}},
-        {"zero-width rectangle reads one item per line", 0, 0, 0, 3, {0x01, 0x80, 0x42, 0x80, 0x43},
+        {"sub-run items writing more than its pixels are kept in the frame",
+         4,
+         3,
+         2,
+         1,
+         {0x03, 0x81, 0xFF, 0x84, 1, 2, 3, 4, 5, 6, 7, 8},
+         {{28, {1, 2, 3, 4}}}},
+        {"zero-width rectangle reads one item per line",
+         0,
+         0,
+         0,
+         3,
+         {0x01, 0x80, 0x42, 0x80, 0x43},
          {{0, {0x42}}}},
     };
     for (const auto& c : cases) {

@@ -29,12 +29,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::optional<Bytes> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::uint32_t U32(const Bytes& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 std::uint16_t U16(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
@@ -55,7 +57,8 @@ int CompareFrame(char** argv) {
         return 2;
     }
     if (shot->size() != static_cast<std::size_t>(shotW * shotH * 3)) {
-        std::cerr << "the screenshot holds " << shot->size() << " bytes, not " << shotW << "x" << shotH << "x3\n";
+        std::cerr << "the screenshot holds " << shot->size() << " bytes, not " << shotW << "x"
+                  << shotH << "x3\n";
         return 2;
     }
     const long clientH = height * rowStep;
@@ -72,12 +75,13 @@ int CompareFrame(char** argv) {
         const std::uint8_t* got = shot->data() + ((menuH + r) * shotW) * 3;
         const std::uint8_t* want = expected + (r / rowStep) * width * 3;
         for (long x = 0; x < width; ++x) {
-            if (std::memcmp(got + 3 * x, want + 3 * x, 3) == 0) continue;
+            if (std::memcmp(got + 3 * x, want + 3 * x, 3) == 0)
+                continue;
             if (mismatches++ < 5)
                 std::cerr << "pixel " << x << "," << r << ": shown " << int(got[3 * x]) << ","
                           << int(got[3 * x + 1]) << "," << int(got[3 * x + 2]) << ", decoded "
-                          << int(want[3 * x]) << "," << int(want[3 * x + 1]) << "," << int(want[3 * x + 2])
-                          << '\n';
+                          << int(want[3 * x]) << "," << int(want[3 * x + 1]) << ","
+                          << int(want[3 * x + 2]) << '\n';
         }
     }
     std::cout << mismatches << " of " << width * clientH << " pixels differ\n";
@@ -91,7 +95,8 @@ struct Sound {
 };
 
 std::optional<Sound> ReadWav(const Bytes& b) {
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+        std::memcmp(b.data() + 8, "WAVE", 4) != 0)
         return std::nullopt;
     Sound s;
     int bits = 0;
@@ -109,14 +114,17 @@ std::optional<Sound> ReadWav(const Bytes& b) {
                 double sum = 0;
                 for (int c = 0; c < s.channels; ++c) {
                     sum += bits == 8 ? (b[p + static_cast<std::size_t>(c)] - 128) / 128.0
-                                     : static_cast<std::int16_t>(U16(b, p + 2 * static_cast<std::size_t>(c))) / 32768.0;
+                                     : static_cast<std::int16_t>(
+                                           U16(b, p + 2 * static_cast<std::size_t>(c))) /
+                                           32768.0;
                 }
                 s.mono.push_back(sum / s.channels);
             }
         }
         at = body + size + (size & 1);
     }
-    if (s.rate <= 0 || (bits != 8 && bits != 16)) return std::nullopt;
+    if (s.rate <= 0 || (bits != 8 && bits != 16))
+        return std::nullopt;
     return s;
 }
 
@@ -137,7 +145,8 @@ std::vector<double> Trim(const std::vector<double>& x) {
     constexpr double kSilence = 0.01;
     auto loud = [](double v) { return std::fabs(v) > kSilence; };
     const auto first = std::find_if(x.begin(), x.end(), loud);
-    if (first == x.end()) return {};
+    if (first == x.end())
+        return {};
     const auto last = std::find_if(x.rbegin(), x.rend(), loud).base();
     return std::vector<double>(first, last);
 }
@@ -146,34 +155,41 @@ std::vector<double> Trim(const std::vector<double>& x) {
 struct Moments {
     double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
 
-    void Add(double x, double y) { n += 1, sa += x, sb += y, saa += x * x, sbb += y * y, sab += x * y; }
-    void Add(const Moments& m) { n += m.n, sa += m.sa, sb += m.sb, saa += m.saa, sbb += m.sbb, sab += m.sab; }
+    void Add(double x, double y) {
+        n += 1, sa += x, sb += y, saa += x * x, sbb += y * y, sab += x * y;
+    }
+    void Add(const Moments& m) {
+        n += m.n, sa += m.sa, sb += m.sb, saa += m.saa, sbb += m.sbb, sab += m.sab;
+    }
     double Correlation() const {
-        if (n < 2) return 0;
+        if (n < 2)
+            return 0;
         const double cov = sab - sa * sb / n, va = saa - sa * sa / n, vb = sbb - sb * sb / n;
         return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0;
     }
 };
 
 // a[from, from + n) against b shifted by lag.
-Moments Compare(const std::vector<double>& a, const std::vector<double>& b, std::size_t from, std::size_t n,
-                long lag) {
+Moments Compare(const std::vector<double>& a, const std::vector<double>& b, std::size_t from,
+                std::size_t n, long lag) {
     Moments m;
     for (std::size_t i = from; i < from + n && i < a.size(); ++i) {
         const long j = static_cast<long>(i) + lag;
-        if (j < 0 || static_cast<std::size_t>(j) >= b.size()) continue;
+        if (j < 0 || static_cast<std::size_t>(j) >= b.size())
+            continue;
         m.Add(a[i], b[static_cast<std::size_t>(j)]);
     }
     return m;
 }
 
-long BestLag(const std::vector<double>& a, const std::vector<double>& b, std::size_t from, std::size_t n,
-             long low, long high) {
+long BestLag(const std::vector<double>& a, const std::vector<double>& b, std::size_t from,
+             std::size_t n, long low, long high) {
     long best = low;
     double bestR = -2;
     for (long lag = low; lag <= high; ++lag) {
         const double r = Compare(a, b, from, n, lag).Correlation();
-        if (r > bestR) bestR = r, best = lag;
+        if (r > bestR)
+            bestR = r, best = lag;
     }
     return best;
 }
@@ -193,13 +209,14 @@ int CompareAudio(char** argv) {
     const std::vector<double> expected = Trim(wav->mono);
     const std::vector<double> captured = Trim(ReadCapture(*captureBytes, wav->channels));
     const double rate = wav->rate;
-    std::cout << "decoded sound " << expected.size() / rate << " s, captured " << captured.size() / rate
-              << " s (after silence)\n";
+    std::cout << "decoded sound " << expected.size() / rate << " s, captured "
+              << captured.size() / rate << " s (after silence)\n";
     if (expected.empty() || captured.empty()) {
         std::cerr << "one of the two sounds is silent\n";
         return 1;
     }
-    const double ratio = static_cast<double>(captured.size()) / static_cast<double>(expected.size());
+    const double ratio =
+        static_cast<double>(captured.size()) / static_cast<double>(expected.size());
 
     // Block by block, a quarter of a second each. A sound server starved of
     // CPU runs dry now and then: it plays silence and then skips what it
@@ -233,14 +250,17 @@ int CompareAudio(char** argv) {
         std::cout << '\n';
     }
     const double correlation = total.Correlation();
-    std::cout << "lag " << firstLag << " samples, correlation " << correlation << ", duration ratio " << ratio
-              << ", " << dropouts << " dropout(s)\n";
+    std::cout << "lag " << firstLag << " samples, correlation " << correlation
+              << ", duration ratio " << ratio << ", " << dropouts << " dropout(s)\n";
     const bool durationOk = std::fabs(ratio - 1.0) <= 0.05;
     const bool shapeOk = correlation >= 0.99;
     const bool dropoutsOk = dropouts <= kMaxDropouts;
-    if (!durationOk) std::cerr << "the durations differ by more than 5 %\n";
-    if (!shapeOk) std::cerr << "the sounds correlate below 0.99\n";
-    if (!dropoutsOk) std::cerr << "more than " << kMaxDropouts << " dropouts\n";
+    if (!durationOk)
+        std::cerr << "the durations differ by more than 5 %\n";
+    if (!shapeOk)
+        std::cerr << "the sounds correlate below 0.99\n";
+    if (!dropoutsOk)
+        std::cerr << "more than " << kMaxDropouts << " dropouts\n";
     return durationOk && shapeOk && dropoutsOk ? 0 : 1;
 }
 
@@ -248,9 +268,12 @@ int CompareAudio(char** argv) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "frame" && argc == 10) return CompareFrame(argv + 2);
-    if (mode == "audio" && argc == 4) return CompareAudio(argv + 2);
-    std::cerr << "usage: orvane-e2e-compare frame VIDEO.rgb WIDTH HEIGHT FRAME SHOT.rgb SHOT_W SHOT_H ROWSTEP\n"
+    if (mode == "frame" && argc == 10)
+        return CompareFrame(argv + 2);
+    if (mode == "audio" && argc == 4)
+        return CompareAudio(argv + 2);
+    std::cerr << "usage: orvane-e2e-compare frame VIDEO.rgb WIDTH HEIGHT FRAME SHOT.rgb SHOT_W "
+                 "SHOT_H ROWSTEP\n"
                  "       orvane-e2e-compare audio EXPECTED.wav CAPTURE.raw\n";
     return 2;
 }

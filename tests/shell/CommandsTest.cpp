@@ -42,7 +42,8 @@ std::unique_ptr<QTimer> AnswerFileDialog(const QString& path) {
     QObject::connect(self, &QTimer::timeout, self, [self, path, answered] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr) {
-            if (*answered) self->stop();
+            if (*answered)
+                self->stop();
             return;
         }
         if (!*answered) {
@@ -74,13 +75,14 @@ TEST_F(CommandsTest, StartsBlackWithTheProgramTitleAtTheStartSize) {
     const QImage area = window.Display()->grab().toImage();
     ASSERT_FALSE(area.isNull());
     for (int y = 0; y < area.height(); ++y)
-        for (int x = 0; x < area.width(); ++x) ASSERT_EQ(area.pixelColor(x, y), QColor(Qt::black));
+        for (int x = 0; x < area.width(); ++x)
+            ASSERT_EQ(area.pixelColor(x, y), QColor(Qt::black));
     EXPECT_FALSE(PlayThreadRunning());
 }
 
 TEST_F(CommandsTest, TitleFollowsOpenStopPlayAndTheNaturalEnd) {
     MovieFileName = WriteMovie("flow.vmd", {.frames = 12});
-    MainWindow window;  // as with the movie named on the command line
+    MainWindow window; // as with the movie named on the command line
     window.show();
     ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
     EXPECT_EQ(Title(window), "flow.vmd [Playing]");
@@ -99,7 +101,7 @@ TEST_F(CommandsTest, TitleFollowsOpenStopPlayAndTheNaturalEnd) {
     }));
     QTest::qWait(300);
     EXPECT_EQ(CurrentFrame, heldAt) << "no frame is decoded while stopped";
-    Trigger(window, CM_STOP);  // already stopped: nothing changes
+    Trigger(window, CM_STOP); // already stopped: nothing changes
     EXPECT_EQ(Title(window), "flow.vmd [Stopped]");
     EXPECT_TRUE(Paused);
 
@@ -107,7 +109,8 @@ TEST_F(CommandsTest, TitleFollowsOpenStopPlayAndTheNaturalEnd) {
     EXPECT_EQ(Title(window), "flow.vmd [Playing]");
     EXPECT_FALSE(Paused);
     ASSERT_TRUE(WaitFor([&] { return !PlayThreadRunning(); }));
-    ASSERT_TRUE(WaitFor([&] { return Title(window) == "flow.vmd [Stopped]"; }, 2000)) << Title(window);
+    ASSERT_TRUE(WaitFor([&] { return Title(window) == "flow.vmd [Stopped]"; }, 2000))
+        << Title(window);
     EXPECT_EQ(CurrentMovie(), nullptr);
     EXPECT_EQ(CurrentFrame, 12);
 
@@ -153,10 +156,10 @@ TEST_F(CommandsTest, DisplayModesSetResizeAndMarksOnlyWhenTheyChange) {
         int marked;
         bool radioMarks;
     } steps[] = {
-        {CM_NORMALSIZE, false, false, false, CM_NORMALSIZE, false},  // already in force
+        {CM_NORMALSIZE, false, false, false, CM_NORMALSIZE, false}, // already in force
         {CM_INTERLACED, true, true, false, CM_INTERLACED, true},
-        {CM_DOUBLEHEIGHT, false, false, true, CM_DOUBLEHEIGHT, true},  // same surface height
-        {CM_DOUBLEHEIGHT, false, false, true, CM_DOUBLEHEIGHT, true},  // already in force
+        {CM_DOUBLEHEIGHT, false, false, true, CM_DOUBLEHEIGHT, true}, // same surface height
+        {CM_DOUBLEHEIGHT, false, false, true, CM_DOUBLEHEIGHT, true}, // already in force
         {CM_INTERLACED, false, true, false, CM_INTERLACED, true},
         {CM_INTERLACED, false, true, false, CM_INTERLACED, true},
         {CM_NORMALSIZE, true, false, false, CM_NORMALSIZE, true},
@@ -174,7 +177,8 @@ TEST_F(CommandsTest, DisplayModesSetResizeAndMarksOnlyWhenTheyChange) {
         for (int item : {CM_NORMALSIZE, CM_INTERLACED, CM_DOUBLEHEIGHT})
             EXPECT_EQ(window.Menu().Action(item)->isChecked(), item == s.marked)
                 << "step " << step << " item " << item;
-        EXPECT_EQ(window.Menu().Modes()->exclusionPolicy() == QActionGroup::ExclusionPolicy::Exclusive,
+        EXPECT_EQ(window.Menu().Modes()->exclusionPolicy() ==
+                      QActionGroup::ExclusionPolicy::Exclusive,
                   s.radioMarks)
             << "step " << step;
         ++step;
@@ -189,16 +193,27 @@ TEST_F(CommandsTest, MovieInformationTellsPictureAndSound) {
         MovieShape shape;
         std::string text;
     } cases[] = {
-        {"silent.vmd", {.width = 32, .height = 20, .frames = 30},
+        {"silent.vmd",
+         {.width = 32, .height = 20, .frames = 30},
          "Video Information\nResolution : 32x20\nFrames      : 30"},
         {"mono16.vmd",
-         {.width = 320, .height = 2, .frames = 30,
-          .sound = {.layout = SoundLayout::Mono16, .sampleRate = 22222, .sliceSize = 1470, .sliceCount = 8}},
+         {.width = 320,
+          .height = 2,
+          .frames = 30,
+          .sound = {.layout = SoundLayout::Mono16,
+                    .sampleRate = 22222,
+                    .sliceSize = 1470,
+                    .sliceCount = 8}},
          "Video Information\nResolution : 320x2\nFrames      : 30\n\nSound Information\n"
          "22050Hz, 16 bit(s), 1 ch."},
         {"stereo8.vmd",
-         {.width = 8, .height = 200, .frames = 30,
-          .sound = {.layout = SoundLayout::Stereo8, .sampleRate = 11025, .sliceSize = 735, .sliceCount = 4}},
+         {.width = 8,
+          .height = 200,
+          .frames = 30,
+          .sound = {.layout = SoundLayout::Stereo8,
+                    .sampleRate = 11025,
+                    .sliceSize = 735,
+                    .sliceCount = 4}},
          "Video Information\nResolution : 8x200\nFrames      : 30\n\nSound Information\n"
          "11025Hz, 8 bit(s), 2 ch."},
     };
@@ -207,7 +222,7 @@ TEST_F(CommandsTest, MovieInformationTellsPictureAndSound) {
         boxes_.clear();
         const std::shared_ptr<TVMD> before = CurrentMovie();
         MovieFileName = WriteMovie(c.name, c.shape);
-        Trigger(window, CM_PLAY);  // opens MovieFileName afresh
+        Trigger(window, CM_PLAY); // opens MovieFileName afresh
         ASSERT_TRUE(WaitFor([&] { return CurrentMovie() && CurrentMovie() != before; })) << c.name;
         Trigger(window, CM_MOVIEINFO);
         ASSERT_EQ(boxes_.size(), 1u) << c.name;

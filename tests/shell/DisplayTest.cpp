@@ -31,7 +31,7 @@ TEST_F(DisplayTest, ClientAreaShowsTheLastFrameInEachMode) {
     window.show();
     for (const auto& mode : modes) {
         window.Menu().Action(mode.command)->trigger();
-        window.Menu().Action(CM_PLAY)->trigger();  // opens the movie afresh
+        window.Menu().Action(CM_PLAY)->trigger(); // opens the movie afresh
         ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
         ASSERT_TRUE(WaitFor([&] { return !PlayThreadRunning(); }));
         ASSERT_TRUE(WaitFor([&] { return window.windowTitle() == "modes.vmd [Stopped]"; }, 2000));
@@ -70,12 +70,14 @@ TEST_F(DisplayTest, SurfaceFromAnotherThreadIsCopiedWithItsStrideAndColours) {
     // 6 x 3 pixels in rows of 8 bytes; the last two bytes of each row are not part of the picture.
     std::array<std::uint8_t, 8 * 3> rows{};
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 8; ++x) rows[static_cast<std::size_t>(8 * y + x)] = static_cast<std::uint8_t>(x < 6 ? 1 + x + 6 * y : 255);
+        for (int x = 0; x < 8; ++x)
+            rows[static_cast<std::size_t>(8 * y + x)] =
+                static_cast<std::uint8_t>(x < 6 ? 1 + x + 6 * y : 255);
     std::array<std::uint8_t, 1024> colours{};
     for (int i = 0; i < 256; ++i) {
-        colours[static_cast<std::size_t>(4 * i)] = static_cast<std::uint8_t>(i);        // blue
-        colours[static_cast<std::size_t>(4 * i + 1)] = static_cast<std::uint8_t>(2 * i);  // green
-        colours[static_cast<std::size_t>(4 * i + 2)] = static_cast<std::uint8_t>(255 - i);  // red
+        colours[static_cast<std::size_t>(4 * i)] = static_cast<std::uint8_t>(i);           // blue
+        colours[static_cast<std::size_t>(4 * i + 1)] = static_cast<std::uint8_t>(2 * i);   // green
+        colours[static_cast<std::size_t>(4 * i + 2)] = static_cast<std::uint8_t>(255 - i); // red
     }
     std::thread([&] { display.TakeSurface(rows.data(), 6, 3, 8, colours.data()); }).join();
     // The buffers the thread handed over may change at once: the copy is the display's.
@@ -86,7 +88,7 @@ TEST_F(DisplayTest, SurfaceFromAnotherThreadIsCopiedWithItsStrideAndColours) {
     const QImage shown = display.grab().toImage();
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 8; ++x) {
-            QColor wanted(Qt::black);  // outside the surface
+            QColor wanted(Qt::black); // outside the surface
             if (x < 6 && y < 3) {
                 const int i = 1 + x + 6 * y;
                 wanted = QColor(255 - i, (2 * i) & 0xFF, i);

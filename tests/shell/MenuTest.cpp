@@ -13,7 +13,7 @@ namespace {
 
 struct Item {
     QString text;
-    int command;  // 0 for a pop-up
+    int command; // 0 for a pop-up
 };
 
 std::vector<Item> ItemsOf(const QList<QAction*>& actions) {
@@ -43,9 +43,11 @@ TEST_F(MenuTest, HasTheItemsTextsAndCommandNumbersInOrder) {
                 {{"File", 0}, {"&Play", CM_PLAY}, {"&Stop", CM_STOP}, {"Options", 0}, {"About", 0}},
                 "menu bar");
     ASSERT_EQ(bar.size(), 5);
-    ExpectItems(ItemsOf(bar[0]->menu()->actions()), {{"&Open...", CM_OPEN}, {"E&xit", CM_EXIT}}, "File");
+    ExpectItems(ItemsOf(bar[0]->menu()->actions()), {{"&Open...", CM_OPEN}, {"E&xit", CM_EXIT}},
+                "File");
     ExpectItems(ItemsOf(bar[3]->menu()->actions()),
-                {{"&Normal size", CM_NORMALSIZE}, {"&Interlaced", CM_INTERLACED},
+                {{"&Normal size", CM_NORMALSIZE},
+                 {"&Interlaced", CM_INTERLACED},
                  {"&Double height", CM_DOUBLEHEIGHT}},
                 "Options");
     ExpectItems(ItemsOf(bar[4]->menu()->actions()),

@@ -53,10 +53,11 @@ std::unique_ptr<QTimer> WhenModalShows(std::function<void(QWidget*)> answer) {
 
 void ShellTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
-    SetMessageBoxHandler([this](const std::string& text, const std::string& caption, MessageIcon icon) {
-        boxes_.push_back({text, caption, icon});
-    });
-    SetWaveDeviceFactory(nullptr);  // silent: 100 ms a frame
+    SetMessageBoxHandler(
+        [this](const std::string& text, const std::string& caption, MessageIcon icon) {
+            boxes_.push_back({text, caption, icon});
+        });
+    SetWaveDeviceFactory(nullptr); // silent: 100 ms a frame
     InterlacedMode = false;
     DoubleHeightMode = false;
     DisplayResize = false;
@@ -78,13 +79,15 @@ void ShellTest::TearDown() {
 
 std::string ShellTest::WriteMovie(const std::string& name, const MovieShape& shape) {
     testing::MovieBuilder builder;
-    builder.SetSize(static_cast<std::uint16_t>(shape.width), static_cast<std::uint16_t>(shape.height));
+    builder.SetSize(static_cast<std::uint16_t>(shape.width),
+                    static_cast<std::uint16_t>(shape.height));
     builder.SetPalette(TestPalette());
     builder.SetSound(shape.sound);
     for (int frame = 0; frame < shape.frames; ++frame) {
         Picture picture(shape.width, shape.height);
         for (int y = 0; y < shape.height; ++y)
-            for (int x = 0; x < shape.width; ++x) picture.At(x, y) = PixelIndex(frame, x, y);
+            for (int x = 0; x < shape.width; ++x)
+                picture.At(x, y) = PixelIndex(frame, x, y);
         const testing::Rect whole = testing::Rect::Whole(picture);
         builder.AddFrame({testing::VideoPart(
             whole, testing::EncodeVideo(testing::VideoMethod::Raw, picture, whole))});

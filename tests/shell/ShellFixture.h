@@ -7,9 +7,9 @@
 #include "platform/MessageBox.h"
 
 #include <QColor>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -42,7 +42,7 @@ struct RecordedBox {
 };
 
 class ShellTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

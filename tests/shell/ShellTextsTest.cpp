@@ -27,7 +27,8 @@ TEST(NamePart, KeepsWhatFollowsTheLastSeparator) {
         {"", ""},
         {"my movie.vmd", "my movie.vmd"},
     };
-    for (const auto& c : cases) EXPECT_EQ(NamePart(c.path), c.name) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(NamePart(c.path), c.name) << c.path;
 }
 
 TEST(NamePart, TakesAtMost255BytesAndNeverSplitsACharacter) {
@@ -35,7 +36,8 @@ TEST(NamePart, TakesAtMost255BytesAndNeverSplitsACharacter) {
     // 254 ASCII bytes, then a two-byte character that would straddle byte 255.
     const std::string name = std::string(254, 'a') + "\xC3\xA9" + "b.vmd";
     EXPECT_EQ(NamePart(name), std::string(254, 'a'));
-    EXPECT_EQ(NamePart(std::string(253, 'a') + "\xC3\xA9" + "b"), std::string(253, 'a') + "\xC3\xA9");
+    EXPECT_EQ(NamePart(std::string(253, 'a') + "\xC3\xA9" + "b"),
+              std::string(253, 'a') + "\xC3\xA9");
 }
 
 TEST(AboutBox, HoldsTheTenLinesWithNoLineFeedAfterTheLast) {

@@ -1,9 +1,9 @@
 // Start-up as the command line drives it: "/?" shows only the About box; a
 // movie that cannot be opened says so in a window that then ends normally; a
 // read error while loading ends the program with code 1.
+#include "StartUp.h"
 #include "MainWindow.h"
 #include "ShellFixture.h"
-#include "StartUp.h"
 
 #include <QApplication>
 #include <QTest>
@@ -16,7 +16,8 @@ using StartUpTest = ShellTest;
 
 MainWindow* FindMainWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<MainWindow*>(widget)) return window;
+        if (auto* window = qobject_cast<MainWindow*>(widget))
+            return window;
     return nullptr;
 }
 

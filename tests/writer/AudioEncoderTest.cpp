@@ -50,10 +50,13 @@ TEST(AudioEncoder, ApplyCodeWrapsAndBestCodeHitsReachableTargets) {
         std::int16_t predictor, target;
         std::uint8_t code;
     } cases[] = {
-        {100, 100, 0x00},      {100, 108, 0x01}, {0, -512, 0xA1},
-        {0, 16384, 0x7F},      {0, 20000, 0x7F}, // beyond the largest step: as close as one step
-                                                 // gets
-        {32000, -32000, 0x69},                   // 32000 + 1536 wraps round to -32000
+        {100, 100, 0x00},
+        {100, 108, 0x01},
+        {0, -512, 0xA1},
+        {0, 16384, 0x7F},
+        {0, 20000, 0x7F},      // beyond the largest step: as close as one step
+                               // gets
+        {32000, -32000, 0x69}, // 32000 + 1536 wraps round to -32000
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BestCode(c.predictor, c.target), c.code) << c.predictor << " -> " << c.target;

@@ -17,7 +17,8 @@ void AudioCapture::OnSlice(std::int32_t slot, std::int32_t bytes, std::uint8_t* 
 }
 
 void AudioCapture::Finish() {
-    if (pending_) sink_(pendingData_, pendingCopy_.size());
+    if (pending_)
+        sink_(pendingData_, pendingCopy_.size());
     pending_ = false;
 }
 

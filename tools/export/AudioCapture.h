@@ -13,7 +13,7 @@
 namespace orvane {
 
 class AudioCapture {
-public:
+  public:
     using Sink = std::function<void(const std::uint8_t* data, std::size_t n)>;
     explicit AudioCapture(Sink sink) : sink_(std::move(sink)) {}
 
@@ -22,7 +22,7 @@ public:
     // Writes out the last hand-over.
     void Finish();
 
-private:
+  private:
     Sink sink_;
     bool pending_ = false;
     std::int32_t pendingSlot_ = 0;

@@ -29,11 +29,14 @@ std::optional<ExportOptions> ParseExportOptions(int argc, char** argv, std::stri
         } else if (arg == "--json") {
             o.json = true;
         } else if (arg == "--video") {
-            if (!value(o.videoPath)) return std::nullopt;
+            if (!value(o.videoPath))
+                return std::nullopt;
         } else if (arg == "--audio") {
-            if (!value(o.audioPath)) return std::nullopt;
+            if (!value(o.audioPath))
+                return std::nullopt;
         } else if (arg == "--png") {
-            if (!value(o.pngDir)) return std::nullopt;
+            if (!value(o.pngDir))
+                return std::nullopt;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             error = "unknown option " + std::string(arg);
             return std::nullopt;

@@ -10,7 +10,8 @@ namespace orvane {
 
 std::string WritePng(const std::string& path, const std::uint8_t* rgb, int width, int height) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return std::strerror(errno);
+    if (f == nullptr)
+        return std::strerror(errno);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
@@ -34,7 +35,8 @@ std::string WritePng(const std::string& path, const std::uint8_t* rgb, int width
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) return std::strerror(errno);
+    if (std::fclose(f) != 0)
+        return std::strerror(errno);
     return {};
 }
 

@@ -18,7 +18,8 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 
 bool WavWriter::Open(const std::string& path, int channels, int sampleRate, int bitsPerSample) {
     out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_) return false;
+    if (!out_)
+        return false;
     const auto ch = static_cast<std::uint32_t>(channels);
     const auto rate = static_cast<std::uint32_t>(sampleRate);
     const auto bits = static_cast<std::uint32_t>(bitsPerSample);
@@ -46,7 +47,8 @@ void WavWriter::Write(const std::uint8_t* data, std::size_t n) {
 bool WavWriter::Finish() {
     std::uint8_t sizes[4];
     const auto data = static_cast<std::uint32_t>(dataBytes_);
-    if (dataBytes_ & 1) out_.put(0); // chunks are padded to an even size
+    if (dataBytes_ & 1)
+        out_.put(0); // chunks are padded to an even size
     Put32(sizes, 36 + data + static_cast<std::uint32_t>(dataBytes_ & 1));
     out_.seekp(4);
     out_.write(reinterpret_cast<const char*>(sizes), 4);

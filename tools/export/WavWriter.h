@@ -9,14 +9,14 @@
 namespace orvane {
 
 class WavWriter {
-public:
+  public:
     // Opens `path` for writing; false when it cannot be created.
     bool Open(const std::string& path, int channels, int sampleRate, int bitsPerSample);
     void Write(const std::uint8_t* data, std::size_t n);
     // Writes the final sizes; false when any write failed.
     bool Finish();
 
-private:
+  private:
     std::ofstream out_;
     std::uint64_t dataBytes_ = 0;
 };

@@ -24,7 +24,7 @@ namespace {
 using namespace orvane;
 
 class ExportFailure : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -67,18 +67,23 @@ std::string FrameFileName(const std::string& dir, std::int32_t n) {
 
 void Export(const ExportOptions& o) {
     TVMD movie(o.moviePath);
-    if (!movie.LoadHeader()) throw ExportFailure(movie.LoadError());
+    if (!movie.LoadHeader())
+        throw ExportFailure(movie.LoadError());
 
-    if (o.info) std::cout << MovieInfoText(movie) << "\n";
-    if (o.json) PrintJson(movie);
+    if (o.info)
+        std::cout << MovieInfoText(movie) << "\n";
+    if (o.json)
+        PrintJson(movie);
     std::cout.flush();
 
     const bool wantAudio = !o.audioPath.empty();
     if (wantAudio && !movie.HasSound()) {
-        std::cerr << "orvane-export: " << o.moviePath << ": the movie has no sound; no audio written\n";
+        std::cerr << "orvane-export: " << o.moviePath
+                  << ": the movie has no sound; no audio written\n";
     }
     const bool writeAudio = wantAudio && movie.HasSound();
-    if (o.videoPath.empty() && o.pngDir.empty() && !writeAudio) return;
+    if (o.videoPath.empty() && o.pngDir.empty() && !writeAudio)
+        return;
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> video(nullptr, &std::fclose);
     if (!o.videoPath.empty()) {
@@ -86,13 +91,15 @@ void Export(const ExportOptions& o) {
             video = {stdout, [](std::FILE*) { return 0; }};
         } else {
             video.reset(std::fopen(o.videoPath.c_str(), "wb"));
-            if (!video) throw ExportFailure(o.videoPath + ": cannot be written");
+            if (!video)
+                throw ExportFailure(o.videoPath + ": cannot be written");
         }
     }
     if (!o.pngDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o.pngDir, ec);
-        if (ec) throw ExportFailure(o.pngDir + ": " + ec.message());
+        if (ec)
+            throw ExportFailure(o.pngDir + ": " + ec.message());
     }
     WavWriter wav;
     if (writeAudio && !wav.Open(o.audioPath, movie.GetChannels(), movie.GetSampleRate(),
@@ -111,7 +118,8 @@ void Export(const ExportOptions& o) {
     const int height = movie.MovieHeight;
     for (std::int32_t n = 0; n < movie.GetFrameCount(); ++n) {
         movie.DecodeFrame(n);
-        if (!video && o.pngDir.empty()) continue;
+        if (!video && o.pngDir.empty())
+            continue;
         FrameToRgb(movie, rgb);
         if (video && !rgb.empty() &&
             std::fwrite(rgb.data(), 1, rgb.size(), video.get()) != rgb.size()) {
@@ -120,14 +128,17 @@ void Export(const ExportOptions& o) {
         if (!o.pngDir.empty() && width > 0 && height > 0) {
             const std::string path = FrameFileName(o.pngDir, n);
             const std::string why = WritePng(path, rgb.data(), width, height);
-            if (!why.empty()) throw ExportFailure(path + ": " + why);
+            if (!why.empty())
+                throw ExportFailure(path + ": " + why);
         }
     }
     if (writeAudio) {
         capture.Finish();
-        if (!wav.Finish()) throw ExportFailure(o.audioPath + ": cannot be written");
+        if (!wav.Finish())
+            throw ExportFailure(o.audioPath + ": cannot be written");
     }
-    if (video && std::fflush(video.get()) != 0) throw ExportFailure(o.videoPath + ": cannot be written");
+    if (video && std::fflush(video.get()) != 0)
+        throw ExportFailure(o.videoPath + ": cannot be written");
 }
 
 } // namespace
@@ -145,7 +156,8 @@ int main(int argc, char** argv) {
         Export(*options);
     } catch (const std::exception& e) {
         std::cout.flush();
-        std::cerr << "orvane-export: " << options->moviePath << ": " << DescribeMovieError(e) << "\n";
+        std::cerr << "orvane-export: " << options->moviePath << ": " << DescribeMovieError(e)
+                  << "\n";
         return 1;
     }
     return 0;
