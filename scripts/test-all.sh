@@ -17,11 +17,11 @@ fuzz_seconds=${ORVANE_FUZZ_SECONDS:-20}
 step() { printf '\n=== %s ===\n' "$*"; }
 
 step "plain build and tests (with the end-to-end test in an X server and a sound server)"
-cmake -S . -B build/ci-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/ci-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON
 cmake --build build/ci-plain -j"$jobs"
 ORVANE_E2E_REQUIRED=1 ctest --test-dir build/ci-plain --output-on-failure -j2
 
-samples="$root/../shared/samples"
+samples=$(sed -n 's/^ORVANE_SAMPLES_DIR:PATH=//p' build/ci-plain/CMakeCache.txt)
 if [ -d "$samples" ]; then
   step "exporter against the sample movies"
   out=$(mktemp -d)
@@ -30,27 +30,27 @@ if [ -d "$samples" ]; then
     name=$(basename "$movie" .vmd)
     build/ci-plain/tools/export/orvane-export --json --video "$out/$name.rgb" --audio "$out/$name.wav" \
       "$movie" > "$out/$name.json"
-    python3 "$root/../shared/tools/compare.py" --expected "$samples/$name" \
+    python3 "$samples/../tools/compare.py" --expected "$samples/$name" \
       --rgb "$out/$name.rgb" --wav "$out/$name.wav" --info "$out/$name.json"
     rm -f "$out/$name.rgb"
   done
 fi
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build/ci-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=address
+cmake -S . -B build/ci-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON -DORVANE_SANITIZE=address
 cmake --build build/ci-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/ci-asan --output-on-failure -j2 -LE e2e
 
 step "ThreadSanitizer"
-cmake -S . -B build/ci-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_GUI=OFF -DORVANE_SANITIZE=thread
+cmake -S . -B build/ci-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON -DORVANE_GUI=OFF -DORVANE_SANITIZE=thread
 cmake --build build/ci-tsan -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/ci-tsan --output-on-failure -j2 -L threaded
 
 step "fuzzing (${fuzz_seconds} s per target)"
 CC=clang CXX=clang++ cmake -S . -B build/ci-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVANE_GUI=OFF -DORVANE_TESTS=OFF -DORVANE_FUZZ=ON
+  -DORVANE_WERROR=ON -DORVANE_GUI=OFF -DORVANE_TESTS=OFF -DORVANE_FUZZ=ON
 cmake --build build/ci-fuzz -j"$jobs"
 bash fuzz/run-fuzzers.sh --regressions build/ci-fuzz
 bash fuzz/run-fuzzers.sh build/ci-fuzz "$fuzz_seconds"

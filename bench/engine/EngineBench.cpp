@@ -11,9 +11,9 @@
 #include "RealTimeDevice.h"
 
 #include "audio/SampleDecoder.h"
-#include "audio/WaveOut.h"
-#include "playback/Playback.h"
-#include "video/DisplaySurface.h"
+#include "engine/WaveOut.h"
+#include "engine/Playback.h"
+#include "engine/DisplaySurface.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
 #include "platform/MessageBox.h"
-#include "playback/Playback.h"
+#include "engine/Playback.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -6,8 +6,8 @@
 #include "ShellState.h"
 #include "audio/SampleDecoder.h"
 #include "platform/MessageBox.h"
-#include "platform/SdlWaveDevice.h"
-#include "playback/Playback.h"
+#include "platform/sdl/SdlWaveDevice.h"
+#include "engine/Playback.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "EventLog.h"
 #include "RecordingWindow.h"
 
-#include "video/DisplaySurface.h"
+#include "engine/DisplaySurface.h"
 
 #include <gtest/gtest.h>
 

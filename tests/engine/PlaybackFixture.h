@@ -7,7 +7,7 @@
 #include "FakeWaveDevice.h"
 #include "RecordingWindow.h"
 
-#include "playback/Playback.h"
+#include "engine/Playback.h"
 
 #include <gtest/gtest.h>
 

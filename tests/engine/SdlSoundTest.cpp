@@ -9,8 +9,8 @@
 
 #include "audio/SampleDecoder.h"
 #include "container/VmdLayout.h"
-#include "platform/SdlWaveDevice.h"
-#include "playback/Playback.h"
+#include "platform/sdl/SdlWaveDevice.h"
+#include "engine/Playback.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "EventLog.h"
 #include "FakeWaveDevice.h"
 
-#include "audio/WaveOut.h"
+#include "engine/WaveOut.h"
 
 #include <gtest/gtest.h>
 

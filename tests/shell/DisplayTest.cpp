@@ -6,7 +6,7 @@
 #include "MainWindow.h"
 #include "ShellFixture.h"
 #include "ShellState.h"
-#include "playback/Playback.h"
+#include "engine/Playback.h"
 
 #include <QAction>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "ShellState.h"
 #include "VideoEncoder.h"
 #include "WriteFile.h"
-#include "playback/Playback.h"
+#include "engine/Playback.h"
 
 #include <QApplication>
 #include <QCoreApplication>

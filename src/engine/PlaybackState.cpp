@@ -1,4 +1,4 @@
-#include "playback/PlaybackState.h"
+#include "engine/PlaybackState.h"
 
 #include "platform/WaveDevice.h"
 

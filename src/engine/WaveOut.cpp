@@ -1,4 +1,4 @@
-#include "audio/WaveOut.h"
+#include "engine/WaveOut.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/SdlWaveDevice.h"
+#include "platform/sdl/SdlWaveDevice.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // What the playback thread needs of the shared state beyond Playback.h.
 #pragma once
 
-#include "playback/Playback.h"
+#include "engine/Playback.h"
 
 namespace orvane {
 

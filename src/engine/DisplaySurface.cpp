@@ -1,4 +1,4 @@
-#include "video/DisplaySurface.h"
+#include "engine/DisplaySurface.h"
 
 #include <cstring>
 

@@ -9,15 +9,15 @@
 // again reach the window, the surface, or a later playback. What the thread
 // itself uses (the movie, its event, its wave queue) it keeps alive by shared
 // pointer.
-#include "playback/Playback.h"
+#include "engine/Playback.h"
 
-#include "audio/WaveOut.h"
+#include "engine/WaveOut.h"
 #include "container/MovieErrors.h"
 #include "platform/AutoResetEvent.h"
 #include "platform/MessageBox.h"
 #include "platform/WaveDevice.h"
-#include "playback/PlaybackState.h"
-#include "video/DisplaySurface.h"
+#include "engine/PlaybackState.h"
+#include "engine/DisplaySurface.h"
 
 #include <algorithm>
 #include <condition_variable>
