@@ -4,6 +4,7 @@
 // at once; on the window's thread it returns when the box is closed.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -13,8 +14,15 @@ enum class MessageIcon { None, Error };
 
 using MessageBoxFn =
     std::function<void(const std::string& text, const std::string& caption, MessageIcon icon)>;
+// A handler that also receives the box's details: a longer reason the user
+// can unfold below the text (empty: none).
+using DetailedMessageBoxFn = std::function<void(const std::string& text, const std::string& caption,
+                                                MessageIcon icon, const std::string& details)>;
 
 void SetMessageBoxHandler(MessageBoxFn handler);
-void ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon);
+void SetMessageBoxHandler(DetailedMessageBoxFn handler);
+void SetMessageBoxHandler(std::nullptr_t);
+void ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon,
+                    const std::string& details = {});
 
 } // namespace orvane

@@ -1,5 +1,8 @@
 #include "DisplayWidget.h"
 
+#include "PictureScale.h"
+
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <cstring>
@@ -14,6 +17,60 @@ DisplayWidget::DisplayWidget(QWidget* parent) : QWidget(parent), colours_(256) {
     setAutoFillBackground(true);
     // Every pixel is painted here: black, then the surface over it.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    pointerTimer_.setSingleShot(true);
+    pointerTimer_.setInterval(kPointerHideDelayMs);
+    connect(&pointerTimer_, &QTimer::timeout, this, [this] { setCursor(Qt::BlankCursor); });
+}
+
+void DisplayWidget::SetView(int zoom, bool tallPixels, bool centred) {
+    if (zoom == zoom_ && tallPixels == tallPixels_ && centred == centred_)
+        return;
+    zoom_ = zoom < 0 ? 1 : zoom;
+    tallPixels_ = tallPixels;
+    centred_ = centred;
+    scaledValid_ = false;
+    scaled_ = QImage(); // a full-screen picture is large: keep none that is not shown
+    update();
+}
+
+QRect DisplayWidget::PictureRect() const {
+    if (shown_.isNull())
+        return {};
+    const int zoom = zoom_ == kFitZoom ? FitZoom(shown_.size(), size(), tallPixels_) : zoom_;
+    const QSize picture = ScaledSize(shown_.size(), zoom, tallPixels_);
+    if (!centred_)
+        return {QPoint(0, 0), picture};
+    return {QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2), picture};
+}
+
+void DisplayWidget::SetPointerAutoHide(bool on) {
+    pointerAutoHide_ = on;
+    setMouseTracking(on);
+    unsetCursor();
+    if (on)
+        pointerTimer_.start();
+    else
+        pointerTimer_.stop();
+}
+
+bool DisplayWidget::PointerHidden() const {
+    return testAttribute(Qt::WA_SetCursor) && cursor().shape() == Qt::BlankCursor;
+}
+
+void DisplayWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (pointerAutoHide_) {
+        unsetCursor();
+        pointerTimer_.start();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void DisplayWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        emit DoubleClicked();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 void DisplayWidget::TakeSurface(const std::uint8_t* rows, int width, int height, int stride,
@@ -52,16 +109,42 @@ void DisplayWidget::SwapInPending() {
         std::swap(shown_, pending_);
         hasPending_ = false;
     }
-    update();
+    scaledValid_ = false;
+    if (OneToOne()) {
+        update();
+        return;
+    }
+    // Zoomed, only the picture changes: the black around it stays painted.
+    const QRect picture = PictureRect();
+    if (picture != shownRect_)
+        update();
+    else
+        update(picture);
+    shownRect_ = picture;
 }
 
-void DisplayWidget::paintEvent(QPaintEvent*) {
+void DisplayWidget::paintEvent(QPaintEvent* event) {
     // A repaint (after the window was covered, say) shows the last surface
     // again rather than leaving the area black until the next frame.
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (!shown_.isNull())
-        painter.drawImage(QPoint(0, 0), shown_);
+    if (OneToOne() || shown_.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        if (!shown_.isNull())
+            painter.drawImage(QPoint(0, 0), shown_);
+        return;
+    }
+    const QRect picture = PictureRect();
+    for (const QRect& around : event->region().subtracted(picture))
+        painter.fillRect(around, Qt::black);
+    if (!event->region().intersects(picture))
+        return;
+    if (!scaledValid_ || scaled_.size() != picture.size()) {
+        const int zoom = zoom_ == kFitZoom ? FitZoom(shown_.size(), size(), tallPixels_) : zoom_;
+        ScalePicture(shown_, zoom, tallPixels_, scaled_);
+        scaledValid_ = true;
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(picture.topLeft(), scaled_);
 }
 
 } // namespace orvane

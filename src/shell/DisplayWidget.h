@@ -1,5 +1,8 @@
 // The client area of the main window: black, showing the last surface the
-// playback thread handed over, 1:1 at its top-left corner.
+// playback thread handed over, 1:1 at its top-left corner, or larger: at an
+// integer zoom (each pixel a zoom x zoom block), with tall pixels, or at the
+// largest zoom that fits, centred (full screen). The surface itself is never
+// changed; the picture is scaled as it is painted.
 //
 // TakeSurface runs on the playback thread and never waits for the window's
 // thread: it copies the surface into a spare image under a short lock and
@@ -8,6 +11,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -28,18 +32,47 @@ class DisplayWidget : public QWidget {
     // The surface painted now (window's thread).
     const QImage& Shown() const { return shown_; }
 
+    // How the surface is shown (window's thread): `zoom` 1 and up, or
+    // kFitZoom for the largest that fits; centred or at the top-left corner.
+    static constexpr int kFitZoom = 0;
+    void SetView(int zoom, bool tallPixels, bool centred);
+    // The area the picture covers now.
+    QRect PictureRect() const;
+
+    // Hides the mouse pointer over the picture after it has not moved for
+    // kPointerHideDelay (full screen), or shows it for good (off).
+    static constexpr int kPointerHideDelayMs = 2000;
+    void SetPointerAutoHide(bool on);
+    bool PointerHidden() const;
+
+  signals:
+    void DoubleClicked();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
     void SwapInPending();
+    bool OneToOne() const { return zoom_ == 1 && !tallPixels_; }
 
     std::mutex mutex_;
     QImage pending_;          // guarded by mutex_
     QList<QRgb> colours_;     // guarded by mutex_
     bool hasPending_ = false; // guarded by mutex_
     std::atomic<bool> swapQueued_{false};
-    QImage shown_; // window's thread only
+    // The rest: window's thread only.
+    QImage shown_;
+    int zoom_ = 1;
+    bool tallPixels_ = false;
+    bool centred_ = false;
+    // The scaled picture of shown_, made again only when the frame or the view changes.
+    QImage scaled_;
+    bool scaledValid_ = false;
+    QRect shownRect_; // where the last frame was painted
+    QTimer pointerTimer_;
+    bool pointerAutoHide_ = false;
 };
 
 } // namespace orvane

@@ -4,18 +4,31 @@
 #include "ChooseMovieFile.h"
 #include "Commands.h"
 #include "DisplayWidget.h"
+#include "MovieFolder.h"
+#include "PictureScale.h"
 #include "QtMessageBox.h"
 #include "ShellState.h"
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
-#include "platform/MessageBox.h"
 #include "engine/Playback.h"
+#include "platform/MessageBox.h"
+#include "platform/OutputVolume.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
 #include <QThread>
+#include <QUrl>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -24,6 +37,19 @@ namespace {
 
 constexpr int kStartWidth = 320;
 constexpr int kStartHeight = 200;
+constexpr int kMaxZoom = 4;
+constexpr int kVolumeStep = 10;
+
+// The local file a drop carries first, or empty when it carries none.
+QString DroppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty())
+        return {};
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    return QFileInfo(path).isFile() ? path : QString();
+}
 
 } // namespace
 
@@ -35,6 +61,10 @@ MainWindow::MainWindow()
     // The window starts 320 x 200 with its menu bar; the first frame shown
     // gives the area below the menu bar the movie's size.
     setFixedSize(kStartWidth, kStartHeight);
+    setAcceptDrops(true);
+    CreateKeyActions();
+    connect(display_, &DisplayWidget::DoubleClicked, this,
+            [this] { OnKeyCommand(KeyCommand::FullScreen); });
     SetMainWindow(this);
     SetMessageBoxOwner(this);
     // The movie named on the command line opens once the window is up and
@@ -106,6 +136,181 @@ void MainWindow::OnCommand(int command) {
     }
 }
 
+void MainWindow::CreateKeyActions() {
+    contextMenu_ = new QMenu(this);
+    auto* zooms = new QActionGroup(this);
+    for (const KeyBinding& binding : KeyBindings()) {
+        auto* action = new QAction(QString::fromLatin1(binding.text), this);
+        action->setShortcuts(binding.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        action->setCheckable(binding.checkable);
+        connect(action, &QAction::triggered, this,
+                [this, command = binding.command] { OnKeyCommand(command); });
+        // Added to the window so that the keys work with the menu bar hidden too.
+        addAction(action);
+        if (binding.separatorBefore)
+            contextMenu_->addSeparator();
+        contextMenu_->addAction(action);
+        keyActions_[binding.command] = action;
+    }
+    for (KeyCommand zoom : {KeyCommand::Zoom1, KeyCommand::Zoom2, KeyCommand::Zoom3,
+                            KeyCommand::Zoom4, KeyCommand::ZoomFit})
+        zooms->addAction(keyActions_[zoom]);
+    display_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(display_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { contextMenu_->popup(display_->mapToGlobal(at)); });
+    ApplyView();
+}
+
+QAction* MainWindow::KeyAction(KeyCommand command) const {
+    const auto found = keyActions_.find(command);
+    return found == keyActions_.end() ? nullptr : found->second;
+}
+
+void MainWindow::OnKeyCommand(KeyCommand command) {
+    switch (command) {
+    case KeyCommand::PlayOrStop:
+        PlayOrStop();
+        break;
+    case KeyCommand::Zoom1:
+    case KeyCommand::Zoom2:
+    case KeyCommand::Zoom3:
+    case KeyCommand::Zoom4:
+        SetZoom(1 + static_cast<int>(command) - static_cast<int>(KeyCommand::Zoom1));
+        break;
+    case KeyCommand::ZoomFit:
+        SetZoom(DisplayWidget::kFitZoom);
+        break;
+    case KeyCommand::TallPixels:
+        SetTallPixels(!tallPixels_);
+        break;
+    case KeyCommand::FullScreen:
+        SetFullScreen(!fullScreen_);
+        break;
+    case KeyCommand::LeaveFullScreen:
+        SetFullScreen(false);
+        break;
+    case KeyCommand::Open:
+        OnCommand(CM_OPEN);
+        break;
+    case KeyCommand::NextMovie:
+        OpenNeighbour(1);
+        break;
+    case KeyCommand::PreviousMovie:
+        OpenNeighbour(-1);
+        break;
+    case KeyCommand::Mute:
+        SetOutputMuted(!OutputMuted());
+        break;
+    case KeyCommand::VolumeUp:
+        ChangeVolume(kVolumeStep);
+        break;
+    case KeyCommand::VolumeDown:
+        ChangeVolume(-kVolumeStep);
+        break;
+    }
+    ApplyView();
+}
+
+void MainWindow::PlayOrStop() {
+    // Stop while a movie plays; otherwise Play: go on after a stop, or play
+    // the last movie again after its end.
+    if (CurrentMovie() && !Paused)
+        Stop();
+    else
+        Play();
+}
+
+void MainWindow::SetZoom(int zoom) {
+    if (fullScreen_) {
+        fullScreenZoom_ = zoom;
+        return;
+    }
+    if (zoom == DisplayWidget::kFitZoom || zoom == zoom_)
+        return; // fitting is for the full screen only
+    zoom_ = std::clamp(zoom, 1, kMaxZoom);
+    ApplyWindowSize();
+}
+
+void MainWindow::SetTallPixels(bool on) {
+    tallPixels_ = on;
+    if (!fullScreen_)
+        ApplyWindowSize();
+}
+
+void MainWindow::SetFullScreen(bool on) {
+    if (on == fullScreen_)
+        return;
+    fullScreen_ = on;
+    if (on) {
+        windowedGeometry_ = geometry();
+        fullScreenZoom_ = DisplayWidget::kFitZoom;
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        menuBar()->hide();
+        showFullScreen();
+        // A desktop without a window manager ignores the request: cover the
+        // screen ourselves (what a window manager does anyway).
+        if (QScreen* shownOn = screen())
+            setGeometry(shownOn->geometry());
+    } else {
+        showNormal();
+        menuBar()->show();
+        ApplyWindowSize();
+        // Back where it was; its size follows the movie shown now.
+        setGeometry(QRect(windowedGeometry_.topLeft(), size()));
+    }
+    display_->SetPointerAutoHide(on);
+}
+
+void MainWindow::OpenNeighbour(int step) {
+    const std::string next = NeighbourMovie(MovieFileName, step);
+    if (next.empty())
+        return;
+    MovieFileName = next;
+    PostOpenMovie();
+}
+
+void MainWindow::ChangeVolume(int change) {
+    SetOutputMuted(false);
+    SetOutputVolume(OutputVolume() + change);
+}
+
+void MainWindow::ApplyView() {
+    display_->SetView(fullScreen_ ? fullScreenZoom_ : zoom_, tallPixels_, fullScreen_);
+    const int zoom = fullScreen_ ? fullScreenZoom_ : zoom_;
+    for (auto [command, shown] : {std::pair{KeyCommand::Zoom1, 1}, std::pair{KeyCommand::Zoom2, 2},
+                                  std::pair{KeyCommand::Zoom3, 3}, std::pair{KeyCommand::Zoom4, 4},
+                                  std::pair{KeyCommand::ZoomFit, DisplayWidget::kFitZoom}})
+        KeyAction(command)->setChecked(zoom == shown);
+    KeyAction(KeyCommand::ZoomFit)->setEnabled(fullScreen_);
+    KeyAction(KeyCommand::LeaveFullScreen)->setVisible(fullScreen_);
+    KeyAction(KeyCommand::TallPixels)->setChecked(tallPixels_);
+    KeyAction(KeyCommand::FullScreen)->setChecked(fullScreen_);
+    KeyAction(KeyCommand::Mute)->setChecked(OutputMuted());
+    KeyAction(KeyCommand::Mute)->setText(QStringLiteral("Mute (volume %1 %)").arg(OutputVolume()));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // As File/Open with this file chosen.
+    MovieFileName = path.toStdString();
+    PostOpenMovie();
+}
+
 void MainWindow::OpenMovie() {
     // Any playback ends (and its movie is let go) before another one starts.
     EndPlayback();
@@ -124,16 +329,16 @@ void MainWindow::OpenMovie() {
     }
 
     if (!loaded) {
-        std::cerr << "orvane: " << MovieFileName << ": "
-                  << (movie->LoadError().empty() ? std::string("not a VMD movie")
-                                                 : movie->LoadError())
-                  << '\n';
+        const std::string reason =
+            movie->LoadError().empty() ? std::string("not a VMD movie") : movie->LoadError();
+        std::cerr << "orvane: " << MovieFileName << ": " << reason << '\n';
         movie.reset();
         // Nothing plays now: the title goes back to the one of a window without
         // a movie instead of claiming the stopped movie still plays.
         SetWindowTitle(kProgramTitle);
         SetTitle(kProgramTitle);
-        ShowMessageBox("Invalid VMD file", "Error", MessageIcon::Error);
+        ShowMessageBox("Invalid VMD file", "Error", MessageIcon::Error,
+                       MovieFileName + ":\n" + reason);
         return;
     }
 
@@ -260,10 +465,25 @@ void MainWindow::SetClientSize(int width, int height) {
 void MainWindow::ApplyClientSize(int width, int height) {
     if (width <= 0 || height <= 0)
         return;
-    int menuHeight = menuBar()->heightForWidth(width);
+    surfaceSize_ = QSize(width, height);
+    // In full screen the picture follows by itself; the window's size waits
+    // for the way back.
+    if (!fullScreen_)
+        ApplyWindowSize();
+}
+
+void MainWindow::ApplyWindowSize() {
+    if (surfaceSize_.isEmpty()) {
+        // No movie yet: the start size, zoomed.
+        const QSize start = ScaledSize(QSize(kStartWidth, kStartHeight), zoom_, tallPixels_);
+        setFixedSize(start);
+        return;
+    }
+    const QSize client = ScaledSize(surfaceSize_, zoom_, tallPixels_);
+    int menuHeight = menuBar()->heightForWidth(client.width());
     if (menuHeight < 0)
         menuHeight = menuBar()->sizeHint().height();
-    setFixedSize(width, height + menuHeight);
+    setFixedSize(client.width(), client.height() + menuHeight);
 }
 
 void MainWindow::ShowSurface(const std::uint8_t* rows, int width, int height, int stride,

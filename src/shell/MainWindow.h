@@ -4,16 +4,23 @@
 // work over to the window's thread.
 #pragma once
 
+#include "Keys.h"
 #include "MainMenu.h"
 #include "platform/DisplayWindow.h"
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
+
+class QAction;
+class QMenu;
 
 namespace orvane {
 
@@ -29,6 +36,8 @@ class MainWindow : public QMainWindow, public DisplayWindow {
 
     // A menu command, by its CM_ number.
     void OnCommand(int command);
+    // A key's command (Keys.h): the window's own additions to the menu's.
+    void OnKeyCommand(KeyCommand command);
 
     // DisplayWindow, called by the playback thread.
     void SetClientSize(int width, int height) override;
@@ -41,9 +50,21 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     // The exit code the window has ended the program with, once it has.
     std::optional<int> ExitCode() const { return exitCode_; }
 
+    // How the picture is shown: the window's zoom (1-4), the zoom in full
+    // screen (1-4, or DisplayWidget::kFitZoom), tall (4:3) pixels, full screen.
+    int Zoom() const { return zoom_; }
+    int FullScreenZoom() const { return fullScreenZoom_; }
+    bool TallPixels() const { return tallPixels_; }
+    bool FullScreenView() const { return fullScreen_; }
+    // The action of a key, as the context menu shows it.
+    QAction* KeyAction(KeyCommand command) const;
+    QMenu* ContextMenu() const { return contextMenu_; }
+
   protected:
     void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void OpenMovie();
@@ -57,9 +78,29 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     void PostOpenMovie();
     void ApplyTitle(std::uint64_t sequence, const QString& text);
     void ApplyClientSize(int width, int height);
+    void CreateKeyActions();
+    void PlayOrStop();
+    void SetZoom(int zoom);
+    void SetTallPixels(bool on);
+    void SetFullScreen(bool on);
+    void OpenNeighbour(int step);
+    void ChangeVolume(int change);
+    // Sizes the window for the surface at the window's zoom (not in full screen).
+    void ApplyWindowSize();
+    // Hands the view to the display and puts the context menu's marks right.
+    void ApplyView();
 
     DisplayWidget* display_;
     MainMenu menu_;
+    QMenu* contextMenu_ = nullptr;
+    std::map<KeyCommand, QAction*> keyActions_;
+    // The client size the playback asked for last (empty: none yet).
+    QSize surfaceSize_;
+    int zoom_ = 1;
+    int fullScreenZoom_ = 0;
+    bool tallPixels_ = false;
+    bool fullScreen_ = false;
+    QRect windowedGeometry_; // where the window was before full screen
     // Titles come from both threads; each carries the order it was asked for
     // in, so a title the playback thread asked for before the window's thread
     // set a newer one cannot overwrite it when it arrives late.

@@ -1,8 +1,12 @@
 #include "platform/sdl/SdlWaveDevice.h"
 
+#include "platform/OutputVolume.h"
+
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -26,6 +30,14 @@ Uint16 DeviceSamples(std::uint32_t rate) {
 // and frees it only for threads SDL made itself. The device is opened and
 // closed on the player's own threads, which come and go with each movie, so
 // their data is freed as they finish with SDL.
+// Without a device the movies play silently; the user is told why, once.
+void ReportNoSound(const char* reason) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::fprintf(stderr, "orvane: no sound device (%s): movies play without sound\n",
+                     reason != nullptr && *reason != '\0' ? reason : "unknown reason");
+}
+
 class ThreadDataRelease {
   public:
     ThreadDataRelease() = default;
@@ -58,6 +70,7 @@ class SdlWaveDevice final : public WaveDevice {
     WaveHeader* tail_ = nullptr;
     std::uint32_t readPos_ = 0; // bytes of head_ already handed to SDL
     Uint8 silence_ = 0;
+    int bitsPerSample_ = 0;
     WaveCallback callback_;
     SDL_AudioDeviceID device_ = 0;
 };
@@ -77,8 +90,10 @@ bool SdlWaveDevice::Open(const WaveFormat& format, WaveCallback callback) {
     // SDL must leave SIGINT/SIGTERM to the program, or a kill is ignored.
     SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        ReportNoSound(SDL_GetError());
         return false;
+    }
 
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(format.nSamplesPerSec);
@@ -92,8 +107,10 @@ bool SdlWaveDevice::Open(const WaveFormat& format, WaveCallback callback) {
     // buffers are always read in the movie's own format.
     callback_ = std::move(callback);
     silence_ = sdlFormat == AUDIO_U8 ? 0x80 : 0;
+    bitsPerSample_ = format.wBitsPerSample;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
+        ReportNoSound(SDL_GetError());
         callback_ = nullptr;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -163,6 +180,8 @@ void SDLCALL SdlWaveDevice::Feed(void* self, Uint8* stream, int len) {
 }
 
 void SdlWaveDevice::Fill(Uint8* stream, std::size_t len) {
+    Uint8* const block = stream;
+    const std::size_t blockSize = len;
     int finished = 0;
     {
         std::lock_guard lock(lock_);
@@ -190,6 +209,8 @@ void SdlWaveDevice::Fill(Uint8* stream, std::size_t len) {
     // Nothing queued: the device plays silence until the next buffer comes.
     if (len > 0)
         std::memset(stream, silence_, len);
+    // The volume: SDL's block is scaled, never the ring it was copied from.
+    ScaleSamples(block, blockSize, bitsPerSample_, OutputGainPercent());
     ReportDone(finished);
 }
 
