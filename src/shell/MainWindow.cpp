@@ -29,6 +29,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -49,6 +52,17 @@ QString DroppedFile(const QMimeData* data) {
         return {};
     const QString path = url.toLocalFile();
     return QFileInfo(path).isFile() ? path : QString();
+}
+
+// Why a file cannot be opened, as the system says it (": No such file or
+// directory"), or empty when it opens now.
+std::string OpenFailure(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr) {
+        std::fclose(file);
+        return {};
+    }
+    return std::string(": ") + std::strerror(errno);
 }
 
 } // namespace
@@ -329,8 +343,10 @@ void MainWindow::OpenMovie() {
     }
 
     if (!loaded) {
-        const std::string reason =
+        std::string reason =
             movie->LoadError().empty() ? std::string("not a VMD movie") : movie->LoadError();
+        if (!movie->IsOpen)
+            reason += OpenFailure(MovieFileName);
         std::cerr << "orvane: " << MovieFileName << ": " << reason << '\n';
         movie.reset();
         // Nothing plays now: the title goes back to the one of a window without

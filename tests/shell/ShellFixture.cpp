@@ -4,6 +4,7 @@
 #include "VideoEncoder.h"
 #include "WriteFile.h"
 #include "engine/Playback.h"
+#include "platform/OutputVolume.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -53,10 +54,10 @@ std::unique_ptr<QTimer> WhenModalShows(std::function<void(QWidget*)> answer) {
 
 void ShellTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
-    SetMessageBoxHandler(
-        [this](const std::string& text, const std::string& caption, MessageIcon icon) {
-            boxes_.push_back({text, caption, icon});
-        });
+    SetMessageBoxHandler([this](const std::string& text, const std::string& caption,
+                                MessageIcon icon, const std::string& details) {
+        boxes_.push_back({text, caption, icon, details});
+    });
     SetWaveDeviceFactory(nullptr); // silent: 100 ms a frame
     InterlacedMode = false;
     DoubleHeightMode = false;
@@ -64,6 +65,8 @@ void ShellTest::SetUp() {
     Paused = false;
     MovieFileName.clear();
     SetWindowTitle(kProgramTitle);
+    SetOutputVolume(kFullVolume);
+    SetOutputMuted(false);
 }
 
 void ShellTest::TearDown() {

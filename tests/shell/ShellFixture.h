@@ -39,6 +39,7 @@ struct RecordedBox {
     std::string text;
     std::string caption;
     MessageIcon icon;
+    std::string details;
 };
 
 class ShellTest : public ::testing::Test {

@@ -1,0 +1,266 @@
+// The window's keys and the other ways in: Space through a movie's life, the
+// folder's movies with Page Down / Page Up, the volume, dropped files, the
+// context menu, and the reason an invalid file gives.
+#include "Keys.h"
+#include "Commands.h"
+#include "DisplayWidget.h"
+#include "MainWindow.h"
+#include "MovieFolder.h"
+#include "ShellFixture.h"
+#include "ShellState.h"
+#include "engine/Playback.h"
+#include "platform/OutputVolume.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace orvane::shelltest {
+namespace {
+
+using KeysTest = ShellTest;
+
+std::string Title(const MainWindow& window) {
+    return window.windowTitle().toStdString();
+}
+
+void ShowActive(MainWindow& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+TEST_F(KeysTest, SpaceStopsResumesAndPlaysAgainAfterTheEnd) {
+    MovieFileName = WriteMovie("space.vmd", {.frames = 12});
+    MainWindow window;
+    ShowActive(window);
+    ASSERT_TRUE(WaitFor([&] { return Title(window) == "space.vmd [Playing]"; }));
+
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(Title(window), "space.vmd [Stopped]");
+    EXPECT_TRUE(Paused);
+    const std::weak_ptr<TVMD> stopped = CurrentMovie();
+
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(Title(window), "space.vmd [Playing]");
+    EXPECT_FALSE(Paused);
+    EXPECT_EQ(CurrentMovie(), stopped.lock()) << "resumed, not opened again";
+
+    ASSERT_TRUE(WaitFor([&] { return !PlayThreadRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return Title(window) == "space.vmd [Stopped]"; }));
+    EXPECT_EQ(CurrentFrame, 12);
+
+    QTest::keyClick(&window, Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
+    EXPECT_EQ(Title(window), "space.vmd [Playing]");
+    EXPECT_LT(CurrentFrame, 12) << "played again from the start";
+}
+
+TEST_F(KeysTest, SpaceWithNothingOpenDoesNothing) {
+    MainWindow window;
+    ShowActive(window);
+    QTest::keyClick(&window, Qt::Key_Space);
+    QTest::qWait(100);
+    EXPECT_EQ(Title(window), "Orvane v0.05x");
+    EXPECT_FALSE(PlayThreadRunning());
+    EXPECT_FALSE(Paused);
+}
+
+TEST(MovieFolderTest, NaturalOrder) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool less;
+    } cases[] = {
+        {"a2.vmd", "A10.VMD", true},       {"A10.VMD", "a2.vmd", false},
+        {"intro.vmd", "INTRO2.vmd", true}, {"b.vmd", "a.vmd", false},
+        {"x007.vmd", "x7b.vmd", true},     {"x9.vmd", "x0010.vmd", true},
+        {"Same.vmd", "same.vmd", true}, // a tie ignoring case goes by bytes
+        {"same.vmd", "same.vmd", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NaturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+}
+
+TEST_F(KeysTest, PageDownAndUpStepThroughTheFolderInNameOrderAndWrapAround) {
+    const MovieShape shape{.frames = 40};
+    // Written out of order; two names differ only in case and numbers sort by value.
+    for (const char* name : {"b.vmd", "A10.VMD", "c.Vmd", "a2.vmd"})
+        WriteMovie(name, shape);
+    WriteBytes("notes.txt", {'x'});
+    WriteBytes("old.vmd.bak", {'x'});
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.vmd")); // a folder is no movie
+    MovieFileName = dir_.filePath("b.vmd").toStdString();
+    MainWindow window;
+    ShowActive(window);
+    ASSERT_TRUE(WaitFor([&] { return Title(window) == "b.vmd [Playing]"; }));
+
+    const struct {
+        Qt::Key key;
+        const char* name;
+    } steps[] = {
+        {Qt::Key_PageDown, "c.Vmd"},   {Qt::Key_PageDown, "a2.vmd"}, // wraps to the first
+        {Qt::Key_PageDown, "A10.VMD"}, {Qt::Key_PageUp, "a2.vmd"},
+        {Qt::Key_PageUp, "c.Vmd"}, // wraps to the last
+        {Qt::Key_PageUp, "b.vmd"},
+    };
+    for (const auto& step : steps) {
+        const std::shared_ptr<TVMD> before = CurrentMovie();
+        QTest::keyClick(&window, step.key);
+        const std::string wanted = std::string(step.name) + " [Playing]";
+        ASSERT_TRUE(WaitFor([&] { return Title(window) == wanted && CurrentMovie() != before; }))
+            << Title(window) << ", wanted " << wanted;
+        EXPECT_EQ(NamePart(MovieFileName), step.name);
+    }
+
+    // A movie deleted meanwhile still has its place among the names.
+    ASSERT_TRUE(QFile::remove(dir_.filePath("b.vmd")));
+    EXPECT_EQ(NamePart(NeighbourMovie(MovieFileName, 1)), "c.Vmd");
+    EXPECT_EQ(NamePart(NeighbourMovie(MovieFileName, -1)), "A10.VMD");
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(KeysTest, PageDownWithNothingOpenDoesNothing) {
+    MainWindow window;
+    ShowActive(window);
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    QTest::keyClick(&window, Qt::Key_PageUp);
+    QTest::qWait(100);
+    EXPECT_EQ(Title(window), "Orvane v0.05x");
+    EXPECT_TRUE(MovieFileName.empty());
+}
+
+TEST_F(KeysTest, VolumeStaysWithinItsBoundsAndMuteKeepsIt) {
+    MainWindow window;
+    ShowActive(window);
+    EXPECT_EQ(OutputVolume(), 100);
+    const struct {
+        Qt::Key key;
+        int presses;
+        int volume;
+        bool muted;
+    } steps[] = {
+        {Qt::Key_Up, 1, 100, false},  {Qt::Key_Down, 1, 90, false}, {Qt::Key_Down, 4, 50, false},
+        {Qt::Key_M, 1, 50, true},     {Qt::Key_M, 1, 50, false},    {Qt::Key_Down, 7, 0, false},
+        {Qt::Key_M, 1, 0, true},      {Qt::Key_Up, 1, 10, false}, // a change of level unmutes
+        {Qt::Key_Up, 12, 100, false},
+    };
+    for (const auto& s : steps) {
+        for (int i = 0; i < s.presses; ++i)
+            QTest::keyClick(&window, s.key);
+        EXPECT_EQ(OutputVolume(), s.volume);
+        EXPECT_EQ(OutputMuted(), s.muted);
+        EXPECT_EQ(OutputGainPercent(), s.muted ? 0 : s.volume);
+        EXPECT_EQ(window.KeyAction(KeyCommand::Mute)->isChecked(), s.muted);
+    }
+}
+
+// Sends a drop of `data` onto the window; true when the window took it.
+bool Drop(MainWindow& window, QMimeData& data) {
+    const QPointF at(10, 10);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(KeysTest, ADroppedFileOpensAndAnythingElseIsRefusedSilently) {
+    const std::string first = WriteMovie("dropped.vmd", {.frames = 40});
+    const std::string second = WriteMovie("other.vmd", {.frames = 40});
+    MainWindow window;
+    ShowActive(window);
+
+    QMimeData text;
+    text.setText(QString::fromStdString(first));
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(dir_.path())});
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.org/movie.vmd"))});
+    for (QMimeData* refused : {&text, &folder, &remote})
+        EXPECT_FALSE(Drop(window, *refused)) << refused->text().toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(Title(window), "Orvane v0.05x");
+    EXPECT_TRUE(boxes_.empty());
+
+    // Several files: the first one plays.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)),
+                   QUrl::fromLocalFile(QString::fromStdString(second))});
+    EXPECT_TRUE(Drop(window, files));
+    ASSERT_TRUE(WaitFor([&] { return Title(window) == "dropped.vmd [Playing]"; }));
+    EXPECT_EQ(MovieFileName, first);
+
+    // A file that is no movie: as File/Open would, the box says it is invalid.
+    const std::string notes = WriteBytes("notes.txt", {'h', 'i'});
+    QMimeData bad;
+    bad.setUrls({QUrl::fromLocalFile(QString::fromStdString(notes))});
+    EXPECT_TRUE(Drop(window, bad));
+    ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); }));
+    EXPECT_EQ(boxes_[0].text, "Invalid VMD file");
+    EXPECT_FALSE(PlayThreadRunning());
+}
+
+TEST_F(KeysTest, AnInvalidFileBoxKeepsItsTextAndGivesTheReasonAsDetails) {
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {WriteBytes("words.vmd", {'h', 'e', 'l', 'l', 'o', '\n'}), "not a VMD movie"},
+        {dir_.filePath("gone.vmd").toStdString(), "No such file or directory"},
+    };
+    MainWindow window;
+    for (const auto& c : cases) {
+        boxes_.clear();
+        MovieFileName = c.path;
+        window.Menu().Action(CM_PLAY)->trigger();
+        ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); })) << c.path;
+        EXPECT_EQ(boxes_[0].text, "Invalid VMD file");
+        EXPECT_EQ(boxes_[0].caption, "Error");
+        EXPECT_NE(boxes_[0].details.find(c.path), std::string::npos) << boxes_[0].details;
+        EXPECT_NE(boxes_[0].details.find(c.reason), std::string::npos) << boxes_[0].details;
+    }
+}
+
+TEST_F(KeysTest, TheContextMenuListsEveryKeyWhileTheMenuBarKeepsNone) {
+    MainWindow window;
+    const QList<QAction*> listed = window.ContextMenu()->actions();
+    for (const KeyBinding& binding : KeyBindings()) {
+        QAction* action = window.KeyAction(binding.command);
+        ASSERT_NE(action, nullptr) << binding.text;
+        EXPECT_TRUE(listed.contains(action)) << binding.text;
+        EXPECT_EQ(action->shortcut(), binding.keys.first()) << binding.text;
+        EXPECT_TRUE(action->isShortcutVisibleInContextMenu()) << binding.text;
+    }
+    for (QAction* top : window.menuBar()->actions()) {
+        EXPECT_TRUE(top->shortcut().isEmpty()) << top->text().toStdString();
+        if (top->menu()) {
+            for (QAction* item : top->menu()->actions())
+                EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
+        }
+    }
+}
+
+TEST_F(KeysTest, CtrlOOpensTheFileDialog) {
+    MainWindow window;
+    ShowActive(window);
+    bool shown = false;
+    auto answer = WhenModalShows([&](QWidget* dialog) {
+        shown = dialog->windowTitle() == "Select VMD file...";
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return shown; }));
+    EXPECT_EQ(Title(window), "Orvane v0.05x");
+}
+
+} // namespace
+} // namespace orvane::shelltest
