@@ -9,11 +9,13 @@
 
 #include "audio/SampleDecoder.h"
 #include "container/VmdLayout.h"
-#include "platform/sdl/SdlWaveDevice.h"
 #include "engine/Playback.h"
+#include "platform/OutputVolume.h"
+#include "platform/sdl/SdlWaveDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +156,75 @@ INSTANTIATE_TEST_SUITE_P(, SdlDiskSound,
                                                      1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct VolumeCase {
+    const char* name;
+    SoundLayout layout;
+    int volume;
+    bool muted;
+};
+
+class SdlDiskVolume : public ::testing::TestWithParam<VolumeCase> {
+  protected:
+    void TearDown() override {
+        SetOutputVolume(kFullVolume);
+        SetOutputMuted(false);
+    }
+};
+
+// A sample at p % is the movie's times p / 100, rounded toward zero; muted,
+// the device is fed silence at the same pace for as long as the sound lasts.
+TEST_P(SdlDiskVolume, TheDeviceGetsTheSoundScaled) {
+    const VolumeCase c = GetParam();
+    EngineMovieSpec spec;
+    spec.frames = 12;
+    spec.width = 32;
+    spec.height = 16;
+    spec.sound = c.layout;
+    spec.sliceSize = 1470;
+    spec.sliceCount = 6;
+    auto disk = LoadFromBytes(BuildEngineMovie(spec));
+    ASSERT_TRUE(disk.movie);
+    const int bits = disk.movie->GetBitsPerSample();
+    const std::size_t block = static_cast<std::size_t>(disk.movie->GetChannels() * bits / 8);
+    const std::uint8_t silence = bits == 8 ? 0x80 : 0;
+    disk.movie.reset();
+
+    Bytes expected = ExportedSound(disk.file->path(), disk.file->dir());
+    SetOutputVolume(c.volume);
+    SetOutputMuted(c.muted);
+    const Bytes played = PlayThroughDiskDriver(disk.file->path(), disk.file->dir(), 30s);
+    EXPECT_EQ(LastDroppedSlices(), 0);
+    const Bytes sound = WithoutLeadingSilence(expected, block, silence);
+    if (c.muted) {
+        EXPECT_TRUE(std::all_of(played.begin(), played.end(),
+                                [&](std::uint8_t b) { return b == silence; }));
+        EXPECT_GE(played.size(), sound.size()) << "the silence is shorter than the sound";
+        return;
+    }
+    const double gain = c.volume / 100.0;
+    if (bits == 8) {
+        for (std::uint8_t& b : expected)
+            b = static_cast<std::uint8_t>(128 + static_cast<int>(std::trunc((b - 128) * gain)));
+    } else {
+        for (std::size_t i = 0; i + 1 < expected.size(); i += 2) {
+            const auto sample = static_cast<std::int16_t>(expected[i] | expected[i + 1] << 8);
+            const auto scaled = static_cast<std::int16_t>(std::trunc(sample * gain));
+            expected[i] = static_cast<std::uint8_t>(scaled & 0xFF);
+            expected[i + 1] = static_cast<std::uint8_t>((scaled >> 8) & 0xFF);
+        }
+    }
+    ExpectSoundPlayedAsExported(played, expected, block, silence);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SdlDiskVolume,
+    ::testing::Values(VolumeCase{"Mono8Half", SoundLayout::Mono8, 50, false},
+                      VolumeCase{"Stereo16Half", SoundLayout::Stereo16, 50, false},
+                      VolumeCase{"Mono16At30", SoundLayout::Mono16, 30, false},
+                      VolumeCase{"Stereo16Muted", SoundLayout::Stereo16, 100, true},
+                      VolumeCase{"Mono8Muted", SoundLayout::Mono8, 70, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class SampleMovieSound : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SampleMovieSound, PlaysThroughTheEngineWithItsSound) {
@@ -181,17 +252,26 @@ INSTANTIATE_TEST_SUITE_P(, SampleMovieSound,
                              return name.substr(5, name.find('_', 5) - 5);
                          });
 
-TEST(SdlWaveDevice, WithoutASoundServerTheDeviceDoesNotOpen) {
+TEST(SdlWaveDevice, WithoutASoundServerTheDeviceDoesNotOpenAndSaysWhyOnce) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    auto device = MakeSdlWaveDevice();
     WaveFormat format;
     format.nChannels = 1;
     format.nSamplesPerSec = 22050;
     format.wBitsPerSample = 16;
     format.nBlockAlign = 2;
     format.nAvgBytesPerSec = 44100;
-    EXPECT_FALSE(device->Open(format, [](WaveMessage) {}));
-    device->Close(); // closing a device that never opened does nothing
+    ::testing::internal::CaptureStderr();
+    for (int movie = 0; movie < 3; ++movie) {
+        auto device = MakeSdlWaveDevice();
+        EXPECT_FALSE(device->Open(format, [](WaveMessage) {}));
+        device->Close(); // closing a device that never opened does nothing
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string reason = "no sound device";
+    const auto first = said.find(reason);
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(reason, first + 1), std::string::npos) << "said more than once: " << said;
+    EXPECT_NE(said.find("no-such-driver"), std::string::npos) << "the reason is missing: " << said;
 }
 
 } // namespace
