@@ -1,6 +1,8 @@
 // The window's keys: what each one does and the text the picture's context
-// menu shows for it. The menu bar keeps no shortcuts; these are the window's
-// own, and the context menu lists every one with its key, in this order.
+// menu shows for it. The menu bar keeps no shortcuts; these keys are the
+// window's own (taken only when the menu bar does not want them, so Alt and
+// the arrows still walk the menus), and the context menu lists every one
+// with its key, in this order.
 //
 // To add a key: a KeyCommand, a row in KeyBindings() and its case in
 // MainWindow::OnKeyCommand.

@@ -21,6 +21,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -52,6 +53,13 @@ QString DroppedFile(const QMimeData* data) {
         return {};
     const QString path = url.toLocalFile();
     return QFileInfo(path).isFile() ? path : QString();
+}
+
+// A context menu entry: its text, then its key in the shortcut column.
+QString MenuText(const KeyBinding& binding, const QString& text) {
+    if (binding.keys.isEmpty())
+        return text;
+    return text + QLatin1Char('\t') + binding.keys.first().toString(QKeySequence::NativeText);
 }
 
 // Why a file cannot be opened, as the system says it (": No such file or
@@ -154,15 +162,13 @@ void MainWindow::CreateKeyActions() {
     contextMenu_ = new QMenu(this);
     auto* zooms = new QActionGroup(this);
     for (const KeyBinding& binding : KeyBindings()) {
-        auto* action = new QAction(QString::fromLatin1(binding.text), this);
-        action->setShortcuts(binding.keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        action->setShortcutVisibleInContextMenu(true);
+        // The key is shown in the menu's shortcut column, but the action holds
+        // no shortcut: keys are taken in keyPressEvent, after the menu bar
+        // (which needs the arrows and letters while it is open with Alt).
+        auto* action = new QAction(MenuText(binding, QString::fromLatin1(binding.text)), this);
         action->setCheckable(binding.checkable);
         connect(action, &QAction::triggered, this,
                 [this, command = binding.command] { OnKeyCommand(command); });
-        // Added to the window so that the keys work with the menu bar hidden too.
-        addAction(action);
         if (binding.separatorBefore)
             contextMenu_->addSeparator();
         contextMenu_->addAction(action);
@@ -180,6 +186,20 @@ void MainWindow::CreateKeyActions() {
 QAction* MainWindow::KeyAction(KeyCommand command) const {
     const auto found = keyActions_.find(command);
     return found == keyActions_.end() ? nullptr : found->second;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // The keypad's digits are the digits.
+    const QKeySequence pressed(
+        QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
+    for (const KeyBinding& binding : KeyBindings()) {
+        if (binding.keys.contains(pressed)) {
+            OnKeyCommand(binding.command);
+            event->accept();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::OnKeyCommand(KeyCommand command) {
@@ -303,7 +323,14 @@ void MainWindow::ApplyView() {
     KeyAction(KeyCommand::TallPixels)->setChecked(tallPixels_);
     KeyAction(KeyCommand::FullScreen)->setChecked(fullScreen_);
     KeyAction(KeyCommand::Mute)->setChecked(OutputMuted());
-    KeyAction(KeyCommand::Mute)->setText(QStringLiteral("Mute (volume %1 %)").arg(OutputVolume()));
+    for (const KeyBinding& binding : KeyBindings()) {
+        if (binding.command == KeyCommand::Mute) {
+            const QString text = QStringLiteral("%1 (volume %2 %)")
+                                     .arg(QString::fromLatin1(binding.text))
+                                     .arg(OutputVolume());
+            KeyAction(KeyCommand::Mute)->setText(MenuText(binding, text));
+        }
+    }
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

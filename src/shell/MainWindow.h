@@ -65,6 +65,7 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void OpenMovie();

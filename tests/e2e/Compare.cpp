@@ -1,9 +1,10 @@
 // Compares what the player showed and played with what orvane-export decodes.
 //
-//   orvane-e2e-compare frame VIDEO.rgb WIDTH HEIGHT FRAME SHOT.rgb SHOT_W SHOT_H ROWSTEP
+//   orvane-e2e-compare frame VIDEO.rgb WIDTH HEIGHT FRAME SHOT.rgb SHOT_W SHOT_H ROWSTEP [ZOOM]
 //     SHOT is a screenshot of the whole window (raw RGB, menu bar on top). Its
-//     client area, the bottom HEIGHT x ROWSTEP rows, must be frame FRAME of
-//     VIDEO exactly, each frame row shown ROWSTEP times.
+//     client area, the bottom HEIGHT x ROWSTEP x ZOOM rows, must be frame
+//     FRAME of VIDEO exactly, each frame row shown ROWSTEP times, then every
+//     pixel as a ZOOM x ZOOM block (ZOOM 1 when left out).
 //   orvane-e2e-compare audio EXPECTED.wav CAPTURE.raw
 //     CAPTURE holds signed 16-bit little-endian samples at the WAV's rate and
 //     channel count. After leading and trailing silence, the two must last
@@ -51,6 +52,7 @@ int CompareFrame(char** argv) {
     }
     const long width = std::stol(argv[1]), height = std::stol(argv[2]), frame = std::stol(argv[3]);
     const long shotW = std::stol(argv[5]), shotH = std::stol(argv[6]), rowStep = std::stol(argv[7]);
+    const long zoom = argv[8] != nullptr ? std::stol(argv[8]) : 1;
     const std::size_t frameBytes = static_cast<std::size_t>(width * height * 3);
     if (video->size() < frameBytes * static_cast<std::size_t>(frame + 1)) {
         std::cerr << "the video has no frame " << frame << '\n';
@@ -61,11 +63,12 @@ int CompareFrame(char** argv) {
                   << shotH << "x3\n";
         return 2;
     }
-    const long clientH = height * rowStep;
+    const long clientW = width * zoom;
+    const long clientH = height * rowStep * zoom;
     const long menuH = shotH - clientH;
-    std::cout << "window " << shotW << "x" << shotH << ", client area " << width << "x" << clientH
+    std::cout << "window " << shotW << "x" << shotH << ", client area " << clientW << "x" << clientH
               << " below a menu bar of " << menuH << " rows\n";
-    if (shotW != width || menuH <= 0 || menuH > 80) {
+    if (zoom < 1 || shotW != clientW || menuH <= 0 || menuH > 80) {
         std::cerr << "the window is not the surface's size plus a menu bar\n";
         return 1;
     }
@@ -73,18 +76,18 @@ int CompareFrame(char** argv) {
     long mismatches = 0;
     for (long r = 0; r < clientH; ++r) {
         const std::uint8_t* got = shot->data() + ((menuH + r) * shotW) * 3;
-        const std::uint8_t* want = expected + (r / rowStep) * width * 3;
-        for (long x = 0; x < width; ++x) {
-            if (std::memcmp(got + 3 * x, want + 3 * x, 3) == 0)
+        const std::uint8_t* wantRow = expected + (r / (rowStep * zoom)) * width * 3;
+        for (long x = 0; x < clientW; ++x) {
+            const std::uint8_t* want = wantRow + 3 * (x / zoom);
+            if (std::memcmp(got + 3 * x, want, 3) == 0)
                 continue;
             if (mismatches++ < 5)
                 std::cerr << "pixel " << x << "," << r << ": shown " << int(got[3 * x]) << ","
                           << int(got[3 * x + 1]) << "," << int(got[3 * x + 2]) << ", decoded "
-                          << int(want[3 * x]) << "," << int(want[3 * x + 1]) << ","
-                          << int(want[3 * x + 2]) << '\n';
+                          << int(want[0]) << "," << int(want[1]) << "," << int(want[2]) << '\n';
         }
     }
-    std::cout << mismatches << " of " << width * clientH << " pixels differ\n";
+    std::cout << mismatches << " of " << clientW * clientH << " pixels differ\n";
     return mismatches == 0 ? 0 : 1;
 }
 
@@ -264,16 +267,118 @@ int CompareAudio(char** argv) {
     return durationOk && shapeOk && dropoutsOk ? 0 : 1;
 }
 
+// The data chunk of a PCM WAV file and its format.
+struct Pcm {
+    Bytes data;
+    int bits = 0;
+    int channels = 0;
+};
+
+std::optional<Pcm> ReadPcm(const Bytes& b) {
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+        std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    Pcm pcm;
+    for (std::size_t at = 12; at + 8 <= b.size();) {
+        const std::uint32_t size = U32(b, at + 4);
+        const std::size_t body = at + 8;
+        const std::size_t end = std::min(b.size(), body + size);
+        if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && size >= 16) {
+            pcm.channels = U16(b, body + 2);
+            pcm.bits = U16(b, body + 14);
+        } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
+            pcm.data.assign(b.begin() + static_cast<long>(body),
+                            b.begin() + static_cast<long>(end));
+        }
+        at = body + size + (size & 1);
+    }
+    if ((pcm.bits != 8 && pcm.bits != 16) || pcm.channels < 1)
+        return std::nullopt;
+    return pcm;
+}
+
+// The bytes after the whole sample frames of silence at the start.
+Bytes AfterSilence(const Bytes& pcm, std::size_t frame, std::uint8_t silence) {
+    std::size_t at = 0;
+    while (at + frame <= pcm.size() && std::all_of(pcm.begin() + static_cast<long>(at),
+                                                   pcm.begin() + static_cast<long>(at + frame),
+                                                   [&](std::uint8_t v) { return v == silence; }))
+        at += frame;
+    return Bytes(pcm.begin() + static_cast<long>(at), pcm.end());
+}
+
+int CompareScaled(char** argv) {
+    const auto wavBytes = ReadFile(argv[0]);
+    const auto played = ReadFile(argv[1]);
+    if (!wavBytes || !played) {
+        std::cerr << "cannot read " << (wavBytes ? argv[1] : argv[0]) << '\n';
+        return 2;
+    }
+    auto pcm = ReadPcm(*wavBytes);
+    if (!pcm) {
+        std::cerr << argv[0] << ": not a PCM WAV file\n";
+        return 2;
+    }
+    const long percent = std::stol(argv[2]);
+    const std::uint8_t silence = pcm->bits == 8 ? 0x80 : 0;
+    const std::size_t frame = static_cast<std::size_t>(pcm->bits / 8 * pcm->channels);
+    const Bytes sound = AfterSilence(pcm->data, frame, silence);
+    if (percent == 0) {
+        const auto loud = std::find_if(played->begin(), played->end(),
+                                       [&](std::uint8_t v) { return v != silence; });
+        std::cout << "played " << played->size() << " bytes for a sound of " << sound.size()
+                  << '\n';
+        if (loud != played->end()) {
+            std::cerr << "sound at byte " << (loud - played->begin()) << " while muted\n";
+            return 1;
+        }
+        return played->size() >= sound.size() ? 0 : 1;
+    }
+    Bytes& wanted = pcm->data;
+    if (pcm->bits == 8) {
+        for (std::uint8_t& v : wanted)
+            v = static_cast<std::uint8_t>(128 + (v - 128) * percent / 100);
+    } else {
+        for (std::size_t i = 0; i + 1 < wanted.size(); i += 2) {
+            const long scaled = static_cast<std::int16_t>(U16(wanted, i)) * percent / 100;
+            wanted[i] = static_cast<std::uint8_t>(scaled & 0xFF);
+            wanted[i + 1] = static_cast<std::uint8_t>((scaled >> 8) & 0xFF);
+        }
+    }
+    const Bytes want = AfterSilence(wanted, frame, silence);
+    const Bytes got = AfterSilence(*played, frame, silence);
+    std::cout << "played " << got.size() << " bytes after silence, expected " << want.size()
+              << '\n';
+    if (want.empty() || got.size() < want.size()) {
+        std::cerr << "sound is missing\n";
+        return 1;
+    }
+    const auto differ = std::mismatch(want.begin(), want.end(), got.begin());
+    if (differ.first != want.end()) {
+        std::cerr << "first difference at byte " << (differ.first - want.begin()) << '\n';
+        return 1;
+    }
+    if (!std::all_of(got.begin() + static_cast<long>(want.size()), got.end(),
+                     [&](std::uint8_t v) { return v == silence; })) {
+        std::cerr << "something other than silence follows the sound\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "frame" && argc == 10)
+    if (mode == "frame" && (argc == 10 || argc == 11))
         return CompareFrame(argv + 2);
     if (mode == "audio" && argc == 4)
         return CompareAudio(argv + 2);
+    if (mode == "scaled" && argc == 5)
+        return CompareScaled(argv + 2);
     std::cerr << "usage: orvane-e2e-compare frame VIDEO.rgb WIDTH HEIGHT FRAME SHOT.rgb SHOT_W "
-                 "SHOT_H ROWSTEP\n"
-                 "       orvane-e2e-compare audio EXPECTED.wav CAPTURE.raw\n";
+                 "SHOT_H ROWSTEP [ZOOM]\n"
+                 "       orvane-e2e-compare audio EXPECTED.wav CAPTURE.raw\n"
+                 "       orvane-e2e-compare scaled EXPECTED.wav PLAYED.raw PERCENT\n";
     return 2;
 }

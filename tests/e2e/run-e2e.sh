@@ -9,10 +9,15 @@
 #   - after playing, the window's client area shows the last frame exactly as
 #     orvane-export decodes it, in Normal size and, chosen from the Options
 #     menu with the keyboard, in Double height (client area twice as high);
+#   - the 3 key zooms the window to 3x, every pixel a 3 x 3 block; F goes full
+#     screen and Escape brings the window back as it was;
 #   - the sound that reached the sound server matches orvane-export --audio
 #     (in one of the two playings);
 #   - the window carries the program's icon and cannot be resized;
 #   - File/Exit ends the player with exit code 0;
+#   - through SDL's disk driver, the Down key (five times) plays the next movie
+#     of the folder (Page Down) at 50 %, every sample halved, and M with Space
+#     plays it again as silence of the sound's length;
 #   - "/?" shows the About box with no main window and exits 0;
 #   - a missing file shows the error box and the window goes on (exit 0);
 #   - a movie that breaks off inside its header ends the player with code 1.
@@ -108,18 +113,34 @@ menu() {
   keys Down "$@"
 }
 
-screenshot_matches() {  # name rowstep
+# Takes a screenshot of the window and compares its client area with the last
+# frame: name rowstep [zoom].
+shot_matches() {
   local geometry
-  geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || { fail "$1: no window geometry"; return; }
+  geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || return 2
   eval "$geometry"
-  import -window "$WINDOW" -depth 8 "rgb:$WORK/$1.rgb" && import -window "$WINDOW" "$WORK/$1.png"
-  if "$COMPARE" frame "$WORK/video.rgb" "$MOVIE_W" "$MOVIE_H" $((FRAMES - 1)) \
-       "$WORK/$1.rgb" "$WIDTH" "$HEIGHT" "$2"; then
+  import -window "$WINDOW" -depth 8 "rgb:$WORK/$1.rgb" && import -window "$WINDOW" "$WORK/$1.png" &&
+    "$COMPARE" frame "$WORK/video.rgb" "$MOVIE_W" "$MOVIE_H" $((FRAMES - 1)) \
+      "$WORK/$1.rgb" "$WIDTH" "$HEIGHT" "$2" "${3:-1}" > "$WORK/$1.compare" 2>&1
+}
+
+screenshot_matches() {  # name rowstep [zoom]
+  if shot_matches "$@"; then
     pass "$1: the client area shows the last frame as decoded"
   else
     fail "$1: the client area differs from the decoded frame (screenshot $1.png)"
+    cat "$WORK/$1.compare" >&2
   fi
 }
+
+# The window's size as WIDTHxHEIGHT.
+window_size() {
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || return 1
+  eval "$geometry"
+  echo "${WIDTH}x$HEIGHT"
+}
+size_is() { [ "$(window_size)" = "$1" ]; }
 
 # --- The movie and what it decodes to ---------------------------------------
 cd "$WORK" || exit 1
@@ -237,6 +258,40 @@ else
   fail "the window's size hints let the user resize it (minimum '$least', maximum '$most')"
 fi
 
+# --- Zoom 3x and full screen with the window's keys -------------------------
+at_1x=$(window_size)
+xdotool windowfocus --sync "$WINDOW" 2> /dev/null
+keys 3
+# The menu bar keeps its height: the window grows by twice the movie's height.
+if wait_until 10 size_is "$((MOVIE_W * 3))x$((${at_1x#*x} + 2 * MOVIE_H))"; then
+  # The picture is painted after the window has its size: wait for it.
+  if wait_until 10 shot_matches zoom3 1 3; then
+    pass "zoom 3x: every pixel of the last frame is a 3 x 3 block"
+  else
+    fail "zoom 3x: the client area differs from the decoded frame scaled by 3 (zoom3.png)"
+    cat "$WORK/zoom3.compare" >&2
+  fi
+else
+  fail "the 3 key did not zoom the window to 3x ($(window_size))"
+fi
+at_3x=$(window_size)
+keys f
+SCREEN=$(xdotool getdisplaygeometry | tr ' ' x)
+if wait_until 10 size_is "$SCREEN"; then
+  pass "F shows the movie full screen ($SCREEN)"
+  import -window root "$WORK/fullscreen.png"
+else
+  fail "F did not cover the screen ($(window_size), screen $SCREEN)"
+fi
+keys Escape
+if wait_until 10 size_is "$at_3x"; then
+  pass "Escape brings the window back at its size ($at_3x)"
+else
+  fail "after full screen the window is $(window_size), not $at_3x"
+fi
+keys 1
+wait_until 10 size_is "$at_1x" || fail "the 1 key did not bring the window back to 1x ($(window_size))"
+
 menu 3 d                 # Options / Double height
 start_capture capture2.raw
 xdotool key alt+p        # Play: the movie again from its first frame
@@ -263,6 +318,44 @@ if wait_exit "$PLAYER" 20 && [ "$EXITED" = 0 ]; then
   pass "File/Exit ends the player with exit code 0"
 else
   fail "File/Exit: the player ended with '$EXITED'"
+fi
+
+# --- Volume and mute through SDL's disk driver ------------------------------
+# The driver writes what the device is fed to a file, afresh for every movie
+# played; it paces in real time, so silence keeps the sound's length.
+mkdir "$WORK/folder" && cp demo.vmd "$WORK/folder/a.vmd" && cp demo.vmd "$WORK/folder/b.vmd"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/disk.raw" "$ORVANE" "$WORK/folder/a.vmd" \
+  > "$WORK/disk.log" 2>&1 &
+DISK=$!
+PIDS+=($DISK)
+if WINDOW=$(find_window 20 "a.vmd [Playing]"); then
+  xdotool windowfocus --sync "$WINDOW" 2> /dev/null
+  keys Down Down Down Down Down Next    # 50 %, then the folder's next movie
+  if find_window 10 "b.vmd [Playing]" > /dev/null &&
+     find_window "$PLAY_SECONDS" "b.vmd [Stopped]" > /dev/null; then
+    if wait_until 10 "$COMPARE" scaled expected.wav "$WORK/disk.raw" 50; then
+      pass "at 50 % the device got every sample halved"
+    else
+      fail "at 50 % the device did not get the sound halved"
+      "$COMPARE" scaled expected.wav "$WORK/disk.raw" 50 >&2
+    fi
+    cp "$WORK/disk.raw" "$WORK/half.raw"
+  else
+    fail "Page Down did not play the folder's next movie"; show_log disk.log
+  fi
+  keys m space                          # mute, then play it again
+  if find_window 10 "b.vmd [Playing]" > /dev/null &&
+     find_window "$PLAY_SECONDS" "b.vmd [Stopped]" > /dev/null &&
+     wait_until 10 "$COMPARE" scaled expected.wav "$WORK/disk.raw" 0; then
+    pass "muted, the device got silence as long as the sound"
+  else
+    fail "muted, the device did not get silence of the sound's length"
+    "$COMPARE" scaled expected.wav "$WORK/disk.raw" 0 >&2
+  fi
+  menu 0 x
+  wait_exit "$DISK" 20 && [ "$EXITED" = 0 ] || fail "the disk driver's player ended with '$EXITED'"
+else
+  fail "no window titled 'a.vmd [Playing]'"; show_log disk.log
 fi
 
 # --- "/?" shows only the About box ------------------------------------------

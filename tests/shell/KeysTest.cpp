@@ -230,16 +230,24 @@ TEST_F(KeysTest, AnInvalidFileBoxKeepsItsTextAndGivesTheReasonAsDetails) {
     }
 }
 
-TEST_F(KeysTest, TheContextMenuListsEveryKeyWhileTheMenuBarKeepsNone) {
+TEST_F(KeysTest, TheContextMenuShowsEveryKeyWhileTheMenuBarKeepsNone) {
     MainWindow window;
     const QList<QAction*> listed = window.ContextMenu()->actions();
     for (const KeyBinding& binding : KeyBindings()) {
         QAction* action = window.KeyAction(binding.command);
         ASSERT_NE(action, nullptr) << binding.text;
         EXPECT_TRUE(listed.contains(action)) << binding.text;
-        EXPECT_EQ(action->shortcut(), binding.keys.first()) << binding.text;
-        EXPECT_TRUE(action->isShortcutVisibleInContextMenu()) << binding.text;
+        EXPECT_TRUE(action->text().endsWith(
+            QLatin1Char('\t') + binding.keys.first().toString(QKeySequence::NativeText)))
+            << action->text().toStdString();
     }
+    // An entry does what its key does.
+    window.KeyAction(KeyCommand::Zoom2)->trigger();
+    EXPECT_EQ(window.Zoom(), 2);
+    window.KeyAction(KeyCommand::TallPixels)->trigger();
+    EXPECT_TRUE(window.TallPixels());
+    EXPECT_TRUE(window.KeyAction(KeyCommand::Zoom2)->isChecked());
+    EXPECT_FALSE(window.KeyAction(KeyCommand::Zoom1)->isChecked());
     for (QAction* top : window.menuBar()->actions()) {
         EXPECT_TRUE(top->shortcut().isEmpty()) << top->text().toStdString();
         if (top->menu()) {

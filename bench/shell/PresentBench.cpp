@@ -1,0 +1,103 @@
+// What painting one frame costs on the window's thread: a 640 x 320 surface
+// drawn into a window-sized image (what the window system's back buffer is),
+// 1:1 as the player always did, zoomed 4x, and full screen on a 3840 x 2160
+// screen at the largest zoom that fits (6x, or 5x with 4:3 pixels). Each
+// iteration is one new frame: scaled afresh, then drawn.
+#include "PictureScale.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QImage Surface() {
+    QImage surface(640, 320, QImage::Format_Indexed8);
+    QList<QRgb> colours(256);
+    for (int i = 0; i < 256; ++i)
+        colours[i] = qRgb(i, (i * 3) & 0xFF, 255 - i);
+    surface.setColorTable(colours);
+    for (int y = 0; y < surface.height(); ++y)
+        for (int x = 0; x < surface.width(); ++x)
+            surface.scanLine(y)[x] = static_cast<uchar>((x ^ y) * 7);
+    return surface;
+}
+
+// The 1:1 path: the 8-bit surface straight into the back buffer.
+void BM_Present1x(benchmark::State& state) {
+    const QImage surface = Surface();
+    QImage window(640, 320, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&window);
+        painter.drawImage(QPoint(0, 0), surface);
+        painter.end();
+        benchmark::DoNotOptimize(window.constBits());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Present1x)->Unit(benchmark::kMillisecond);
+
+void Zoomed(benchmark::State& state, QSize screen, int zoom, bool tall) {
+    const QImage surface = Surface();
+    QImage window(screen, QImage::Format_RGB32);
+    QImage scaled;
+    const QSize picture = orvane::ScaledSize(surface.size(), zoom, tall);
+    const QPoint at((screen.width() - picture.width()) / 2,
+                    (screen.height() - picture.height()) / 2);
+    for (auto _ : state) {
+        orvane::ScalePicture(surface, zoom, tall, scaled);
+        QPainter painter(&window);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(at, scaled);
+        painter.end();
+        benchmark::DoNotOptimize(window.constBits());
+    }
+    state.counters["zoom"] = zoom;
+    state.counters["Mpixels"] = picture.width() * picture.height() / 1e6;
+}
+
+void BM_PresentZoom4(benchmark::State& state) {
+    Zoomed(state, {2560, 1280}, 4, false);
+}
+BENCHMARK(BM_PresentZoom4)->Unit(benchmark::kMillisecond);
+
+void BM_PresentZoom4Tall(benchmark::State& state) {
+    Zoomed(state, {2560, 1536}, 4, true);
+}
+BENCHMARK(BM_PresentZoom4Tall)->Unit(benchmark::kMillisecond);
+
+void BM_PresentFullScreen4K(benchmark::State& state) {
+    const QSize screen(3840, 2160);
+    Zoomed(state, screen, orvane::FitZoom({640, 320}, screen, false), false);
+}
+BENCHMARK(BM_PresentFullScreen4K)->Unit(benchmark::kMillisecond);
+
+void BM_PresentFullScreen4KTall(benchmark::State& state) {
+    const QSize screen(3840, 2160);
+    Zoomed(state, screen, orvane::FitZoom({640, 320}, screen, true), true);
+}
+BENCHMARK(BM_PresentFullScreen4KTall)->Unit(benchmark::kMillisecond);
+
+// The scaling alone, without the draw into the back buffer.
+void BM_ScaleOnlyFullScreen4K(benchmark::State& state) {
+    const QImage surface = Surface();
+    QImage scaled;
+    for (auto _ : state) {
+        orvane::ScalePicture(surface, 6, false, scaled);
+        benchmark::DoNotOptimize(scaled.constBits());
+    }
+}
+BENCHMARK(BM_ScaleOnlyFullScreen4K)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
