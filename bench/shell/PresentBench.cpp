@@ -2,7 +2,11 @@
 // drawn into a window-sized image (what the window system's back buffer is),
 // 1:1 as the player always did, zoomed 4x, and full screen on a 3840 x 2160
 // screen at the largest zoom that fits (6x, or 5x with 4:3 pixels). Each
-// iteration is one new frame: scaled afresh, then drawn.
+// iteration is one new frame. Zoomed, the picture is scaled straight into the
+// back buffer, as the window does when the buffer is a plain image; the
+// two-pass variant (a scaled image, then drawn) is what it does otherwise.
+// The CPU column counts every thread of the process (Qt converts large
+// images on helper threads); run it on one core with `taskset -c 1`.
 #include "PictureScale.h"
 
 #include <QGuiApplication>
@@ -36,21 +40,16 @@ void BM_Present1x(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Present1x)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Present1x)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void Zoomed(benchmark::State& state, QSize screen, int zoom, bool tall) {
     const QImage surface = Surface();
     QImage window(screen, QImage::Format_RGB32);
-    QImage scaled;
     const QSize picture = orvane::ScaledSize(surface.size(), zoom, tall);
     const QPoint at((screen.width() - picture.width()) / 2,
                     (screen.height() - picture.height()) / 2);
     for (auto _ : state) {
-        orvane::ScalePicture(surface, zoom, tall, scaled);
-        QPainter painter(&window);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(at, scaled);
-        painter.end();
+        orvane::DrawScaled(surface, zoom, tall, window, at, QRect(at, picture));
         benchmark::DoNotOptimize(window.constBits());
     }
     state.counters["zoom"] = zoom;
@@ -60,35 +59,40 @@ void Zoomed(benchmark::State& state, QSize screen, int zoom, bool tall) {
 void BM_PresentZoom4(benchmark::State& state) {
     Zoomed(state, {2560, 1280}, 4, false);
 }
-BENCHMARK(BM_PresentZoom4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentZoom4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_PresentZoom4Tall(benchmark::State& state) {
     Zoomed(state, {2560, 1536}, 4, true);
 }
-BENCHMARK(BM_PresentZoom4Tall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentZoom4Tall)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_PresentFullScreen4K(benchmark::State& state) {
     const QSize screen(3840, 2160);
     Zoomed(state, screen, orvane::FitZoom({640, 320}, screen, false), false);
 }
-BENCHMARK(BM_PresentFullScreen4K)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentFullScreen4K)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_PresentFullScreen4KTall(benchmark::State& state) {
     const QSize screen(3840, 2160);
     Zoomed(state, screen, orvane::FitZoom({640, 320}, screen, true), true);
 }
-BENCHMARK(BM_PresentFullScreen4KTall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentFullScreen4KTall)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The scaling alone, without the draw into the back buffer.
-void BM_ScaleOnlyFullScreen4K(benchmark::State& state) {
+// Full screen through a scaled image of its own, then drawn into the buffer.
+void BM_PresentFullScreen4KTwoPass(benchmark::State& state) {
     const QImage surface = Surface();
+    QImage window(3840, 2160, QImage::Format_RGB32);
     QImage scaled;
     for (auto _ : state) {
         orvane::ScalePicture(surface, 6, false, scaled);
-        benchmark::DoNotOptimize(scaled.constBits());
+        QPainter painter(&window);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 120), scaled);
+        painter.end();
+        benchmark::DoNotOptimize(window.constBits());
     }
 }
-BENCHMARK(BM_ScaleOnlyFullScreen4K)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentFullScreen4KTwoPass)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "PictureScale.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cstring>
@@ -136,10 +137,27 @@ void DisplayWidget::paintEvent(QPaintEvent* event) {
     const QRect picture = PictureRect();
     for (const QRect& around : event->region().subtracted(picture))
         painter.fillRect(around, Qt::black);
-    if (!event->region().intersects(picture))
+    const QRect needed = event->region().boundingRect() & picture;
+    if (needed.isEmpty())
         return;
+    const int zoom = zoom_ == kFitZoom ? FitZoom(shown_.size(), size(), tallPixels_) : zoom_;
+    // Straight into the window's back buffer when it is a plain image the
+    // widget is only moved in: one pass over the picture instead of two.
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+    const QTransform toDevice = painter.deviceTransform();
+    if (device != nullptr && device->devType() == QInternal::Image &&
+        toDevice.type() <= QTransform::TxTranslate) {
+        auto* backBuffer = static_cast<QImage*>(device);
+        if (CanDrawScaledInto(*backBuffer) && backBuffer->devicePixelRatio() == 1.0) {
+            const QPoint offset(qRound(toDevice.dx()), qRound(toDevice.dy()));
+            painter.end(); // the painter must not hold the image while it is written
+            DrawScaled(shown_, zoom, tallPixels_, *backBuffer, picture.topLeft() + offset,
+                       needed.translated(offset));
+            return;
+        }
+    }
     if (!scaledValid_ || scaled_.size() != picture.size()) {
-        const int zoom = zoom_ == kFitZoom ? FitZoom(shown_.size(), size(), tallPixels_) : zoom_;
         ScalePicture(shown_, zoom, tallPixels_, scaled_);
         scaledValid_ = true;
     }

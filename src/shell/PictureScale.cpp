@@ -99,66 +99,84 @@ int FitZoom(QSize surface, QSize area, bool tallPixels) {
     }
 }
 
+bool CanDrawScaledInto(const QImage& target) {
+    // Both keep a pixel as 0xAARRGGBB in a 32-bit word; an opaque colour is
+    // the same word in either.
+    return !target.isNull() && (target.format() == QImage::Format_RGB32 ||
+                                target.format() == QImage::Format_ARGB32_Premultiplied);
+}
+
+void DrawScaled(const QImage& surface, int zoom, bool tallPixels, QImage& target, QPoint at,
+                QRect clip) {
+    const QSize size = ScaledSize(surface.size(), zoom, tallPixels);
+    if (size.isEmpty() || surface.format() != QImage::Format_Indexed8 || !CanDrawScaledInto(target))
+        return;
+    const QRect visible = QRect(at, size) & target.rect() & clip;
+    if (visible.isEmpty())
+        return;
+    const Colours colours = ColoursOf(surface);
+    const int width = surface.width();
+    const int height = surface.height();
+    const int rows = size.height();
+    const int firstColumn = visible.left() - at.x();
+    const std::size_t copyBytes = static_cast<std::size_t>(visible.width()) * 4;
+
+    // A surface row is widened once, into one of two buffers, and copied
+    // into every target row it covers (only the visible columns). Rows are
+    // asked for in rising order, so the buffer to reuse is the one holding
+    // the lower row: the two a mixed row needs are always kept.
+    const auto rowPixels = static_cast<std::size_t>(size.width());
+    std::vector<std::uint32_t> buffers[2] = {std::vector<std::uint32_t>(rowPixels),
+                                             std::vector<std::uint32_t>(rowPixels)};
+    int holds[2] = {-1, -1};
+    auto widened = [&](int y) -> const std::uint32_t* {
+        for (int i = 0; i < 2; ++i)
+            if (holds[i] == y)
+                return buffers[i].data();
+        const int i = holds[0] <= holds[1] ? 0 : 1;
+        WidenRow(surface.constScanLine(y), width, zoom, colours, buffers[i].data());
+        holds[i] = y;
+        return buffers[i].data();
+    };
+    std::vector<std::uint32_t> mixed;
+    // Picture row j covers [j * height, (j + 1) * height) and surface row y
+    // covers [y * rows, (y + 1) * rows), in units of 1 / (height * rows) of
+    // the picture. With tall pixels a picture row is never taller than a
+    // surface row, so it lies within one surface row or across the border of
+    // two, and then mixes the two by how much of each it covers.
+    auto pictureRow = [&](int j) -> const std::uint32_t* {
+        if (!tallPixels)
+            return widened(j / zoom);
+        const std::int64_t start = static_cast<std::int64_t>(j) * height;
+        const std::int64_t end = start + height;
+        const int y = static_cast<int>(start / rows);
+        const std::int64_t border = static_cast<std::int64_t>(y + 1) * rows;
+        if (end <= border || y + 1 >= height)
+            return widened(y);
+        const auto weight =
+            static_cast<std::uint32_t>(((end - border) * 256 + height / 2) / height);
+        const std::uint32_t* a = widened(y);
+        const std::uint32_t* b = widened(y + 1);
+        mixed.resize(rowPixels);
+        MixRows(a, b, weight, size.width(), mixed.data());
+        return mixed.data();
+    };
+    for (int ty = visible.top(); ty <= visible.bottom(); ++ty) {
+        const std::uint32_t* row = pictureRow(ty - at.y());
+        // Written in place, never detached: the target may be the window
+        // system's buffer, whose pixels other images share.
+        auto* line = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(target.constScanLine(ty)));
+        std::memcpy(line + visible.left(), row + firstColumn, copyBytes);
+    }
+}
+
 void ScalePicture(const QImage& surface, int zoom, bool tallPixels, QImage& target) {
     const QSize size = ScaledSize(surface.size(), zoom, tallPixels);
     if (size.isEmpty() || surface.format() != QImage::Format_Indexed8)
         return;
     if (target.size() != size || target.format() != QImage::Format_RGB32)
         target = QImage(size, QImage::Format_RGB32);
-    if (target.isNull())
-        return;
-    const Colours colours = ColoursOf(surface);
-    const int width = surface.width();
-    const int height = surface.height();
-    const std::size_t rowBytes = static_cast<std::size_t>(size.width()) * 4;
-    auto targetRow = [&target](int y) {
-        return reinterpret_cast<std::uint32_t*>(target.scanLine(y));
-    };
-
-    if (!tallPixels) {
-        for (int y = 0; y < height; ++y) {
-            std::uint32_t* first = targetRow(y * zoom);
-            WidenRow(surface.constScanLine(y), width, zoom, colours, first);
-            for (int i = 1; i < zoom; ++i)
-                std::memcpy(targetRow(y * zoom + i), first, rowBytes);
-        }
-        return;
-    }
-
-    // Target row j covers [j * height, (j + 1) * height) and surface row y
-    // covers [y * rows, (y + 1) * rows), in units of 1 / (height * rows) of
-    // the picture. A target row is never shorter than a surface row, so it
-    // lies within one surface row or across the border of two.
-    const int rows = size.height();
-    std::vector<std::uint32_t> upper(static_cast<std::size_t>(size.width()));
-    std::vector<std::uint32_t> lower(upper.size());
-    int upperRow = -1;
-    int lowerRow = -1;
-    auto widened = [&](int y, std::vector<std::uint32_t>& buffer, int& holds) {
-        if (holds != y) {
-            WidenRow(surface.constScanLine(y), width, zoom, colours, buffer.data());
-            holds = y;
-        }
-        return buffer.data();
-    };
-    for (int j = 0; j < rows; ++j) {
-        const std::int64_t start = static_cast<std::int64_t>(j) * height;
-        const std::int64_t end = start + height;
-        const int y = static_cast<int>(start / rows);
-        const std::int64_t border = static_cast<std::int64_t>(y + 1) * rows;
-        if (end <= border || y + 1 >= height) {
-            std::memcpy(targetRow(j), widened(y, upper, upperRow), rowBytes);
-            continue;
-        }
-        const auto weight =
-            static_cast<std::uint32_t>(((end - border) * 256 + height / 2) / height);
-        const std::uint32_t* a = widened(y, upper, upperRow);
-        const std::uint32_t* b = widened(y + 1, lower, lowerRow);
-        MixRows(a, b, weight, size.width(), targetRow(j));
-        // The next rows start in surface row y + 1: keep it as the upper row.
-        std::swap(upper, lower);
-        std::swap(upperRow, lowerRow);
-    }
+    DrawScaled(surface, zoom, tallPixels, target, QPoint(0, 0), target.rect());
 }
 
 } // namespace orvane

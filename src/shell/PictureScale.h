@@ -21,8 +21,18 @@ QSize ScaledSize(QSize surface, int zoom, bool tallPixels);
 int FitZoom(QSize surface, QSize area, bool tallPixels);
 
 // Draws the 8-bit surface `surface` (Format_Indexed8 with its colour table)
-// into `target` at `zoom`. `target` is (re)made Format_RGB32 of ScaledSize
-// when it has another size or format, and reused otherwise.
+// at `zoom` into `target` (Format_RGB32 or Format_ARGB32_Premultiplied), the
+// picture's top-left corner at `at`. Only the part inside `clip` and inside
+// `target` is written, in place (a target sharing its pixels is not
+// detached); the rest of `target` is left as it is.
+void DrawScaled(const QImage& surface, int zoom, bool tallPixels, QImage& target, QPoint at,
+                QRect clip);
+
+// Whether DrawScaled can write into an image of this format.
+bool CanDrawScaledInto(const QImage& target);
+
+// The whole picture as an image of its own: `target` is (re)made Format_RGB32
+// of ScaledSize when it has another size or format, and reused otherwise.
 void ScalePicture(const QImage& surface, int zoom, bool tallPixels, QImage& target);
 
 } // namespace orvane

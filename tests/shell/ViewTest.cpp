@@ -282,5 +282,39 @@ TEST(PictureScaleTest, WholeZoomsRepeatEveryPixel) {
     }
 }
 
+TEST(PictureScaleTest, DrawingIntoALargerImageKeepsToThePictureTheClipAndTheEdges) {
+    // As into a window's back buffer: the picture at an offset, partly off
+    // the image's edge, only the clip written, everything else left alone.
+    const QImage surface = TestSurface(6, 4);
+    const QRgb untouched = qRgb(1, 2, 3);
+    const struct {
+        QPoint at;
+        QRect clip;
+        bool tall;
+    } cases[] = {
+        {{5, 7}, {0, 0, 40, 30}, false},   {{-4, -2}, {0, 0, 40, 30}, false},
+        {{30, 20}, {0, 0, 40, 30}, false}, {{5, 7}, {8, 9, 6, 5}, false},
+        {{-4, 3}, {0, 0, 40, 30}, true},   {{2, 1}, {3, 4, 9, 7}, true},
+    };
+    for (const auto& c : cases) {
+        QImage target(40, 30, QImage::Format_ARGB32_Premultiplied);
+        target.fill(untouched);
+        const int zoom = 3;
+        DrawScaled(surface, zoom, c.tall, target, c.at, c.clip);
+        QImage whole;
+        ScalePicture(surface, zoom, c.tall, whole);
+        const QRect picture(c.at, whole.size());
+        for (int y = 0; y < target.height(); ++y) {
+            for (int x = 0; x < target.width(); ++x) {
+                const QPoint p(x, y);
+                const QRgb wanted =
+                    picture.contains(p) && c.clip.contains(p) ? whole.pixel(p - c.at) : untouched;
+                ASSERT_EQ(target.pixel(p), wanted)
+                    << "at " << c.at.x() << "," << c.at.y() << " pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane::shelltest
