@@ -9,6 +9,7 @@
 #include "VideoEncoder.h"
 #include "WriteFile.h"
 
+#include "container/SoundShape.h"
 #include "container/VmdLayout.h"
 
 #include <cmath>
@@ -114,8 +115,7 @@ Bytes MakeMovie(const MovieSeed& m) {
 
     InterleavedEncoder interleaved(m.sound.sliceSize);
     const bool sound = m.sound.layout != SoundLayout::None;
-    const int spare = ((m.sound.extraFlags & orvane::vmd::kSoundOneFewer) ? 1 : 0) +
-                      ((m.sound.extraFlags & orvane::vmd::kSoundLeadingSlice) ? 1 : 0);
+    const int spare = static_cast<int>(orvane::SpareSlots(m.sound.extraFlags));
 
     Picture before(kW, kH);
     for (int f = 0; f < kFrames; ++f) {

@@ -5,6 +5,7 @@
 #include "VideoEncoder.h"
 
 #include "audio/SampleDecoder.h"
+#include "container/SoundShape.h"
 #include "container/VmdLayout.h"
 
 namespace orvane::testing {
@@ -78,12 +79,8 @@ Bytes BuildEngineMovie(const EngineMovieSpec& spec) {
         if (sound && f == 0) {
             // The masked slices (all data: mask 0), after the leading slice
             // when the movie has one.
-            int masked = spec.sliceCount;
-            if (spec.extraFlags & vmd::kSoundOneFewer)
-                --masked;
             const bool leading = (spec.extraFlags & vmd::kSoundLeadingSlice) != 0;
-            if (leading)
-                --masked;
+            const int masked = spec.sliceCount - static_cast<int>(SpareSlots(spec.extraFlags));
             std::vector<Bytes> payloads;
             for (int i = 0; i < masked + (leading ? 1 : 0); ++i)
                 payloads.push_back(SlicePayload(spec, slice++));

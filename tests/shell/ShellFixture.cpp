@@ -3,6 +3,7 @@
 #include "ShellState.h"
 #include "VideoEncoder.h"
 #include "WriteFile.h"
+#include "container/TPalete.h"
 #include "engine/Playback.h"
 
 #include <QApplication>
@@ -35,7 +36,8 @@ std::uint8_t PixelIndex(int frame, int x, int y) {
 
 QColor ShownColour(std::uint8_t index) {
     const Palette palette = TestPalette();
-    return QColor(4 * palette[3 * index], 4 * palette[3 * index + 1], 4 * palette[3 * index + 2]);
+    return QColor(ShownComponent(palette[3 * index]), ShownComponent(palette[3 * index + 1]),
+                  ShownComponent(palette[3 * index + 2]));
 }
 
 std::unique_ptr<QTimer> WhenModalShows(std::function<void(QWidget*)> answer) {
