@@ -2,6 +2,7 @@
 
 #include "AudioEncoder.h"
 #include "MovieParts.h"
+#include "TestPalettes.h"
 #include "VideoEncoder.h"
 
 #include "audio/SampleDecoder.h"
@@ -56,13 +57,7 @@ Bytes SlicePayload(const EngineMovieSpec& spec, int n) {
 Bytes BuildEngineMovie(const EngineMovieSpec& spec) {
     MovieBuilder b;
     b.SetSize(spec.width, spec.height);
-    Palette palette{};
-    for (int i = 0; i < 256; ++i) {
-        palette[static_cast<std::size_t>(3 * i)] = static_cast<std::uint8_t>(i % 64);
-        palette[static_cast<std::size_t>(3 * i + 1)] = static_cast<std::uint8_t>((i / 4) % 64);
-        palette[static_cast<std::size_t>(3 * i + 2)] = static_cast<std::uint8_t>(63 - i % 64);
-    }
-    b.SetPalette(palette);
+    b.SetPalette(RampPalette());
     const bool sound = spec.sound != SoundLayout::None;
     if (sound) {
         SoundFormat format;
