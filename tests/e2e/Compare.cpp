@@ -250,36 +250,6 @@ int CompareAudio(char** argv) {
     return durationOk && shapeOk && dropoutsOk ? 0 : 1;
 }
 
-// The data chunk of a PCM WAV file and its format.
-struct Pcm {
-    Bytes data;
-    int bits = 0;
-    int channels = 0;
-};
-
-std::optional<Pcm> ReadPcm(const Bytes& b) {
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
-        std::memcmp(b.data() + 8, "WAVE", 4) != 0)
-        return std::nullopt;
-    Pcm pcm;
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        const std::uint32_t size = U32(b, at + 4);
-        const std::size_t body = at + 8;
-        const std::size_t end = std::min(b.size(), body + size);
-        if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && size >= 16) {
-            pcm.channels = U16(b, body + 2);
-            pcm.bits = U16(b, body + 14);
-        } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
-            pcm.data.assign(b.begin() + static_cast<long>(body),
-                            b.begin() + static_cast<long>(end));
-        }
-        at = body + size + (size & 1);
-    }
-    if ((pcm.bits != 8 && pcm.bits != 16) || pcm.channels < 1)
-        return std::nullopt;
-    return pcm;
-}
-
 // The bytes after the whole sample frames of silence at the start.
 Bytes AfterSilence(const Bytes& pcm, std::size_t frame, std::uint8_t silence) {
     std::size_t at = 0;
@@ -297,14 +267,14 @@ int CompareScaled(char** argv) {
         std::cerr << "cannot read " << (wavBytes ? argv[1] : argv[0]) << '\n';
         return 2;
     }
-    auto pcm = ReadPcm(*wavBytes);
-    if (!pcm) {
+    auto pcm = orvane::testing::ParseWav(*wavBytes);
+    if (!pcm || (pcm->bitsPerSample != 8 && pcm->bitsPerSample != 16) || pcm->channels < 1) {
         std::cerr << argv[0] << ": not a PCM WAV file\n";
         return 2;
     }
     const long percent = std::stol(argv[2]);
-    const std::uint8_t silence = pcm->bits == 8 ? 0x80 : 0;
-    const std::size_t frame = static_cast<std::size_t>(pcm->bits / 8 * pcm->channels);
+    const std::uint8_t silence = pcm->bitsPerSample == 8 ? 0x80 : 0;
+    const std::size_t frame = static_cast<std::size_t>(pcm->bitsPerSample / 8 * pcm->channels);
     const Bytes sound = AfterSilence(pcm->data, frame, silence);
     if (percent == 0) {
         const auto loud = std::find_if(played->begin(), played->end(),
@@ -318,12 +288,12 @@ int CompareScaled(char** argv) {
         return played->size() >= sound.size() ? 0 : 1;
     }
     Bytes& wanted = pcm->data;
-    if (pcm->bits == 8) {
+    if (pcm->bitsPerSample == 8) {
         for (std::uint8_t& v : wanted)
             v = static_cast<std::uint8_t>(128 + (v - 128) * percent / 100);
     } else {
         for (std::size_t i = 0; i + 1 < wanted.size(); i += 2) {
-            const long scaled = static_cast<std::int16_t>(U16(wanted, i)) * percent / 100;
+            const long scaled = orvane::LoadI16(wanted.data() + i) * percent / 100;
             wanted[i] = static_cast<std::uint8_t>(scaled & 0xFF);
             wanted[i + 1] = static_cast<std::uint8_t>((scaled >> 8) & 0xFF);
         }
