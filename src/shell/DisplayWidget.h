@@ -40,7 +40,7 @@ class DisplayWidget : public QWidget {
     QRect PictureRect() const;
 
     // Hides the mouse pointer over the picture after it has not moved for
-    // kPointerHideDelay (full screen), or shows it for good (off).
+    // kPointerHideDelayMs (full screen), or shows it for good (off).
     static constexpr int kPointerHideDelayMs = 2000;
     void SetPointerAutoHide(bool on);
     bool PointerHidden() const;
