@@ -37,7 +37,7 @@ void ShowActive(MainWindow& window) {
 }
 
 TEST_F(KeysTest, SpaceStopsResumesAndPlaysAgainAfterTheEnd) {
-    MovieFileName = WriteMovie("space.vmd", {.frames = 12});
+    MovieFileName = WriteMovie("space.vmd", {.frames = 40});
     MainWindow window;
     ShowActive(window);
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "space.vmd [Playing]"; }));
@@ -54,12 +54,12 @@ TEST_F(KeysTest, SpaceStopsResumesAndPlaysAgainAfterTheEnd) {
 
     ASSERT_TRUE(WaitFor([&] { return !PlayThreadRunning(); }));
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "space.vmd [Stopped]"; }));
-    EXPECT_EQ(CurrentFrame, 12);
+    EXPECT_EQ(CurrentFrame, 40);
 
     QTest::keyClick(&window, Qt::Key_Space);
     ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
     EXPECT_EQ(Title(window), "space.vmd [Playing]");
-    EXPECT_LT(CurrentFrame, 12) << "played again from the start";
+    EXPECT_LT(CurrentFrame, 40) << "played again from the start";
 }
 
 TEST_F(KeysTest, SpaceWithNothingOpenDoesNothing) {
