@@ -161,14 +161,14 @@ class SdlDiskVolume : public ::testing::TestWithParam<VolumeCase> {
 // the device is fed silence at the same pace for as long as the sound lasts.
 TEST_P(SdlDiskVolume, TheDeviceGetsTheSoundScaled) {
     const VolumeCase c = GetParam();
-    EngineMovieSpec spec;
-    spec.frames = 12;
-    spec.width = 32;
-    spec.height = 16;
-    spec.sound = c.layout;
-    spec.sliceSize = 1470;
-    spec.sliceCount = 6;
-    auto disk = LoadFromBytes(BuildEngineMovie(spec));
+    EngineMovieSpec shape;
+    shape.frames = 12;
+    shape.width = 32;
+    shape.height = 16;
+    shape.sound = c.layout;
+    shape.sliceSize = 1470;
+    shape.sliceCount = 6;
+    auto disk = LoadFromBytes(BuildEngineMovie(shape));
     ASSERT_TRUE(disk.movie);
     const int bits = disk.movie->GetBitsPerSample();
     const std::size_t block = static_cast<std::size_t>(disk.movie->GetChannels() * bits / 8);
