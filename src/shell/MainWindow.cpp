@@ -4,7 +4,6 @@
 #include "ChooseMovieFile.h"
 #include "Commands.h"
 #include "DisplayWidget.h"
-#include "MovieFolder.h"
 #include "PictureScale.h"
 #include "QtMessageBox.h"
 #include "ShellState.h"
@@ -12,24 +11,12 @@
 #include "container/MovieInfo.h"
 #include "engine/Playback.h"
 #include "platform/MessageBox.h"
-#include "platform/OutputVolume.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QScreen>
 #include <QThread>
-#include <QUrl>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,26 +28,6 @@ namespace {
 
 constexpr int kStartWidth = 320;
 constexpr int kStartHeight = 200;
-constexpr int kMaxZoom = 4;
-constexpr int kVolumeStep = 10;
-
-// The local file a drop carries first, or empty when it carries none.
-QString DroppedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty())
-        return {};
-    const QUrl url = data->urls().first();
-    if (!url.isLocalFile())
-        return {};
-    const QString path = url.toLocalFile();
-    return QFileInfo(path).isFile() ? path : QString();
-}
-
-// A context menu entry: its text, then its key in the shortcut column.
-QString MenuText(const KeyBinding& binding, const QString& text) {
-    if (binding.keys.isEmpty())
-        return text;
-    return text + QLatin1Char('\t') + binding.keys.first().toString(QKeySequence::NativeText);
-}
 
 // Why a file cannot be opened, as the system says it (": No such file or
 // directory"), or empty when it opens now.
@@ -156,200 +123,6 @@ void MainWindow::OnCommand(int command) {
     default:
         return;
     }
-}
-
-void MainWindow::CreateKeyActions() {
-    contextMenu_ = new QMenu(this);
-    auto* zooms = new QActionGroup(this);
-    for (const KeyBinding& binding : KeyBindings()) {
-        // The key is shown in the menu's shortcut column, but the action holds
-        // no shortcut: keys are taken in keyPressEvent, after the menu bar
-        // (which needs the arrows and letters while it is open with Alt).
-        auto* action = new QAction(MenuText(binding, QString::fromLatin1(binding.text)), this);
-        action->setCheckable(binding.checkable);
-        connect(action, &QAction::triggered, this,
-                [this, command = binding.command] { OnKeyCommand(command); });
-        if (binding.separatorBefore)
-            contextMenu_->addSeparator();
-        contextMenu_->addAction(action);
-        keyActions_[binding.command] = action;
-    }
-    for (KeyCommand zoom : {KeyCommand::Zoom1, KeyCommand::Zoom2, KeyCommand::Zoom3,
-                            KeyCommand::Zoom4, KeyCommand::ZoomFit})
-        zooms->addAction(keyActions_[zoom]);
-    display_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(display_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { contextMenu_->popup(display_->mapToGlobal(at)); });
-    ApplyView();
-}
-
-QAction* MainWindow::KeyAction(KeyCommand command) const {
-    const auto found = keyActions_.find(command);
-    return found == keyActions_.end() ? nullptr : found->second;
-}
-
-void MainWindow::keyPressEvent(QKeyEvent* event) {
-    // The keypad's digits are the digits.
-    const QKeySequence pressed(
-        QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
-    for (const KeyBinding& binding : KeyBindings()) {
-        if (binding.keys.contains(pressed)) {
-            OnKeyCommand(binding.command);
-            event->accept();
-            return;
-        }
-    }
-    QMainWindow::keyPressEvent(event);
-}
-
-void MainWindow::OnKeyCommand(KeyCommand command) {
-    switch (command) {
-    case KeyCommand::PlayOrStop:
-        PlayOrStop();
-        break;
-    case KeyCommand::Zoom1:
-    case KeyCommand::Zoom2:
-    case KeyCommand::Zoom3:
-    case KeyCommand::Zoom4:
-        SetZoom(1 + static_cast<int>(command) - static_cast<int>(KeyCommand::Zoom1));
-        break;
-    case KeyCommand::ZoomFit:
-        SetZoom(DisplayWidget::kFitZoom);
-        break;
-    case KeyCommand::TallPixels:
-        SetTallPixels(!tallPixels_);
-        break;
-    case KeyCommand::FullScreen:
-        SetFullScreen(!fullScreen_);
-        break;
-    case KeyCommand::LeaveFullScreen:
-        SetFullScreen(false);
-        break;
-    case KeyCommand::Open:
-        OnCommand(CM_OPEN);
-        break;
-    case KeyCommand::NextMovie:
-        OpenNeighbour(1);
-        break;
-    case KeyCommand::PreviousMovie:
-        OpenNeighbour(-1);
-        break;
-    case KeyCommand::Mute:
-        SetOutputMuted(!OutputMuted());
-        break;
-    case KeyCommand::VolumeUp:
-        ChangeVolume(kVolumeStep);
-        break;
-    case KeyCommand::VolumeDown:
-        ChangeVolume(-kVolumeStep);
-        break;
-    }
-    ApplyView();
-}
-
-void MainWindow::PlayOrStop() {
-    // Stop while a movie plays; otherwise Play: go on after a stop, or play
-    // the last movie again after its end.
-    if (CurrentMovie() && !Paused)
-        Stop();
-    else
-        Play();
-}
-
-void MainWindow::SetZoom(int zoom) {
-    if (fullScreen_) {
-        fullScreenZoom_ = zoom;
-        return;
-    }
-    if (zoom == DisplayWidget::kFitZoom || zoom == zoom_)
-        return; // fitting is for the full screen only
-    zoom_ = std::clamp(zoom, 1, kMaxZoom);
-    ApplyWindowSize();
-}
-
-void MainWindow::SetTallPixels(bool on) {
-    tallPixels_ = on;
-    if (!fullScreen_)
-        ApplyWindowSize();
-}
-
-void MainWindow::SetFullScreen(bool on) {
-    if (on == fullScreen_)
-        return;
-    fullScreen_ = on;
-    if (on) {
-        windowedGeometry_ = geometry();
-        fullScreenZoom_ = DisplayWidget::kFitZoom;
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        menuBar()->hide();
-        showFullScreen();
-        // A desktop without a window manager ignores the request: cover the
-        // screen ourselves (what a window manager does anyway).
-        if (QScreen* shownOn = screen())
-            setGeometry(shownOn->geometry());
-    } else {
-        showNormal();
-        menuBar()->show();
-        ApplyWindowSize();
-        // Back where it was; its size follows the movie shown now.
-        setGeometry(QRect(windowedGeometry_.topLeft(), size()));
-    }
-    display_->SetPointerAutoHide(on);
-}
-
-void MainWindow::OpenNeighbour(int step) {
-    const std::string next = NeighbourMovie(MovieFileName, step);
-    if (next.empty())
-        return;
-    MovieFileName = next;
-    PostOpenMovie();
-}
-
-void MainWindow::ChangeVolume(int change) {
-    SetOutputMuted(false);
-    SetOutputVolume(OutputVolume() + change);
-}
-
-void MainWindow::ApplyView() {
-    display_->SetView(fullScreen_ ? fullScreenZoom_ : zoom_, tallPixels_, fullScreen_);
-    const int zoom = fullScreen_ ? fullScreenZoom_ : zoom_;
-    for (auto [command, shown] : {std::pair{KeyCommand::Zoom1, 1}, std::pair{KeyCommand::Zoom2, 2},
-                                  std::pair{KeyCommand::Zoom3, 3}, std::pair{KeyCommand::Zoom4, 4},
-                                  std::pair{KeyCommand::ZoomFit, DisplayWidget::kFitZoom}})
-        KeyAction(command)->setChecked(zoom == shown);
-    KeyAction(KeyCommand::ZoomFit)->setEnabled(fullScreen_);
-    KeyAction(KeyCommand::LeaveFullScreen)->setVisible(fullScreen_);
-    KeyAction(KeyCommand::TallPixels)->setChecked(tallPixels_);
-    KeyAction(KeyCommand::FullScreen)->setChecked(fullScreen_);
-    KeyAction(KeyCommand::Mute)->setChecked(OutputMuted());
-    for (const KeyBinding& binding : KeyBindings()) {
-        if (binding.command == KeyCommand::Mute) {
-            const QString text = QStringLiteral("%1 (volume %2 %)")
-                                     .arg(QString::fromLatin1(binding.text))
-                                     .arg(OutputVolume());
-            KeyAction(KeyCommand::Mute)->setText(MenuText(binding, text));
-        }
-    }
-}
-
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void MainWindow::dropEvent(QDropEvent* event) {
-    const QString path = DroppedFile(event->mimeData());
-    if (path.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    // As File/Open with this file chosen.
-    MovieFileName = path.toStdString();
-    PostOpenMovie();
 }
 
 void MainWindow::OpenMovie() {
