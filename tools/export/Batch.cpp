@@ -148,6 +148,9 @@ int RunExport(const ExportOptions& o, Progress& progress) {
                 "its outputs would have the same names as those of " + movies[it->second].path;
     }
 
+    // Two movies at a time keep both cores busy; their PNG frames need no more threads.
+    ExportOptions each = o;
+    each.pngThreads = 1;
     std::mutex mutex;
     std::condition_variable ready;
     std::atomic<std::size_t> next{0};
@@ -161,7 +164,7 @@ int RunExport(const ExportOptions& o, Progress& progress) {
                 std::ostringstream text;
                 const std::string shown = fs::path(movies[i].path).filename().string();
                 outcome.result =
-                    ExportMovie(movies[i].path, BatchOutputs(o, movies[i].name), o, text,
+                    ExportMovie(movies[i].path, BatchOutputs(o, movies[i].name), each, text,
                                 movies[i].path, [&](std::int32_t done, std::int32_t total) {
                                     progress.Update(slot, shown, done, total);
                                 });

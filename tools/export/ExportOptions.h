@@ -19,6 +19,7 @@ struct ExportOptions {
     std::string gifPath;
     std::string statsPath;
     int pngLevel = 1;
+    unsigned pngThreads = 2;          // PNG frames compressed at once
     std::optional<std::int32_t> from; // first frame to write
     std::optional<std::int32_t> to;   // last frame to write, inclusive
     std::vector<std::string> movies;  // files and folders, in the order given

@@ -8,7 +8,7 @@
 #include "MovieJson.h"
 #include "MovieTiming.h"
 #include "OutputFile.h"
-#include "PngWriter.h"
+#include "PngFrames.h"
 #include "WavWriter.h"
 
 #include "container/MovieErrors.h"
@@ -27,49 +27,6 @@ namespace {
 class ExportFailure : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-};
-
-std::string FrameFileName(const std::string& dir, std::int32_t n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%05d.png", static_cast<int>(n));
-    return (std::filesystem::path(dir) / name).string();
-}
-
-// The PNG frames of one export: on failure, the frames it wrote are removed,
-// and the folder too when it made it.
-class PngFrames {
-  public:
-    PngFrames(std::string dir, int level) : dir_(std::move(dir)), level_(level) {}
-    ~PngFrames() {
-        if (committed_)
-            return;
-        std::error_code ec;
-        for (const std::string& f : written_)
-            std::filesystem::remove(f, ec);
-        if (madeDir_)
-            std::filesystem::remove(dir_, ec); // only when it is empty
-    }
-    void Begin() {
-        std::error_code ec;
-        madeDir_ = std::filesystem::create_directories(dir_, ec);
-        if (ec)
-            throw ExportFailure(dir_ + ": " + ec.message());
-    }
-    void Write(std::int32_t n, const IndexedPicture& picture) {
-        const std::string path = FrameFileName(dir_, n);
-        const std::string why = WritePalettePng(path, picture, level_);
-        if (!why.empty())
-            throw ExportFailure(path + ": " + why);
-        written_.push_back(path);
-    }
-    void Commit() { committed_ = true; }
-
-  private:
-    std::string dir_;
-    int level_;
-    bool madeDir_ = false;
-    bool committed_ = false;
-    std::vector<std::string> written_;
 };
 
 MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
@@ -117,8 +74,9 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
     }
     std::unique_ptr<PngFrames> png;
     if (!out.pngDir.empty()) {
-        png = std::make_unique<PngFrames>(out.pngDir, o.pngLevel);
-        png->Begin();
+        png = std::make_unique<PngFrames>(out.pngDir, o.pngLevel, o.pngThreads);
+        if (std::string why = png->Begin(); !why.empty())
+            throw ExportFailure(why);
     }
     std::unique_ptr<GifWriter> gif;
     if (!out.gif.empty()) {
@@ -166,19 +124,23 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
         issueSeen = !movie.DecodeIssue().empty();
         if (pictures && width > 0 && height > 0) {
             const DisplayPalette palette = DisplayColours(movie);
-            const IndexedPicture picture{movie.FrameBuffer.data(), width, height, &palette};
+            const std::uint8_t* indices = movie.FrameBuffer.data();
             if (video) {
                 FrameToRgb(movie, rgb);
                 if (std::fwrite(rgb.data(), 1, rgb.size(), video.get()) != rgb.size())
                     throw ExportFailure(out.video + ": cannot be written");
             }
-            if (png)
-                png->Write(n, picture);
+            if (png) {
+                if (std::string why = png->Write(n, indices, width, height, palette);
+                    !why.empty()) {
+                    throw ExportFailure(why);
+                }
+            }
             if (gif) {
                 const auto k = static_cast<std::uint64_t>(n);
                 const auto delay =
                     static_cast<int>(rate.StartCentiseconds(k + 1) - rate.StartCentiseconds(k));
-                if (std::string why = gif->AddFrame(picture.indices, palette, delay); !why.empty())
+                if (std::string why = gif->AddFrame(indices, palette, delay); !why.empty())
                     throw ExportFailure(out.gif + ": " + why);
             }
         }
@@ -201,8 +163,11 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
         if (std::string why = statsFile.Commit(); !why.empty())
             throw ExportFailure(out.stats + ": " + why);
     }
-    if (png)
+    if (png) {
+        if (std::string why = png->Finish(); !why.empty())
+            throw ExportFailure(why);
         png->Commit();
+    }
     if (!movie.DecodeIssue().empty())
         result.notes.push_back("the movie decoded with cuts: " + movie.DecodeIssue());
     return result;
