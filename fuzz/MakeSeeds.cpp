@@ -6,9 +6,11 @@
 #include "MovieBuilder.h"
 #include "MovieParts.h"
 #include "PackLZ.h"
+#include "TestPalettes.h"
 #include "VideoEncoder.h"
 #include "WriteFile.h"
 
+#include "container/SoundShape.h"
 #include "container/VmdLayout.h"
 
 #include <cmath>
@@ -49,16 +51,6 @@ Picture Scene(int w, int h, int t) {
             p.At(x, y) = 0xFF; // 255 forces sub-runs
     }
     return p;
-}
-
-Palette Ramp(int shift) {
-    Palette pal{};
-    for (std::size_t i = 0; i < 256; ++i) {
-        pal[i * 3] = static_cast<std::uint8_t>((i + static_cast<std::size_t>(shift)) & 63);
-        pal[i * 3 + 1] = static_cast<std::uint8_t>((i >> 2) & 63);
-        pal[i * 3 + 2] = static_cast<std::uint8_t>(63 - (i & 63));
-    }
-    return pal;
 }
 
 std::vector<std::int16_t> Tone(std::size_t n, int phase) {
@@ -108,14 +100,13 @@ Bytes MakeMovie(const MovieSeed& m) {
     constexpr int kH = 12;
     constexpr int kFrames = 4;
     MovieBuilder b;
-    b.SetSize(kW, kH).SetPalette(Ramp(0)).SetSound(m.sound);
+    b.SetSize(kW, kH).SetPalette(RampPalette(0)).SetSound(m.sound);
     if (m.tablesAtEnd)
         b.SetFrameTablePlacement(FrameTablePlacement::AtEnd);
 
     InterleavedEncoder interleaved(m.sound.sliceSize);
     const bool sound = m.sound.layout != SoundLayout::None;
-    const int spare = ((m.sound.extraFlags & orvane::vmd::kSoundOneFewer) ? 1 : 0) +
-                      ((m.sound.extraFlags & orvane::vmd::kSoundLeadingSlice) ? 1 : 0);
+    const int spare = static_cast<int>(orvane::SpareSlots(m.sound.extraFlags));
 
     Picture before(kW, kH);
     for (int f = 0; f < kFrames; ++f) {
@@ -147,7 +138,7 @@ Bytes MakeMovie(const MovieSeed& m) {
             }
         }
         const Picture now = Scene(kW, kH, f * 3);
-        const Palette pal = Ramp(f);
+        const Palette pal = RampPalette(f);
         if (f == 0) {
             parts.push_back(VideoPart(Rect::Whole(now), EncodeVideo(m.method, now, Rect::Whole(now),
                                                                     nullptr, m.packing)));

@@ -2,14 +2,15 @@
 
 #include "container/TVMD.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 DisplayPalette DisplayColours(const TVMD& movie) {
     DisplayPalette colours{};
     for (std::size_t i = 0; i < 256; ++i) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            colours[i * 3 + c] = static_cast<std::uint8_t>(movie.Palette->Entries[i * 4 + c] * 4);
-        }
+        const std::array<std::uint8_t, 3> rgb = movie.Palette->Rgb(i);
+        std::copy(rgb.begin(), rgb.end(), colours.begin() + static_cast<std::ptrdiff_t>(i * 3));
     }
     return colours;
 }

@@ -1,6 +1,6 @@
-// The frame as the display shows it: colour indices and the palette converted
-// as the display surface converts it (each component 4 x the 6-bit value, kept
-// to 8 bits). Every output that writes colours takes them from here.
+// The frame as the display shows it: colour indices and the palette's colours
+// as they are shown (TPalete::Rgb). Every output that writes colours takes
+// them from here.
 #pragma once
 
 #include <array>

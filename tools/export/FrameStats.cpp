@@ -2,7 +2,7 @@
 
 #include "MovieJson.h"
 
-#include "container/ByteReader.h"
+#include "container/LittleEndian.h"
 #include "container/TVMD.h"
 #include "container/VmdLayout.h"
 #include "video/UnpackLZ.h"
@@ -68,13 +68,10 @@ FrameStats FrameStatsReader::Read(const TVMD& movie, std::int32_t n) {
                 std::uint8_t maskBytes[4] = {};
                 ReadAt(position, maskBytes, sizeof maskBytes);
                 std::uint32_t mask = LoadU32(maskBytes);
-                const std::uint16_t flags = movie.SoundFlags();
-                int spare = (flags & vmd::kSoundOneFewer) ? 1 : 0;
-                if (flags & vmd::kSoundLeadingSlice) {
-                    ++spare;
+                if (movie.Sound.leadingSlice)
                     part.slices = 1;
-                }
-                const int masked = std::max(0, movie.GetSliceCount() - spare);
+                const int masked =
+                    std::max(0, movie.GetSliceCount() - static_cast<int>(movie.Sound.spareSlots));
                 for (int j = 0; j < masked; ++j, mask >>= 1) {
                     if (mask & 1u)
                         part.silentSlices.push_back(part.slices);

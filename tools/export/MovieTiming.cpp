@@ -7,14 +7,14 @@ namespace orvane {
 FrameRate MovieFrameRate(const TVMD& movie) {
     if (!movie.HasSound())
         return {};
-    const auto bytesPerFrame = static_cast<std::uint64_t>(movie.GetChannels()) *
-                               static_cast<std::uint64_t>(movie.GetBitsPerSample() / 8);
+    const SoundShape& sound = movie.Sound;
+    const auto bytesPerSampleFrame = static_cast<std::uint64_t>(sound.channels) *
+                                     static_cast<std::uint64_t>(sound.bitsPerSample / 8);
     const auto rate = static_cast<std::uint64_t>(movie.GetSampleRate());
-    const auto slotBytes = static_cast<std::uint64_t>(movie.GetSlotBytes());
-    // samples per slot = slotBytes / bytesPerFrame; frames per second = rate / that.
-    if (rate == 0 || slotBytes == 0 || bytesPerFrame == 0)
+    // Samples per slot = slotBytes / bytesPerSampleFrame; frames per second = rate / that.
+    if (rate == 0 || sound.slotBytes == 0 || bytesPerSampleFrame == 0)
         return {};
-    return {rate * bytesPerFrame, slotBytes};
+    return {rate * bytesPerSampleFrame, sound.slotBytes};
 }
 
 } // namespace orvane
