@@ -54,7 +54,8 @@ TEST(PictureOutputs, PngAndGifFramesAreTheVideoFrames) {
 TEST(PictureOutputs, GifKeepsTimeChangesAndColourTables) {
     TempFile movie(EveryMethodMovie());
     const std::string gifPath = (movie.dir() / "movie.gif").string();
-    ASSERT_EQ(RunExporter("--gif " + gifPath + " " + movie.path()).exitCode, 0);
+    const RunResult r = RunExporter("--gif " + gifPath + " " + movie.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     const DecodedGif gif = ReadGif(gifPath);
     ASSERT_EQ(gif.frames.size(), kEveryMethodFrames);
     EXPECT_TRUE(gif.loops);

@@ -37,7 +37,8 @@ TEST(Ranges, EveryOutputIsThatPartOfTheWholeExport) {
         return a;
     };
     std::filesystem::create_directories(all);
-    ASSERT_EQ(RunExporter(args(all) + movie.path()).exitCode, 0);
+    const RunResult whole = RunExporter(args(all) + movie.path());
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
     const std::string wholeVideo = Slurp(all / "m.rgb");
     const std::string wholeWav = Slurp(all / "m.wav");
     const std::vector<std::string> wholeStats = Lines(Slurp(all / "m.jsonl"));

@@ -165,6 +165,12 @@ std::string GifWriter::AddFrame(const std::uint8_t* indices, const DisplayPalett
                                               static_cast<std::size_t>(rect.left));
         ok = EGifPutLine(gif_, row, rect.width);
     }
+    // giflib keeps its own copy of a local colour table and forgets it without
+    // freeing it when the next frame has none: free it now.
+    if (gif_->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
     if (ok == GIF_ERROR)
         return Fail(gif_->Error);
     std::memcpy(previous_.data(), indices, previous_.size());
