@@ -22,8 +22,13 @@ std::string OutputFile::Open(const std::string& path) {
     if (fd < 0)
         return std::strerror(errno);
     // mkstemp makes the file private; an output gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
+    // The mask is read once: reading it means setting it, which threads
+    // writing outputs at the same time must not do.
+    static const mode_t mask = [] {
+        const mode_t m = umask(0);
+        umask(m);
+        return m;
+    }();
     fchmod(fd, 0666 & ~mask);
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
