@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The exporter's speed and output size for each picture output, on one movie:
 # how many times faster than real time (the movie's duration over the wall
-# time of the whole export, decoding and sound included), the CPU time, and
-# the bytes written. Each output is timed RUNS times; the best run counts, as
-# the machine may be shared.
+# time of the whole export, decoding and sound included), the CPU time (user
+# and system, all threads) and the same rate per CPU second, which a busy
+# shared machine disturbs less, and the bytes written. Each output is timed
+# RUNS times; the best run counts.
 #
 #   bench/export-rates.sh EXPORTER MOVIE [RUNS]
 set -euo pipefail
@@ -14,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 duration=$("$exporter" --json "$movie" | sed -n 's/.*"duration_seconds": \([0-9.]*\).*/\1/p')
 frames=$("$exporter" --json "$movie" | sed -n 's/.*"frame_count": \([0-9]*\).*/\1/p')
 echo "movie: $(basename "$movie"), $frames frames, $duration s; best of $runs runs, $(nproc) cores"
-printf '%-34s %9s %9s %12s %12s\n' output "wall s" "CPU s" "x realtime" bytes
+printf '%-34s %8s %8s %11s %11s %10s\n' output "wall s" "CPU s" "x realtime" "x per CPU" bytes
 
 measure() {
   local name=$1
@@ -36,8 +37,9 @@ measure() {
     fi
     size=$(du -sb "$work/out" | cut -f1)
   done
-  printf '%-34s %9s %9s %12s %12s\n' "$name" "$best_wall" "$best_cpu" \
-    "$(awk -v d="$duration" -v w="$best_wall" 'BEGIN {printf "%.1f", d / w}')" "$size"
+  printf '%-34s %8s %8s %11s %11s %10s\n' "$name" "$best_wall" "$best_cpu" \
+    "$(awk -v d="$duration" -v w="$best_wall" 'BEGIN {printf "%.1f", d / w}')" \
+    "$(awk -v d="$duration" -v c="$best_cpu" 'BEGIN {printf "%.1f", d / c}')" "$size"
 }
 
 measure "decode only (--video /dev/null)" --video /dev/null
