@@ -40,7 +40,7 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
     if (o.info) {
         if (!batchName.empty())
             text << batchName << ":\n";
-        text << MovieInfoText(movie) << "\n";
+        text << MovieInfoText(movie) << (batchName.empty() ? "\n" : "\n\n");
     }
     if (o.json)
         PrintMovieJson(text, movie, batchName);
