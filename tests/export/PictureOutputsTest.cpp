@@ -51,6 +51,41 @@ TEST(PictureOutputs, PngAndGifFramesAreTheVideoFrames) {
         EXPECT_EQ(gif.frames[n].canvas, FrameOf(video.out, kFrameBytes, n)) << "frame " << n;
 }
 
+// The published sample movies, when they are beside the clone: real pictures,
+// a palette cross-fade, thousands of changed rectangles.
+TEST(PictureOutputs, SampleMoviesInPngAndGifAreTheirVideoFrames) {
+    const std::filesystem::path samples(ORVANE_SAMPLES_DIR);
+    if (!std::filesystem::exists(samples / "demo_music_640x320.vmd"))
+        GTEST_SKIP() << "sample movies not present";
+    TempFile scratch({});
+    for (const char* name : {"demo_music_640x320", "demo_speech_320x200", "demo_pan_160x100"}) {
+        SCOPED_TRACE(name);
+        const std::string movie = (samples / (std::string(name) + ".vmd")).string();
+        const RunResult json = RunExporter("--json " + movie);
+        const auto number = [&](const std::string& key) {
+            const std::size_t at = json.out.find("\"" + key + "\": ");
+            return static_cast<std::size_t>(std::stoul(json.out.substr(at + key.size() + 4)));
+        };
+        const std::size_t frames = number("frame_count");
+        const std::size_t frameBytes = number("width") * number("height") * 3;
+        const RunResult video = RunExporter("--video - " + movie);
+        ASSERT_EQ(video.out.size(), frames * frameBytes);
+
+        const auto png = scratch.dir() / name;
+        const std::string gif = (scratch.dir() / name).string() + ".gif";
+        const RunResult r = RunExporter("--png " + png.string() + " --gif " + gif + " " + movie);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const DecodedGif decoded = ReadGif(gif);
+        ASSERT_EQ(decoded.frames.size(), frames);
+        for (std::size_t n = 0; n < frames; ++n) {
+            const Rgb expected = FrameOf(video.out, frameBytes, n);
+            ASSERT_EQ(ReadPng(FramePng(png, static_cast<int>(n))).rgb, expected)
+                << "PNG frame " << n;
+            ASSERT_EQ(decoded.frames[n].canvas, expected) << "GIF frame " << n;
+        }
+    }
+}
+
 TEST(PictureOutputs, GifKeepsTimeChangesAndColourTables) {
     TempFile movie(EveryMethodMovie());
     const std::string gifPath = (movie.dir() / "movie.gif").string();
