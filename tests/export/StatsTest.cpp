@@ -60,6 +60,7 @@ TEST(Stats, OneLinePerFrameWithItsParts) {
     b.AddFrame({silent, runs, other, inPlace, subRuns});
     b.AddFrame({data, paletteOnly});
     b.AddFrame({data, tooShort});
+    b.AddFrame({data});
     TempFile movie(b.Build());
 
     const std::string statsPath = (movie.dir() / "stats.jsonl").string();
@@ -104,8 +105,18 @@ TEST(Stats, OneLinePerFrameWithItsParts) {
         "\"left\": 0, \"top\": 0, \"right\": 3, \"bottom\": 1, "
         "\"method\": null, \"lz\": \"none\", \"palette\": true}], \"issue\": \"" +
         cut + "\"}\n";
+    const std::string lastFrame =
+        "{\"frame\": 4, \"parts\": [" + audioSlice + "], \"issue\": null}\n";
     const Bytes written = ReadWholeFile(statsPath);
-    EXPECT_EQ(std::string(written.begin(), written.end()), expected);
+    EXPECT_EQ(std::string(written.begin(), written.end()), expected + lastFrame);
+
+    // A range after the cut: the cut belongs to no frame of it, but the movie
+    // still decoded with it.
+    const RunResult after = RunExporter("--from 4 --stats " + statsPath + " " + movie.path());
+    EXPECT_EQ(after.exitCode, 0);
+    EXPECT_NE(after.err.find("decoded with cuts"), std::string::npos) << after.err;
+    const Bytes range = ReadWholeFile(statsPath);
+    EXPECT_EQ(std::string(range.begin(), range.end()), lastFrame);
 }
 
 } // namespace

@@ -18,12 +18,13 @@ std::optional<FrameRange> ResolveFrameRange(std::optional<std::int32_t> from,
     return range;
 }
 
-void RangeDecoder::Run(const std::function<void(std::int32_t n)>& emit) {
+void RangeDecoder::Run(const std::function<void(std::int32_t n, bool firstIssue)>& emit) {
     for (std::int32_t n = 0; n <= range_.last; ++n) {
         emitting_ = n >= range_.first;
+        const bool clean = movie_.DecodeIssue().empty();
         movie_.DecodeFrame(n);
         if (emitting_)
-            emit(n);
+            emit(n, clean && !movie_.DecodeIssue().empty());
     }
     emitting_ = false;
 }

@@ -34,9 +34,10 @@ class RangeDecoder {
     // True while a frame of the range is being decoded: the sound it hands
     // over belongs to the export.
     bool Emitting() const { return emitting_; }
-    // Decodes up to the range's last frame and calls emit(n) after each frame
-    // of the range.
-    void Run(const std::function<void(std::int32_t n)>& emit);
+    // Decodes up to the range's last frame and calls emit(n, firstIssue) after
+    // each frame of the range; firstIssue tells that the movie's first decode
+    // issue (TVMD::DecodeIssue) arose in that frame.
+    void Run(const std::function<void(std::int32_t n, bool firstIssue)>& emit);
 
   private:
     TVMD& movie_;

@@ -112,16 +112,14 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
     const FrameRate rate = MovieFrameRate(movie);
     const bool pictures = video || png || gif;
     std::vector<std::uint8_t> rgb;
-    bool issueSeen = false;
-    decoder.Run([&](std::int32_t n) {
+    decoder.Run([&](std::int32_t n, bool firstIssue) {
         if (statsFile.Stream() != nullptr) {
             FrameStats stats = statsReader.Read(movie, n);
-            if (!issueSeen && !movie.DecodeIssue().empty())
+            if (firstIssue)
                 stats.issue = movie.DecodeIssue();
             const std::string line = FrameStatsJson(stats) + "\n";
             std::fwrite(line.data(), 1, line.size(), statsFile.Stream());
         }
-        issueSeen = !movie.DecodeIssue().empty();
         if (pictures && width > 0 && height > 0) {
             const DisplayPalette palette = DisplayColours(movie);
             const std::uint8_t* indices = movie.FrameBuffer.data();
