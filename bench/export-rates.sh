@@ -44,7 +44,7 @@ measure() {
 
 measure "decode only (--video /dev/null)" --video /dev/null
 measure "palette PNG, level 1 (default)" --png "$work/out/png"
-for level in 0 6 9; do
+for level in 0 2 6 9; do
   measure "palette PNG, level $level" --png "$work/out/png" --png-level "$level"
 done
 measure "animated GIF" --gif "$work/out/movie.gif"

@@ -12,7 +12,7 @@ const char* const kExportUsage =
     "  --video FILE    write the frames as raw RGB24 (- for standard output)\n"
     "  --audio FILE    write the sound as a PCM WAV file\n"
     "  --png DIR       write each frame as DIR/frame_NNNNN.png (8-bit palette)\n"
-    "  --png-level N   PNG compression level, 0 (none) to 9 (smallest); default 1\n"
+    "  --png-level N   PNG compression: 0 none, 1 fastest (default) ... 9 smallest\n"
     "  --gif FILE      write the frames as an animated GIF\n"
     "  --stats FILE    write one JSON object per frame describing its parts\n"
     "  --from N        first frame to write (default 0)\n"

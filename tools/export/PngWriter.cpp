@@ -3,6 +3,7 @@
 #include "OutputFile.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -39,6 +40,10 @@ bool Encode(std::FILE* f, const IndexedPicture& p, int level) {
     png_set_PLTE(png, info, colours, used);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, level);
+    // The fastest level looks for runs only: zlib's strategy for pictures,
+    // about a fifth faster than its level 1 here, and still far smaller than RGB.
+    if (level == 1)
+        png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     const std::size_t rowBytes = static_cast<std::size_t>(p.width);
     for (int y = 0; y < p.height; ++y) {

@@ -1,7 +1,8 @@
 // Frames as 8-bit palette PNG files: the frame's colour indices as they are,
 // with the palette the display shows them in (cut after the highest index the
 // frame uses). Rows are stored unfiltered, which suits indexed pictures and is
-// fast; `level` is zlib's, 0 (stored) to 9 (smallest).
+// fast; `level` is zlib's, 0 (stored) to 9 (smallest), level 1 (the fastest)
+// with run-length matches only.
 #pragma once
 
 #include "FrameImage.h"
