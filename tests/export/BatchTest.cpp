@@ -145,5 +145,22 @@ TEST(Batch, ExitCodes) {
     }
 }
 
+// On a terminal, standard error shows each movie's progress; elsewhere (as in
+// the tests above) nothing but the lines about failures.
+TEST(Batch, ProgressOnATerminal) {
+    if (std::system("command -v script > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script(1) to give the exporter a terminal";
+    TempFile scratch({});
+    const fs::path in = scratch.dir() / "in";
+    Write(in / "first.vmd", PlainMovie(3));
+    Write(in / "second.vmd", PlainMovie(2, 7));
+    const std::string exporter = std::string(ExporterProgram()) + " --gif " +
+                                 (scratch.dir() / "gif").string() + " " + in.string();
+    const RunResult r = RunCommand("script -qec '" + exporter + "' /dev/null");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("first.vmd [####################] 3/3"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("second.vmd [####################] 2/2"), std::string::npos) << r.out;
+}
+
 } // namespace
 } // namespace orvane::testing

@@ -14,11 +14,19 @@
 
 namespace orvane::testing {
 
+const char* ExporterProgram() {
+    return ORVANE_EXPORT_BIN;
+}
+
 RunResult RunExporter(const std::string& args) {
+    return RunCommand(std::string(ORVANE_EXPORT_BIN) + " " + args);
+}
+
+RunResult RunCommand(const std::string& commandLine) {
     char errPath[] = "/tmp/orvane-export-err-XXXXXX";
     const int fd = mkstemp(errPath);
     close(fd);
-    const std::string command = std::string(ORVANE_EXPORT_BIN) + " " + args + " 2>" + errPath;
+    const std::string command = "( " + commandLine + " ) 2>" + errPath;
     RunResult r;
     FILE* pipe = popen(command.c_str(), "r");
     std::array<char, 65536> buf{};

@@ -16,6 +16,10 @@ struct RunResult {
 
 // `args` is appended to the command line as it is (quote paths yourself).
 RunResult RunExporter(const std::string& args);
+// Any shell command line; its standard error is kept apart.
+RunResult RunCommand(const std::string& command);
+// The exporter's program, for command lines of RunCommand.
+const char* ExporterProgram();
 
 using Rgb = std::vector<std::uint8_t>;
 
