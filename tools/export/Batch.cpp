@@ -190,8 +190,7 @@ int RunExport(const ExportOptions& o, Progress& progress) {
             ready.wait(lock, [&] { return outcomes[i].ready; });
             outcome = std::move(outcomes[i]);
         }
-        std::cout << outcome.text;
-        std::cout.flush();
+        progress.Print(outcome.text);
         for (const std::string& note : outcome.result.notes)
             progress.Say(Line(movies[i].path, note));
         if (!outcome.result.ok) {

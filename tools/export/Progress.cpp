@@ -1,6 +1,7 @@
 #include "Progress.h"
 
 #include <cstdio>
+#include <iostream>
 
 namespace orvane {
 
@@ -43,6 +44,14 @@ void Progress::Say(const std::string& line) {
     if (show_)
         Draw();
     std::fflush(stderr);
+}
+
+void Progress::Print(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    Clear();
+    std::cout << text << std::flush;
+    if (show_ && !entries_.empty())
+        Draw();
 }
 
 void Progress::Clear() {

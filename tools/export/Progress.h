@@ -1,7 +1,8 @@
 // The progress line on standard error, shown only when standard error is a
 // terminal: for each movie being exported, its name, frames done of its total
 // and the frames per second so far. Every other line the exporter writes to
-// standard error goes through Say(), which clears the progress line first.
+// standard error goes through Say(), and a batch's text through Print(), which
+// clear the progress line first.
 #pragma once
 
 #include <chrono>
@@ -22,6 +23,9 @@ class Progress {
     void Done(int slot);
     // Writes a whole line (newline added) to standard error.
     void Say(const std::string& line);
+    // Writes text to standard output, clearing the progress line first when
+    // both go to the same terminal.
+    void Print(const std::string& text);
 
   private:
     struct Entry {
