@@ -22,7 +22,7 @@ std::uint64_t SpareSlots(std::uint16_t soundFlags) {
 
 } // namespace
 
-TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()) {
+TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()), path_(path) {
     IsOpen = File.Open(path);
 }
 
