@@ -5,9 +5,9 @@
 #include "QtMessageBox.h"
 #include "ShellState.h"
 #include "audio/SampleDecoder.h"
+#include "engine/Playback.h"
 #include "platform/MessageBox.h"
 #include "platform/sdl/SdlWaveDevice.h"
-#include "engine/Playback.h"
 
 #include <QApplication>
 #include <QIcon>
