@@ -20,7 +20,9 @@ struct Builder {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> stop;
     std::shared_ptr<std::atomic<bool>> ended;
-    const TVMD* movie = nullptr; // identity only
+    // The movie the index belongs to; a movie freed since never matches, even
+    // when a new one takes its address.
+    std::weak_ptr<TVMD> movie;
     std::shared_ptr<SnapshotIndex> index;
 
     void StopLocked() {
@@ -63,9 +65,9 @@ std::shared_ptr<SnapshotIndex> SnapshotsFor(const std::shared_ptr<TVMD>& movie) 
         return nullptr;
     Builder& b = TheBuilder();
     std::lock_guard lock(b.lock);
-    if (b.movie != movie.get() || !b.index) {
+    if (b.movie.lock() != movie || !b.index) {
         b.StopLocked();
-        b.movie = movie.get();
+        b.movie = movie;
         b.index = std::make_shared<SnapshotIndex>(*movie);
     }
     return b.index;

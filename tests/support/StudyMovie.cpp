@@ -78,6 +78,22 @@ class SoundWriter {
 
     // The payload of slice n going to ring slot `slot`.
     Bytes Slice(int n, int slot) {
+        if (spec_.distinctSlices <= 0 || spec_.sound == SoundLayout::Interleaved16)
+            return Encode(n, slot);
+        const auto k = static_cast<std::size_t>(n % spec_.distinctSlices);
+        if (cache_.size() <= k)
+            cache_.resize(k + 1);
+        if (cache_[k].empty())
+            cache_[k] = Encode(n, slot);
+        return cache_[k];
+    }
+    void Silent(int slot) {
+        if (spec_.sound == SoundLayout::Interleaved16)
+            interleaved_.SilentSlice(slot);
+    }
+
+  private:
+    Bytes Encode(int n, int slot) {
         const std::size_t s = spec_.sliceSize;
         switch (spec_.sound) {
         case SoundLayout::Mono8:
@@ -98,14 +114,10 @@ class SoundWriter {
             return {};
         }
     }
-    void Silent(int slot) {
-        if (spec_.sound == SoundLayout::Interleaved16)
-            interleaved_.SilentSlice(slot);
-    }
 
-  private:
     const StudyMovieSpec& spec_;
     InterleavedEncoder interleaved_;
+    std::vector<Bytes> cache_;
 };
 
 } // namespace

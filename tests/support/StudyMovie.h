@@ -23,6 +23,10 @@ struct StudyMovieSpec {
     std::uint16_t extraFlags = 0; // vmd::kSoundLeadingSlice, vmd::kSoundOneFewer
     bool varied = true;
     int ballSize = 6;
+    // When above 0, the sound repeats after this many slices (long movies
+    // build much faster); not for the interleaved layout, whose predictors
+    // run on.
+    int distinctSlices = 0;
 };
 
 Bytes BuildStudyMovie(const StudyMovieSpec& spec);

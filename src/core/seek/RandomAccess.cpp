@@ -153,6 +153,10 @@ namespace {
 // Restores the nearest state at or before `n` and returns the frame it is before.
 std::int32_t RestoreNearest(TVMD& movie, SnapshotIndex* index, std::int32_t n, HandOverLog& log) {
     auto snapshot = index ? index->AtOrBefore(n) : nullptr;
+    // A snapshot of another movie's shape is of no use here.
+    if (snapshot && (snapshot->image.size() != movie.FrameBuffer.size() ||
+                     snapshot->ring.size() != movie.AudioRing.size()))
+        snapshot = nullptr;
     if (!snapshot) {
         ResetDecodeState(movie);
         log = HandOverLog(movie.GetSliceCount());
