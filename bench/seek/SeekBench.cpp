@@ -67,8 +67,9 @@ void ReportTimes(benchmark::State& state, const char* name, std::vector<double> 
     state.counters[std::string(name) + "_worst_ms"] = ms.back();
 }
 
-void RandomAccess(benchmark::State& state, std::uint16_t width, std::uint16_t height, int minutes) {
-    LongMovie& m = Movie(width, height, minutes);
+void RandomAccess(benchmark::State& state, std::uint16_t width, std::uint16_t height, int minutes,
+                  int fps) {
+    LongMovie& m = Movie(width, height, minutes, fps);
     for (auto _ : state) {
         // The background pass, on this thread alone.
         m.index = std::make_shared<SnapshotIndex>(*m.movie);
