@@ -92,21 +92,27 @@ void RandomAccess(benchmark::State& state, std::uint16_t width, std::uint16_t he
         };
         std::mt19937 random(1234);
         std::uniform_int_distribution<std::int32_t> anyFrame(1, m.movie->GetFrameCount() - 1);
-        std::vector<double> seeks;
-        std::vector<double> backs;
+        // Wall time, and this thread's CPU time (what the seek costs when the
+        // shared machine's other work takes the core away meanwhile).
+        std::vector<double> seeks, seeksCpu, backs, backsCpu;
+        auto timed = [&](std::int32_t n, std::vector<double>& wall, std::vector<double>& cpu) {
+            const double c0 = ThreadCpuSeconds();
+            const auto t0 = Clock::now();
+            SeekTo(*m.movie, m.index.get(), n);
+            wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            cpu.push_back((ThreadCpuSeconds() - c0) * 1000.0);
+        };
         for (int i = 0; i < 1000; ++i) {
             const std::int32_t n = anyFrame(random);
-            auto t0 = Clock::now();
-            SeekTo(*m.movie, m.index.get(), n);
-            seeks.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            t0 = Clock::now();
-            SeekTo(*m.movie, m.index.get(), n - 1);
-            backs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            timed(n, seeks, seeksCpu);
+            timed(n - 1, backs, backsCpu); // a step back from n
         }
         benchmark::DoNotOptimize(handed);
         m.movie->OnAudioSlice = nullptr;
         ReportTimes(state, "seek", seeks);
+        ReportTimes(state, "seek_cpu", seeksCpu);
         ReportTimes(state, "step_back", backs);
+        ReportTimes(state, "step_back_cpu", backsCpu);
     }
 }
 
