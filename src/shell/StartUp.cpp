@@ -68,14 +68,16 @@ int OrvaneMain(int argc, char** argv) {
     InstallQtMessageBoxes();
     SetWaveDeviceFactory([] { return MakeSdlWaveDevice(); });
 
+    int exitCode = 1;
     try {
-        return RunStartUp(firstArgument);
+        exitCode = RunStartUp(firstArgument);
     } catch (const std::exception& error) {
         std::cerr << "orvane: " << error.what() << '\n';
         ShowMessageBox(std::string("Orvane has to end: ") + error.what(), "Error",
                        MessageIcon::Error);
-        return 1;
     }
+    ShutDownPlayback();
+    return exitCode;
 }
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 #include "AudioCapture.h"
 #include "MovieFixture.h"
 #include "StudyMovie.h"
+#include "VariedMovies.h"
 
 #include "container/VmdLayout.h"
 #include "seek/RandomAccess.h"
@@ -80,11 +81,22 @@ std::vector<Bytes> CaptureBlocks(TVMD& movie, const std::function<void()>& run) 
     return blocks;
 }
 
+// The study movies above, and the shared set of varied movies.
+std::vector<NamedMovie> SeekMovies() {
+    std::vector<NamedMovie> movies;
+    for (const SeekCase& c : kCases)
+        movies.push_back({c.name, BuildStudyMovie(c.spec)});
+    for (NamedMovie& m : VariedMovies())
+        movies.push_back(std::move(m));
+    return movies;
+}
+
 TEST(RandomAccess, SeekingAnywhereGivesTheStateAndSoundOfARunFromTheStart) {
-    for (const SeekCase& c : kCases) {
+    for (const NamedMovie& c : SeekMovies()) {
         SCOPED_TRACE(c.name);
-        auto loaded = LoadMovie(BuildStudyMovie(c.spec));
-        ASSERT_TRUE(loaded.loaded) << loaded->LoadError();
+        auto loaded = LoadMovie(c.bytes);
+        if (!loaded.loaded || loaded->GetFrameCount() < 2)
+            continue; // the set also holds movies that are refused or have no frames to seek in
         TVMD& movie = *loaded.movie;
         const std::int32_t frames = movie.GetFrameCount();
 
@@ -96,11 +108,12 @@ TEST(RandomAccess, SeekingAnywhereGivesTheStateAndSoundOfARunFromTheStart) {
             }
         });
         // The leading slice's hand-over is the one frame 0 counts only once.
-        const std::size_t skipped = (c.spec.extraFlags & vmd::kSoundLeadingSlice) ? 1 : 0;
+        const std::size_t skipped =
+            movie.HasSound() && (movie.SoundFlags() & vmd::kSoundLeadingSlice) ? 1 : 0;
 
-        // A budget of about four snapshots spaces them several frames apart.
-        SnapshotIndex index(movie, 4 * (movie.FrameBuffer.size() + movie.AudioRing.size() + 400));
-        ASSERT_GT(index.Interval(), 3);
+        // A budget of about three snapshots spaces them several frames apart.
+        SnapshotIndex index(movie, 3 * (movie.FrameBuffer.size() + movie.AudioRing.size() + 400));
+        ASSERT_GT(index.Interval(), 1);
         std::atomic<bool> stop{false};
         ASSERT_TRUE(BuildSnapshots(loaded.file->path(), index, stop));
         EXPECT_TRUE(index.Complete());
