@@ -217,7 +217,10 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
             }
             if (!HoldWhilePaused(*s, withSound, frame > 0 || shown))
                 break;
-            const std::int32_t seek = s->seekRequest.exchange(-1);
+            // The request stays pending until its frame is shown, so that a
+            // step counted from SeekTargetOrShownFrame never sees the frame
+            // before it; a newer request made meanwhile stays for the next turn.
+            const std::int32_t seek = s->seekRequest.load();
             if (seek >= 0) {
                 frame = std::clamp(seek, 0, movie->GetFrameCount() - 1);
                 SeekInPlayback(*s, *movie, frame, withSound);
@@ -240,6 +243,10 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
                 ShownFrame.store(frame);
                 if (seek >= 0)
                     CurrentFrame.store(frame);
+            }
+            if (seek >= 0) {
+                std::int32_t taken = seek;
+                s->seekRequest.compare_exchange_strong(taken, -1);
             }
             if (Paused.load() && seek >= 0) {
                 shown = true;

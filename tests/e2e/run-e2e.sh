@@ -122,6 +122,15 @@ screenshot_matches() {  # name rowstep [frame, default the last]
     fail "$1: the client area differs from the decoded frame (screenshot $1.png)"
   fi
 }
+# True when the client area shows frame $1 at normal size (no verdict).
+frame_shown() {
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || return 1
+  eval "$geometry"
+  import -window "$WINDOW" -depth 8 "rgb:$WORK/probe.rgb" &&
+    "$COMPARE" frame "$WORK/video.rgb" "$MOVIE_W" "$MOVIE_H" "$1" \
+      "$WORK/probe.rgb" "$WIDTH" "$HEIGHT" 1 > /dev/null 2>&1
+}
 
 # --- The movie and what it decodes to ---------------------------------------
 cd "$WORK" || exit 1
@@ -260,8 +269,13 @@ find_window 10 "demo.vmd [Playing]" > /dev/null || fail "Play did not start the 
 xdotool key alt+s        # Stop: pauses
 if find_window 10 "demo.vmd [Stopped]" > /dev/null; then
   xdotool key --delay 120 Home Right Right Right Right Right Right Right Right Right Right
-  # The overlay goes 2 s after the last key; the shot is taken once it has.
-  sleep 2.5
+  # The overlay goes 2 s after the last key; on a busy machine its repaint
+  # may come a moment later, so the shot is retried for a few seconds.
+  sleep 2
+  for try in 1 2 3 4 5 6; do
+    frame_shown 10 && break
+    sleep 0.5
+  done
   screenshot_matches step-10 1 10
   xdotool key alt+p      # resume: it plays on to its end
   find_window 10 "demo.vmd [Playing]" > /dev/null &&

@@ -83,6 +83,13 @@ TEST_F(StudyWindow, PausedKeysStepAndJumpAndNothingGoesPastTheEnds) {
     Pause();
     Key(Qt::Key_Home);
     ASSERT_TRUE(Showing(0));
+    // Ten quick presses, none waiting for the frame before: each counts from
+    // the one asked for last, whether or not it is on screen yet.
+    for (int i = 0; i < 10; ++i)
+        Key(Qt::Key_Right);
+    ASSERT_TRUE(Showing(10));
+    Key(Qt::Key_Home);
+    ASSERT_TRUE(Showing(0));
     Key(Qt::Key_Left); // before the first frame: nothing
     for (int i = 1; i <= 3; ++i) {
         Key(Qt::Key_Right);
