@@ -5,7 +5,9 @@
 #include "Commands.h"
 #include "DisplayWidget.h"
 #include "PictureScale.h"
+#include "PositionOverlay.h"
 #include "QtMessageBox.h"
+#include "SeekKeys.h"
 #include "ShellState.h"
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
@@ -45,6 +47,7 @@ std::string OpenFailure(const std::string& path) {
 MainWindow::MainWindow()
     : display_(new DisplayWidget), menu_(menuBar(), [this](int command) { OnCommand(command); }) {
     setCentralWidget(display_);
+    new SeekKeys(this, new PositionOverlay(display_));
     SetWindowTitle(kProgramTitle);
     SetTitle(kProgramTitle);
     // The window starts 320 x 200 with its menu bar; the first frame shown

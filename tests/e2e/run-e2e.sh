@@ -13,6 +13,8 @@
 #     screen and Escape brings the window back as it was;
 #   - the sound that reached the sound server matches orvane-export --audio
 #     (in one of the two playings);
+#   - paused, Home and ten presses of Right show frame 10 exactly once the
+#     position overlay has gone (the mouse away from the picture);
 #   - the window carries the program's icon and cannot be resized;
 #   - File/Exit ends the player with exit code 0;
 #   - through SDL's disk driver, the Down key (five times) plays the next movie
@@ -113,24 +115,33 @@ menu() {
   keys Down "$@"
 }
 
-# Takes a screenshot of the window and compares its client area with the last
-# frame: name rowstep [zoom].
+# Takes a screenshot of the window and compares its client area with a frame:
+# name rowstep [frame, default the last] [zoom, default 1].
 shot_matches() {
-  local geometry
+  local geometry frame=${3:-$((FRAMES - 1))}
   geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || return 2
   eval "$geometry"
   import -window "$WINDOW" -depth 8 "rgb:$WORK/$1.rgb" && import -window "$WINDOW" "$WORK/$1.png" &&
-    "$COMPARE" frame "$WORK/video.rgb" "$MOVIE_W" "$MOVIE_H" $((FRAMES - 1)) \
-      "$WORK/$1.rgb" "$WIDTH" "$HEIGHT" "$2" "${3:-1}" > "$WORK/$1.compare" 2>&1
+    "$COMPARE" frame "$WORK/video.rgb" "$MOVIE_W" "$MOVIE_H" "$frame" \
+      "$WORK/$1.rgb" "$WIDTH" "$HEIGHT" "$2" "${4:-1}" > "$WORK/$1.compare" 2>&1
 }
 
-screenshot_matches() {  # name rowstep [zoom]
+screenshot_matches() {  # name rowstep [frame, default the last]
   if shot_matches "$@"; then
-    pass "$1: the client area shows the last frame as decoded"
+    pass "$1: the client area shows frame ${3:-$((FRAMES - 1))} as decoded"
   else
     fail "$1: the client area differs from the decoded frame (screenshot $1.png)"
     cat "$WORK/$1.compare" >&2
   fi
+}
+# True when the client area shows frame $1 at normal size (no verdict).
+frame_shown() {
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || return 1
+  eval "$geometry"
+  import -window "$WINDOW" -depth 8 "rgb:$WORK/probe.rgb" &&
+    "$COMPARE" frame "$WORK/video.rgb" "$MOVIE_W" "$MOVIE_H" "$1" \
+      "$WORK/probe.rgb" "$WIDTH" "$HEIGHT" 1 > /dev/null 2>&1
 }
 
 # The window's size as WIDTHxHEIGHT.
@@ -278,7 +289,7 @@ keys 3
 # The menu bar keeps its height: the window grows by twice the movie's height.
 if wait_until 10 size_is "$((MOVIE_W * 3))x$((${at_1x#*x} + 2 * MOVIE_H))"; then
   # The picture is painted after the window has its size: wait for it.
-  if wait_until 10 shot_matches zoom3 1 3; then
+  if wait_until 10 shot_matches zoom3 1 "" 3; then
     pass "zoom 3x: every pixel of the last frame is a 3 x 3 block"
   else
     fail "zoom 3x: the client area differs from the decoded frame scaled by 3 (zoom3.png)"
@@ -305,6 +316,28 @@ fi
 keys 1
 wait_until 10 size_is "$at_1x" || fail "the 1 key did not bring the window back to 1x ($(window_size))"
 
+# --- Paused, step from the first frame to frame 10 ---------------------------
+xdotool mousemove 1020 760    # away from the picture: no overlay
+xdotool windowfocus --sync "$WINDOW" 2> /dev/null
+xdotool key alt+p        # Play
+find_window 10 "demo.vmd [Playing]" > /dev/null || fail "Play did not start the movie again"
+xdotool key alt+s        # Stop: pauses
+if find_window 10 "demo.vmd [Stopped]" > /dev/null; then
+  xdotool key --delay 120 Home Right Right Right Right Right Right Right Right Right Right
+  # The overlay goes 2 s after the last key; on a busy machine its repaint
+  # may come a moment later, so the shot is retried for a few seconds.
+  sleep 2
+  for try in 1 2 3 4 5 6; do
+    frame_shown 10 && break
+    sleep 0.5
+  done
+  screenshot_matches step-10 1 10
+  xdotool key alt+p      # resume: it plays on to its end
+  find_window 10 "demo.vmd [Playing]" > /dev/null &&
+    find_window "$PLAY_SECONDS" "demo.vmd [Stopped]" > /dev/null || fail "the resumed movie did not end"
+else
+  fail "Stop did not pause the movie"
+fi
 menu 3 d                 # Options / Double height
 start_capture capture2.raw
 xdotool key alt+p        # Play: the movie again from its first frame
