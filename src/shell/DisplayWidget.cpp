@@ -32,6 +32,20 @@ void DisplayWidget::SetView(int zoom, bool tallPixels, bool centred) {
     scaledValid_ = false;
     scaled_ = QImage(); // a full-screen picture is large: keep none that is not shown
     update();
+    NotePictureRect();
+}
+
+void DisplayWidget::NotePictureRect() {
+    const QRect picture = PictureRect();
+    if (picture == pictureRect_)
+        return;
+    pictureRect_ = picture;
+    emit PictureMoved(picture);
+}
+
+void DisplayWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    NotePictureRect();
 }
 
 QRect DisplayWidget::PictureRect() const {
@@ -111,6 +125,7 @@ void DisplayWidget::SwapInPending() {
         hasPending_ = false;
     }
     scaledValid_ = false;
+    NotePictureRect();
     if (OneToOne()) {
         update();
         return;

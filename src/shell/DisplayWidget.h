@@ -47,15 +47,20 @@ class DisplayWidget : public QWidget {
 
   signals:
     void DoubleClicked();
+    // The picture's area has changed (a new size, zoom or full screen);
+    // empty while there is no picture.
+    void PictureMoved(QRect picture);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void SwapInPending();
     bool OneToOne() const { return zoom_ == 1 && !tallPixels_; }
+    void NotePictureRect();
 
     std::mutex mutex_;
     QImage pending_;          // guarded by mutex_
@@ -70,7 +75,8 @@ class DisplayWidget : public QWidget {
     // The scaled picture of shown_, made again only when the frame or the view changes.
     QImage scaled_;
     bool scaledValid_ = false;
-    QRect shownRect_; // where the last frame was painted
+    QRect shownRect_;   // where the last frame was painted
+    QRect pictureRect_; // the area PictureMoved last told
     QTimer pointerTimer_;
     bool pointerAutoHide_ = false;
 };

@@ -45,6 +45,9 @@ PositionOverlay::PositionOverlay(DisplayWidget* display) : QWidget(display), dis
     setMouseTracking(true);
     setGeometry(display->rect());
     display->installEventFilter(this);
+    // Zoomed or full screen, the bar lies over the picture, not the black around it.
+    connect(display, &DisplayWidget::PictureMoved, this,
+            [this](QRect picture) { setGeometry(picture.isEmpty() ? display_->rect() : picture); });
     hide_.setSingleShot(true);
     connect(&hide_, &QTimer::timeout, this, [this] { update(); });
     connect(&watch_, &QTimer::timeout, this, [this] { Watch(); });
@@ -100,7 +103,7 @@ void PositionOverlay::Watch() {
 
 bool PositionOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == display_ && event->type() == QEvent::Resize)
-        setGeometry(display_->rect());
+        setGeometry(display_->PictureRect().isEmpty() ? display_->rect() : display_->PictureRect());
     return QWidget::eventFilter(watched, event);
 }
 

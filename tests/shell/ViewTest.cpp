@@ -5,6 +5,7 @@
 #include "Keys.h"
 #include "MainWindow.h"
 #include "PictureScale.h"
+#include "PositionOverlay.h"
 #include "ShellFixture.h"
 #include "ShellState.h"
 #include "engine/Playback.h"
@@ -116,6 +117,10 @@ TEST_F(ViewTest, FullScreenFitsCentresHidesThePointerAndGoesBackAsItWas) {
             const QPoint origin((screen.width() - picture.width()) / 2,
                                 (screen.height() - picture.height()) / 2);
             EXPECT_EQ(window.Display()->PictureRect(), QRect(origin, picture));
+            // The position bar lies over the picture, not the black around it.
+            const auto* overlay = window.Display()->findChild<PositionOverlay*>();
+            ASSERT_NE(overlay, nullptr);
+            EXPECT_EQ(overlay->geometry(), QRect(origin, picture));
             const QImage shown = window.Display()->grab().toImage();
             ExpectBlocks(shown, shape, 0, 1, false, zoom, origin);
             EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::black));
