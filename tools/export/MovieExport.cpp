@@ -6,10 +6,10 @@
 #include "FrameStats.h"
 #include "GifWriter.h"
 #include "MovieJson.h"
-#include "MovieTiming.h"
 #include "OutputFile.h"
 #include "PngFrames.h"
 #include "WavWriter.h"
+#include "container/MovieTiming.h"
 
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
