@@ -8,7 +8,7 @@ packages=(
   # build
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   # libraries
-  qt6-base-dev libsdl2-dev libpng-dev
+  qt6-base-dev libsdl2-dev libpng-dev libimagequant-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev zlib1g-dev python3
   # a real X server and sound server for the end-to-end tests

@@ -146,26 +146,39 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
         finder.Insert(p);
 
     GroupWriter groups(out);
+    auto find = [&](std::size_t i) {
+        // A plain stream's first flag byte is odd, so it never reads as the marker.
+        if (options.literalsOnly || (!extended && i == 0) || i >= data.size())
+            return Match{};
+        return finder.Find(kWindowSize + i, std::min(maxLength, data.size() - i));
+    };
     std::size_t i = 0;
+    Match m = find(0);
     while (i < data.size()) {
         const std::size_t pos = kWindowSize + i;
-        Match m;
-        // A plain stream's first flag byte is odd, so it never reads as the marker.
-        if (!options.literalsOnly && (extended || i > 0))
-            m = finder.Find(pos, std::min(maxLength, data.size() - i));
         if (m.length == 0) {
             groups.Literal(data[i]);
             finder.Insert(pos);
+            m = find(++i);
+            continue;
+        }
+        // Lazy matching: a longer match one byte on is worth a literal first.
+        finder.Insert(pos);
+        const Match next = m.length < maxLength ? find(i + 1) : Match{};
+        if (next.length > m.length) {
+            groups.Literal(data[i]);
             ++i;
+            m = next;
             continue;
         }
         // The window byte written d bytes before position i sits at (r - d) mod 4096.
         const std::size_t writePos = (windowStart + i) % kWindowSize;
         const std::size_t windowPos = (writePos + kWindowSize - m.distance) % kWindowSize;
         groups.Reference(windowPos, m.length, extended);
-        for (std::size_t k = 0; k < m.length; ++k)
+        for (std::size_t k = 1; k < m.length; ++k)
             finder.Insert(pos + k);
         i += m.length;
+        m = find(i);
     }
     groups.Finish();
     return out;

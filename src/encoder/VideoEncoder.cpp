@@ -161,6 +161,26 @@ Bytes MakeVideoData(VideoMethod method, const Bytes& methodData, std::optional<L
     return out;
 }
 
+VideoChoice EncodeSmallest(const Picture& now, const Rect& rect, const Picture& before,
+                           const LZOptions& lz) {
+    VideoChoice best;
+    for (VideoMethod method :
+         {VideoMethod::LineRuns, VideoMethod::Raw, VideoMethod::LineRunsWithSubRuns}) {
+        const Bytes methodData = EncodeMethodData(method, now, rect, &before);
+        for (std::optional<LZMode> packing : {std::optional<LZMode>{}, std::optional{LZMode::Plain},
+                                              std::optional{LZMode::Extended}}) {
+            // A packed stream costs its length field and a flag byte per eight
+            // items: below that size packing cannot win.
+            if (packing && methodData.size() < 8)
+                continue;
+            Bytes data = MakeVideoData(method, methodData, packing, lz);
+            if (best.data.empty() || data.size() < best.data.size())
+                best = {method, packing, std::move(data)};
+        }
+    }
+    return best;
+}
+
 Bytes EncodeVideo(VideoMethod method, const Picture& now, const Rect& rect, const Picture* before,
                   std::optional<LZMode> packing) {
     return MakeVideoData(method, EncodeMethodData(method, now, rect, before), packing);
