@@ -168,42 +168,29 @@ void CodeChannel(std::span<const std::int16_t> samples, std::size_t first, std::
 } // namespace
 
 Bytes EncodeMono16Slice(std::span<const std::int16_t> samples, std::span<std::int16_t> decoded) {
-    Bytes out;
     if (samples.empty())
-        return out;
+        return {};
+    Bytes out(samples.size() + 1);
     std::int16_t predictor = samples[0];
-    AppendI16(out, predictor);
+    PutU16(out.data(), static_cast<std::uint16_t>(predictor));
     if (!decoded.empty())
         decoded[0] = predictor;
-    out.resize(samples.size() + 1);
     CodeChannel(samples, 1, 1, predictor, out, 2, decoded);
     return out;
 }
 
 Bytes EncodeStereo16Slice(std::span<const std::int16_t> samples, std::span<std::int16_t> decoded) {
-    Bytes out;
     if (samples.size() < 2)
-        return out;
+        return {};
+    Bytes out(samples.size() + 2);
     std::array<std::int16_t, 2> predictor{samples[0], samples[1]};
-    AppendI16(out, predictor[0]);
-    AppendI16(out, predictor[1]);
+    PutU16(out.data(), static_cast<std::uint16_t>(predictor[0]));
+    PutU16(out.data() + 2, static_cast<std::uint16_t>(predictor[1]));
     if (!decoded.empty())
         decoded[0] = predictor[0], decoded[1] = predictor[1];
-    out.resize(samples.size() + 2);
-    // Left codes at 4, 6, ...; right codes at 5, 7, ...: the output offset of
-    // sample i is i + 2 for both channels, so each channel writes every other byte.
-    for (std::size_t channel = 0; channel < 2; ++channel) {
-        std::int16_t& p = predictor[channel];
-        for (std::size_t i = 2 + channel; i < samples.size(); i += 2) {
-            const std::uint8_t code = i + 2 < samples.size()
-                                          ? BestCodeLookingAhead(p, samples[i], samples[i + 2])
-                                          : BestCode(p, samples[i]);
-            p = ApplyCode(p, code);
-            out[i + 2] = code;
-            if (!decoded.empty())
-                decoded[i] = p;
-        }
-    }
+    // Sample i's code sits at i + 2: left codes at 4, 6, ..., right ones at 5, 7, ...
+    for (std::size_t channel = 0; channel < 2; ++channel)
+        CodeChannel(samples, 2 + channel, 2, predictor[channel], out, 4 + channel, decoded);
     return out;
 }
 

@@ -12,6 +12,8 @@ constexpr std::uint8_t kSubRunMarker = 0xFF;
 // Unchanged pixels between two changed ones cost less copied than skipped
 // (a skip item plus a new copy item) up to this length.
 constexpr int kGapWorthCopying = 2;
+// Candidates tried per position when packings are only being compared.
+constexpr std::size_t kQuickChain = 4;
 
 // A sub-run of the pixels `q`: marker, an odd lead pixel, then pair items.
 Bytes EncodeSubRun(std::span<const std::uint8_t> q) {
@@ -163,20 +165,32 @@ Bytes MakeVideoData(VideoMethod method, const Bytes& methodData, std::optional<L
 
 VideoChoice EncodeSmallest(const Picture& now, const Rect& rect, const Picture& before,
                            const LZOptions& lz) {
+    // The candidates are packed with a short search, which ranks them as a
+    // full one would; only the winner is packed with the full search.
+    LZOptions quick = lz;
+    quick.chainLimit = std::min<std::size_t>(lz.chainLimit, kQuickChain);
     VideoChoice best;
+    Bytes bestMethodData;
     for (VideoMethod method :
          {VideoMethod::LineRuns, VideoMethod::Raw, VideoMethod::LineRunsWithSubRuns}) {
-        const Bytes methodData = EncodeMethodData(method, now, rect, &before);
+        Bytes methodData = EncodeMethodData(method, now, rect, &before);
         for (std::optional<LZMode> packing : {std::optional<LZMode>{}, std::optional{LZMode::Plain},
                                               std::optional{LZMode::Extended}}) {
             // A packed stream costs its length field and a flag byte per eight
             // items: below that size packing cannot win.
             if (packing && methodData.size() < 8)
                 continue;
-            Bytes data = MakeVideoData(method, methodData, packing, lz);
-            if (best.data.empty() || data.size() < best.data.size())
+            Bytes data = MakeVideoData(method, methodData, packing, quick);
+            if (best.data.empty() || data.size() < best.data.size()) {
                 best = {method, packing, std::move(data)};
+                bestMethodData = methodData;
+            }
         }
+    }
+    if (best.packing && lz.chainLimit > quick.chainLimit) {
+        Bytes full = MakeVideoData(best.method, bestMethodData, best.packing, lz);
+        if (full.size() < best.data.size())
+            best.data = std::move(full);
     }
     return best;
 }
