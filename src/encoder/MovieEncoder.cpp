@@ -25,7 +25,11 @@ class SliceCoder {
   public:
     explicit SliceCoder(const MovieInput& input)
         : sound_(input.sound), samples_(input.samples), perSlice_(ValuesPerSlice(input.sound)),
-          interleaved_(input.sound.sliceSize) {}
+          interleaved_(input.sound.sliceSize),
+          // Interleaved slices of an odd size share a sample across each pair
+          // of slots; a silent slot would take half of it, so all are data.
+          silenceAllowed_(sound_.layout != SoundLayout::Interleaved16 ||
+                          sound_.sliceSize % 2 == 0) {}
 
     struct Slice {
         bool silent = false;
@@ -53,8 +57,8 @@ class SliceCoder {
             return slice;
         }
         std::vector<std::int16_t> decoded(values.size(), 0);
-        slice.silent =
-            std::all_of(values.begin(), values.end(), [](std::int16_t v) { return v == 0; });
+        slice.silent = silenceAllowed_ && std::all_of(values.begin(), values.end(),
+                                                      [](std::int16_t v) { return v == 0; });
         if (slice.silent) {
             if (sound_.layout == SoundLayout::Interleaved16)
                 interleaved_.SilentSlice(slot);
@@ -76,6 +80,7 @@ class SliceCoder {
     std::size_t perSlice_;
     std::size_t next_ = 0;
     InterleavedEncoder interleaved_;
+    bool silenceAllowed_;
 };
 
 std::size_t PackingIndex(const std::optional<LZMode>& packing) {
@@ -103,7 +108,14 @@ std::size_t FramesForSound(const SoundFormat& sound, std::size_t sampleCount,
         return pictures;
     const std::size_t slices = (sampleCount + perSlice - 1) / perSlice;
     const std::size_t ringFill = sound.sliceCount;
-    return std::max(pictures, slices > ringFill ? slices - ringFill + 1 : std::size_t{1});
+    std::size_t frames =
+        std::max(pictures, slices > ringFill ? slices - ringFill + 1 : std::size_t{1});
+    // Interleaved slices of an odd size: the last slice must go to an odd
+    // slot, which completes the sample the even slot before it holds back.
+    const std::size_t lastSlot = (frames + ringFill - 2) % ringFill;
+    if (sound.layout == SoundLayout::Interleaved16 && sound.sliceSize % 2 == 1 && lastSlot % 2 == 0)
+        ++frames;
+    return frames;
 }
 
 EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings) {

@@ -11,7 +11,10 @@
 // Sound: the track is cut into slices of the format's slice size. Frame 0
 // holds an initial audio part that fills the ring (slices 0 .. SliceCount - 1),
 // every later frame one slice; a slice that is all zero level is stored as a
-// silent slice (a mask bit in the initial part). When the sound lasts longer
+// silent slice (a mask bit in the initial part), except in Interleaved 16-bit
+// with an odd slice size, whose slots share a sample in pairs (that layout
+// also needs an even SliceCount, so that no shared sample is lost at the
+// ring's wrap). When the sound lasts longer
 // than the pictures, the last picture is held for as many frames as it needs;
 // the sound's end is filled with silence up to a whole slice.
 #pragma once
@@ -62,7 +65,8 @@ struct EncodedMovie {
 };
 
 // Frames a movie with sound needs for `sampleCount` samples (all channels),
-// at least `pictures`.
+// at least `pictures` (one more where Interleaved 16-bit with an odd slice
+// size would end on an even slot).
 std::size_t FramesForSound(const SoundFormat& sound, std::size_t sampleCount, std::size_t pictures);
 
 // Channels of a sound layout (0 for None).

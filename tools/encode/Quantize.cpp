@@ -49,6 +49,32 @@ using Image = std::unique_ptr<liq_image, Deleter<liq_image, liq_image_destroy>>;
 using Result = std::unique_ptr<liq_result, Deleter<liq_result, liq_result_destroy>>;
 
 constexpr std::size_t kFramesSampledPerScene = 12;
+constexpr std::size_t kSceneLookAhead = 120;
+// Mean squared error (libimagequant's scale) a frame may map worse than twice
+// the scene's first before it starts a scene of its own.
+constexpr double kErrorMargin = 4.0;
+
+// A result whose palette is `result`'s as refined by mapping `frame`, every
+// colour fixed; or nothing when libimagequant refuses.
+Result FixPalette(liq_attr* attr, liq_result* result, const Bytes& frame, int width, int height) {
+    Bytes rgba = ToRgba(frame);
+    Image image(liq_image_create_rgba(attr, rgba.data(), width, height, 0));
+    Bytes scratch(rgba.size() / 4);
+    if (!image ||
+        liq_write_remapped_image(result, image.get(), scratch.data(), scratch.size()) != LIQ_OK)
+        return nullptr;
+    const liq_palette* palette = liq_get_palette(result);
+    Histogram fixed(liq_histogram_create(attr));
+    if (liq_histogram_add_image(fixed.get(), attr, image.get()) != LIQ_OK)
+        return nullptr;
+    for (unsigned i = 0; i < palette->count; ++i)
+        if (liq_histogram_add_fixed_color(fixed.get(), palette->entries[i], 0) != LIQ_OK)
+            return nullptr;
+    liq_result* raw = nullptr;
+    if (liq_histogram_quantize(fixed.get(), attr, &raw) != LIQ_OK)
+        return nullptr;
+    return Result(raw);
+}
 
 } // namespace
 
@@ -56,18 +82,6 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
                     const QuantizeSettings& settings, testing::PalettedFrames& out,
                     std::string& error) {
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // Scene starts.
-    std::vector<std::size_t> starts;
-    std::vector<std::uint32_t> sceneHistogram;
-    for (std::size_t f = 0; f < frames.size(); ++f) {
-        auto h = CoarseHistogram(frames[f]);
-        if (f == 0 || Distance(h, sceneHistogram, pixels) > settings.sceneChange) {
-            starts.push_back(f);
-            sceneHistogram = std::move(h);
-        }
-    }
-    starts.push_back(frames.size());
-
     Attr attr(liq_attr_create());
     if (!attr) {
         error = "libimagequant could not start";
@@ -79,11 +93,19 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
 
     out.pictures.clear();
     out.palettes.clear();
-    for (std::size_t s = 0; s + 1 < starts.size(); ++s) {
-        const std::size_t first = starts[s], end = starts[s + 1];
+    std::size_t first = 0;
+    while (first < frames.size()) {
+        // The scene's palette comes from a sample of the frames up to the
+        // first that looks different (coarse colours) from the scene's start.
+        const auto startHistogram = CoarseHistogram(frames[first]);
+        std::size_t look = first + 1;
+        while (look < frames.size() && look - first < kSceneLookAhead &&
+               Distance(CoarseHistogram(frames[look]), startHistogram, pixels) <=
+                   settings.sceneChange)
+            ++look;
         Histogram histogram(liq_histogram_create(attr.get()));
-        const std::size_t step = std::max<std::size_t>(1, (end - first) / kFramesSampledPerScene);
-        for (std::size_t f = first; f < end; f += step) {
+        const std::size_t step = std::max<std::size_t>(1, (look - first) / kFramesSampledPerScene);
+        for (std::size_t f = first; f < look; f += step) {
             Bytes rgba = ToRgba(frames[f]);
             Image image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
             if (!image ||
@@ -93,16 +115,26 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
             }
         }
         liq_result* raw = nullptr;
-        if (liq_histogram_quantize(histogram.get(), attr.get(), &raw) != LIQ_OK) {
-            error = "libimagequant could not make a palette for frames " + std::to_string(first) +
-                    ".." + std::to_string(end - 1);
+        Result refined;
+        Result result;
+        if (liq_histogram_quantize(histogram.get(), attr.get(), &raw) == LIQ_OK) {
+            refined.reset(raw);
+            // Remapping refines the palette to the picture it maps; fixing
+            // the refined colours keeps one palette for the whole scene.
+            result = FixPalette(attr.get(), refined.get(), frames[first], width, height);
+        }
+        if (!result) {
+            error = "libimagequant could not make a palette for frame " + std::to_string(first);
             return false;
         }
-        Result result(raw);
         liq_set_dithering_level(result.get(), settings.dither ? 1.0f : 0.0f);
 
+        // The scene lasts while its palette fits: a frame that maps much
+        // worse than the first starts the next scene.
         testing::Palette palette{};
-        for (std::size_t f = first; f < end; ++f) {
+        double firstError = 0;
+        std::size_t f = first;
+        for (; f < frames.size(); ++f) {
             Bytes rgba = ToRgba(frames[f]);
             Image image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
             testing::Picture picture(width, height);
@@ -111,14 +143,18 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
                 error = "libimagequant could not map frame " + std::to_string(f);
                 return false;
             }
-            // Read after the remapping, which may still refine it.
-            const liq_palette* lp = liq_get_palette(result.get());
-            for (unsigned i = 0; i < lp->count && i < 256; ++i) {
-                palette[3 * i] = testing::SixBit(lp->entries[i].r);
-                palette[3 * i + 1] = testing::SixBit(lp->entries[i].g);
-                palette[3 * i + 2] = testing::SixBit(lp->entries[i].b);
-            }
-            if (f != first) {
+            const double mapError = liq_get_remapping_error(result.get());
+            if (f == first) {
+                firstError = mapError;
+                const liq_palette* lp = liq_get_palette(result.get());
+                for (unsigned i = 0; i < lp->count && i < 256; ++i) {
+                    palette[3 * i] = testing::SixBit(lp->entries[i].r);
+                    palette[3 * i + 1] = testing::SixBit(lp->entries[i].g);
+                    palette[3 * i + 2] = testing::SixBit(lp->entries[i].b);
+                }
+            } else if (mapError > 2 * firstError + kErrorMargin) {
+                break;
+            } else {
                 // Still pixels keep the index they had.
                 const Bytes& now = frames[f];
                 const Bytes& before = frames[f - 1];
@@ -131,6 +167,7 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
             out.pictures.push_back(std::move(picture));
             out.palettes.push_back(palette);
         }
+        first = f;
     }
     return true;
 }

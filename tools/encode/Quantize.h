@@ -1,10 +1,11 @@
 // Palettes for pictures of more than 256 colours, made with libimagequant.
 //
-// The movie is cut into scenes where its colours change a lot (the share of
-// pixels whose coarse colour moved since the scene's first frame); each scene
-// gets one palette made from a sample of its frames, so a palette changes only
-// at a scene's start. Within a scene a pixel whose colour did not change keeps
-// its index, so that dithering does not make still areas flicker.
+// The movie is cut into scenes where its colours change a lot: each scene gets
+// one palette, made from a sample of its frames up to the first whose coarse
+// colours differ from the scene's start in more than `sceneChange` of the
+// pixels, and the scene lasts as long as frames map onto that palette nearly
+// as well as its first. A palette changes only at a scene's start. Within a scene a pixel whose
+// colour did not change keeps its index, so that dithering does not make still areas flicker.
 #pragma once
 
 #include "ExactPalette.h"
