@@ -14,9 +14,9 @@
 // silent slice (a mask bit in the initial part), except in Interleaved 16-bit
 // with an odd slice size, whose slots share a sample in pairs (that layout
 // also needs an even SliceCount, so that no shared sample is lost at the
-// ring's wrap). When the sound lasts longer
-// than the pictures, the last picture is held for as many frames as it needs;
-// the sound's end is filled with silence up to a whole slice.
+// ring's wrap). When the sound lasts longer than the pictures, the last
+// picture is held for as many frames as it needs; the sound's end is filled
+// with silence up to a whole slice.
 #pragma once
 
 #include "Bytes.h"

@@ -187,7 +187,8 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
         }
         // Lazy matching: a longer match one byte on is worth a literal first.
         finder.Insert(pos);
-        const Match next = m.length < std::min(maxLength, kNiceLength) ? find(i + 1) : Match{};
+        const Match next =
+            options.lazy && m.length < std::min(maxLength, kNiceLength) ? find(i + 1) : Match{};
         if (next.length > m.length) {
             groups.Literal(data[i]);
             ++i;

@@ -28,6 +28,7 @@ enum class LZMode {
 struct LZOptions {
     bool literalsOnly = false;   // every item a literal: flag bytes are all 0xFF
     std::size_t chainLimit = 48; // candidates tried per position (ratio against speed)
+    bool lazy = true;            // look one byte on for a longer match
 };
 
 // Packs `data` into one stream of the given mode. A plain stream always starts
