@@ -324,5 +324,18 @@ TEST_F(PlaybackTest, AThreadThatWillNotStopIsGivenUpAndNeverTouchesTheNextPlayba
     EXPECT_EQ(Boxes().size(), 1u);
 }
 
+TEST_F(PlaybackTest, ShutDownLetsGoOfAPlayingThreadAndLeavesNoThreadBehind) {
+    Play(Frames(10));
+    ASSERT_TRUE(log.WaitForCount("show", 1));
+
+    ShutDownPlayback();
+
+    EXPECT_FALSE(PlayThreadRunning());
+    // Given up, the thread touches nothing shared: no end title, no box.
+    EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u);
+    EXPECT_TRUE(Boxes().empty());
+    ShutDownPlayback(); // with nothing left, a second call does nothing
+}
+
 } // namespace
 } // namespace orvane

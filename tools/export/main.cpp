@@ -13,6 +13,7 @@
 #include "container/TVMD.h"
 #include "container/VmdLayout.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -41,15 +42,11 @@ void PrintJson(const TVMD& movie) {
               << ", \"slice_count\": " << (sound ? movie.GetSliceCount() : 0) << "}\n";
 }
 
-// Colour components are 4 x the palette's 6-bit values, kept to 8 bits, as
-// the display surface converts them.
+// Colours as the display surface shows them.
 void FrameToRgb(const TVMD& movie, std::vector<std::uint8_t>& rgb) {
-    std::uint8_t lut[256][3];
-    for (std::size_t i = 0; i < 256; ++i) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            lut[i][c] = static_cast<std::uint8_t>(movie.Palette->Entries[i * 4 + c] * 4);
-        }
-    }
+    std::array<std::uint8_t, 3> lut[256];
+    for (std::size_t i = 0; i < 256; ++i)
+        lut[i] = movie.Palette->Rgb(i);
     const std::uint8_t* px = movie.FrameBuffer.data();
     rgb.resize(movie.FrameBuffer.size() * 3);
     for (std::size_t i = 0; i < movie.FrameBuffer.size(); ++i) {

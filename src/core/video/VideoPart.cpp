@@ -36,8 +36,9 @@ inline void PutClipped(std::uint8_t* frame, std::ptrdiff_t frameSize, std::ptrdi
     std::memcpy(frame + pos, src, static_cast<std::size_t>(std::min(n, frameSize - pos)));
 }
 
-} // namespace
-
+// Decodes one sub-run (method 3) starting at its 0xFF marker into the frame
+// image at `out`; returns the bytes consumed, marker included, or 0 when the
+// sub-run runs past srcEnd. Writes outside [frameBegin, frameEnd) are dropped.
 std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::uint8_t* frameBegin,
                       std::uint8_t* frameEnd, std::ptrdiff_t outPos, std::int32_t n) {
     const std::ptrdiff_t frameSize = frameEnd - frameBegin;
@@ -76,6 +77,8 @@ std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::
     } while (written < owed);
     return static_cast<std::size_t>(p - src);
 }
+
+} // namespace
 
 void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd) {
     if (data >= dataEnd)
