@@ -11,9 +11,9 @@
 #include "RealTimeDevice.h"
 
 #include "audio/SampleDecoder.h"
-#include "engine/WaveOut.h"
-#include "engine/Playback.h"
 #include "engine/DisplaySurface.h"
+#include "engine/Playback.h"
+#include "engine/WaveOut.h"
 
 #include <benchmark/benchmark.h>
 
