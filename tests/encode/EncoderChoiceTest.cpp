@@ -153,7 +153,8 @@ TEST(EncoderChoice, SoundCodesAreTheClosestAnyCodeGives) {
         const auto p = static_cast<std::int16_t>(rng());
         pairs.emplace_back(p, static_cast<std::int16_t>(p + static_cast<int>(rng() % 2001) - 1000));
     }
-    for (const auto& [p, t] : pairs) {
+    for (const auto& pair : pairs) {
+        const std::int16_t p = pair.first, t = pair.second;
         ASSERT_EQ(BestCode(p, t), exhaustive(p, t)) << p << " -> " << t;
         // Looking ahead never leaves the pair further off than the closest code.
         const std::int16_t next = static_cast<std::int16_t>(t / 2);

@@ -25,9 +25,9 @@ bool FillPattern(const std::string& pattern, int n, std::string& out) {
     if (end >= pattern.size() || pattern[end] != 'd' ||
         pattern.find('%', end + 1) != std::string::npos)
         return false;
-    const std::string spec = pattern.substr(at, end + 1 - at);
+    const std::string conversion = pattern.substr(at, end + 1 - at);
     char number[64];
-    std::snprintf(number, sizeof number, spec.c_str(), n);
+    std::snprintf(number, sizeof number, conversion.c_str(), n);
     out = pattern.substr(0, at) + number + pattern.substr(end + 1);
     return true;
 }
