@@ -300,6 +300,8 @@ int RunEncode(const EncodeOptions& options, std::FILE* log) {
         std::fprintf(log, "orvane-encode: %s\n", e.what());
     } catch (const std::bad_alloc&) {
         std::fprintf(log, "orvane-encode: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(log, "orvane-encode: %s\n", e.what());
     }
     return 1;
 }
