@@ -60,7 +60,7 @@ TEST(ExportCli, InfoAndJsonDescribeTheMovie) {
         "22050Hz, 16 bit(s), 1 ch.\n"
         "{\"width\": 2, \"height\": 1, \"frame_count\": 2, \"has_sound\": true, "
         "\"sample_rate\": 22050, \"bits_per_sample\": 16, \"channels\": 1, \"slice_size\": 3, "
-        "\"slice_count\": 2}\n");
+        "\"slice_count\": 2, \"frame_rate\": 7350, \"duration_seconds\": 0.000272}\n");
 }
 
 TEST(ExportCli, VideoAndAudioStreams) {

@@ -2,11 +2,11 @@
 // same movie, which the exporter decodes back to the input; bad input ends
 // with one clear line and leaves no file behind.
 #include "DecodedMovie.h"
-#include "PngWriter.h"
 #include "TempFile.h"
 #include "WavWriter.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <array>
 #include <cmath>
@@ -56,8 +56,15 @@ Bytes FrameRgb(int f, int w = kW, int h = kH) {
     return rgb;
 }
 
+// An RGB PNG file, as a paint program would write it.
 void WritePngFile(const fs::path& path, const Bytes& rgb, int w = kW, int h = kH) {
-    ASSERT_EQ(WritePng(path.string(), rgb.data(), w, h), "");
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(w);
+    png.height = static_cast<png_uint_32>(h);
+    png.format = PNG_FORMAT_RGB;
+    ASSERT_NE(png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr), 0)
+        << png.message;
 }
 
 void WriteWavFile(const fs::path& path, int channels, int rate, int bits,
