@@ -17,7 +17,7 @@ constexpr std::uint64_t kMaxLZExpansion = 88;
 
 } // namespace
 
-TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()) {
+TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()), path_(path) {
     IsOpen = File.Open(path);
 }
 

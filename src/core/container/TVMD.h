@@ -76,6 +76,8 @@ class TVMD : public TObject {
     // The first problem met while decoding malformed data (a part cut or
     // dropped), for diagnostics; empty while every part was well formed.
     const std::string& DecodeIssue() const { return decodeIssue_; }
+    // The path the movie was opened from (a second reader opens it again).
+    const std::string& Path() const { return path_; }
 
     // --- State, named as the format's documentation names it. ---
     MovieFile File;
@@ -111,6 +113,7 @@ class TVMD : public TObject {
     void ReadVideoPart(const std::uint8_t* entry);
     void ReadAudioPart(std::uint8_t audioKind);
 
+    std::string path_;
     std::string loadError_;
     std::string decodeIssue_;
 };
