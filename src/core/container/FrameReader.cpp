@@ -16,11 +16,23 @@ void TVMD::DecodeFrame(std::int32_t n) {
         Palette->SetEntries(0, 256, 0, &Header[vmd::kPaletteData]);
 
     const std::size_t frame = static_cast<std::size_t>(n);
+    try {
+        DecodeParts(frame);
+    } catch (const MovieIOError& e) {
+        if (!e.Where().empty())
+            throw;
+        throw MovieIOError(e.Code(), "frame " + std::to_string(n) + "'s data");
+    }
+}
+
+void TVMD::DecodeParts(std::size_t frame) {
     File.Seek(LoadU32(FrameTable.data() + frame * vmd::kFrameEntrySize + vmd::kFramePosition));
 
     const std::size_t partsPerFrame = HeaderU16(vmd::kPartsPerFrame);
     const std::uint8_t* entry = PartTable.data() + frame * partsPerFrame * vmd::kPartEntrySize;
     for (std::size_t i = 0; i < partsPerFrame; ++i, entry += vmd::kPartEntrySize) {
+        if (KeepDecoding && !KeepDecoding())
+            return;
         const std::uint8_t type = entry[vmd::kPartType];
         if (type == vmd::kPartEnd)
             break;

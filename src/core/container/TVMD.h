@@ -25,9 +25,18 @@ namespace orvane {
 using AudioSliceHook =
     std::function<void(std::int32_t slot, std::int32_t bytes, std::uint8_t* data)>;
 
-// Limits beyond which a movie is refused; nothing plausible comes near them.
-constexpr std::uint64_t kMaxFramePixels = 64ull * 1024 * 1024;
+// Limits beyond which a movie is refused; nothing plausible comes near them
+// (real movies are at most 640x480, a third of a million pixels). With 4 Mi
+// pixels, the frame image, the working buffers and the player's surfaces in
+// every display mode stay well inside a quarter of a gigabyte.
+constexpr std::uint64_t kMaxFramePixels = 4ull * 1024 * 1024;
 constexpr std::uint64_t kMaxAudioRingBytes = 64ull * 1024 * 1024;
+
+// The most method data (after unpacking) a video part can put to use, for a
+// frame of `pixels` pixels: real movies need under 2 bytes a pixel; beyond
+// 4 bytes a pixel and a fixed allowance for tiny pictures, nothing more of a
+// part is read or unpacked.
+std::uint64_t MaxUsefulMethodBytes(std::uint64_t pixels);
 
 class TVMD : public TObject {
   public:
@@ -98,20 +107,28 @@ class TVMD : public TObject {
     std::array<std::uint8_t, 814> Header{};
     std::unique_ptr<TPalete> Palette;
     AudioSliceHook OnAudioSlice;
+    // Asked before each part of a frame; when it returns false, DecodeFrame
+    // ends at once, leaving the frame part-way (the player stopping).
+    std::function<bool()> KeepDecoding;
 
   private:
     bool Refuse(std::string reason);
+    // LoadHeader's work; `place` follows the part of the file being read.
+    bool LoadTables(const char*& place);
     void NoteDecodeIssue(const char* what);
     void ReadVideoPart(const std::uint8_t* entry);
     void ReadAudioPart(std::uint8_t audioKind);
+    void DecodeParts(std::size_t frame);
 
     std::string loadError_;
     std::string decodeIssue_;
 };
 
-// Decodes one sub-run (method 3) starting at its 0xFF marker into the frame
-// image at `out`; returns the bytes consumed, marker included, or 0 when the
-// sub-run runs past srcEnd. Writes outside [frameBegin, frameEnd) are dropped.
+// Decodes one sub-run (method 3) of n pixels starting at its 0xFF marker into
+// the frame image at `outPos`; returns the bytes consumed, marker included, or
+// 0 when the sub-run runs past srcEnd. It writes no more than its n pixels:
+// an item reaching past them is cut. Writes outside [frameBegin, frameEnd)
+// are dropped.
 std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::uint8_t* frameBegin,
                       std::uint8_t* frameEnd, std::ptrdiff_t outPos, std::int32_t n);
 
