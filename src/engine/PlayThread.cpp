@@ -11,13 +11,13 @@
 // pointer.
 #include "engine/Playback.h"
 
-#include "engine/WaveOut.h"
 #include "container/MovieErrors.h"
+#include "engine/DisplaySurface.h"
+#include "engine/PlaybackState.h"
+#include "engine/WaveOut.h"
 #include "platform/AutoResetEvent.h"
 #include "platform/MessageBox.h"
 #include "platform/WaveDevice.h"
-#include "engine/PlaybackState.h"
-#include "engine/DisplaySurface.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -204,6 +204,10 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
             QueueWaveBuffer(*wave, slot, bytes, data);
         };
         const auto frameWait = withSound ? kFrameWaitWithSound : kFrameWaitSilent;
+        const auto buffersDone = s->wave->BuffersDone;
+        std::uint64_t countedBuffers = 0;
+        // A stop is seen between the parts of a frame, not only between frames.
+        movie->KeepDecoding = [session = s.get()] { return KeepPlaying(*session); };
         // The device is held until frame 0's sound is all queued: an initial
         // audio part fills the whole ring, and none of it should play (or be
         // rewritten while playing) before it is complete.
@@ -218,6 +222,8 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
             if (!HoldWhilePaused(*s, withSound, frame > 0))
                 break;
             movie->DecodeFrame(frame);
+            if (!KeepPlaying(*s))
+                break; // the stop may have cut the frame short
             if (frame == 0 && withSound)
                 RestartWaveOut(*s->wave);
             {
@@ -231,10 +237,19 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
                     ModeFromFlags(InterlacedMode.load(), DoubleHeightMode.load());
                 PresentFrame(Display, s->window, movie.get(), mode, resize);
             }
-            // A finished buffer and a time-out are alike; buffers finished
-            // after the wait returned are not counted for the next frame, so
-            // the pictures never run frames back to back to catch up.
-            s->BufferDoneEvent->Wait(frameWait);
+            // A finished buffer and a time-out are alike. Every finished
+            // buffer lets one frame through, also when several finished
+            // together (the event counts them as one): otherwise the queue
+            // would shrink by one slot each time and the sound fall silent.
+            // A wait that ran out forgets what finished after it, so the
+            // pictures never race to catch up with a late device.
+            if (withSound && buffersDone->load() > countedBuffers) {
+                ++countedBuffers;
+            } else if (s->BufferDoneEvent->Wait(frameWait) && withSound) {
+                countedBuffers = std::min(countedBuffers + 1, buffersDone->load());
+            } else if (withSound) {
+                countedBuffers = buffersDone->load();
+            }
             s->BufferDoneEvent->Reset();
             ++frame;
             std::lock_guard lock(s->lock);
@@ -258,6 +273,7 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
     }
     CloseWaveOut(*s->wave);
     movie->OnAudioSlice = nullptr;
+    movie->KeepDecoding = nullptr;
     {
         std::lock_guard lock(s->lock);
         if (!s->abandoned) {
@@ -349,7 +365,10 @@ void StopPlayback() {
                 s.abandoned.store(true);
             }
             slot.thread.detach();
-            CloseWaveOut(*s.wave);
+            // The thread may be stuck in the device with the queue's lock
+            // held; then it closes the device itself if it ever comes back,
+            // and nothing here waits for it.
+            TryCloseWaveOut(*s.wave);
             ShowMessageBox("Playback forced to die", "Uhoh", MessageIcon::None);
         }
     }
