@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace orvane {
 
@@ -17,9 +18,10 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 } // namespace
 
 bool WavWriter::Open(const std::string& path, int channels, int sampleRate, int bitsPerSample) {
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_)
+    if (!out_.Create(path)) {
+        error_ = out_.Error();
         return false;
+    }
     const auto ch = static_cast<std::uint32_t>(channels);
     const auto rate = static_cast<std::uint32_t>(sampleRate);
     const auto bits = static_cast<std::uint32_t>(bitsPerSample);
@@ -35,28 +37,40 @@ bool WavWriter::Open(const std::string& path, int channels, int sampleRate, int 
     Put16(&h[32], blockAlign);
     Put16(&h[34], bits);
     std::copy_n("data", 4, h.begin() + 36);
-    out_.write(reinterpret_cast<const char*>(h.data()), h.size());
-    return static_cast<bool>(out_);
+    if (!out_.Write(h.data(), h.size())) {
+        error_ = out_.Error();
+        return false;
+    }
+    return true;
 }
 
-void WavWriter::Write(const std::uint8_t* data, std::size_t n) {
-    out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
+bool WavWriter::Write(const std::uint8_t* data, std::size_t n) {
+    if (n > kMaxWavDataBytes - dataBytes_) {
+        error_ = "the sound is longer than a WAV file can hold (4 GiB)";
+        return false;
+    }
+    if (!out_.Write(data, n)) {
+        error_ = out_.Error();
+        return false;
+    }
     dataBytes_ += n;
+    return true;
 }
 
 bool WavWriter::Finish() {
     std::uint8_t sizes[4];
     const auto data = static_cast<std::uint32_t>(dataBytes_);
-    if (dataBytes_ & 1)
-        out_.put(0); // chunks are padded to an even size
+    const std::uint8_t pad = 0; // chunks are padded to an even size
+    bool ok = (dataBytes_ & 1) == 0 || out_.Write(&pad, 1);
+    std::FILE* f = out_.Stream();
     Put32(sizes, 36 + data + static_cast<std::uint32_t>(dataBytes_ & 1));
-    out_.seekp(4);
-    out_.write(reinterpret_cast<const char*>(sizes), 4);
+    ok = ok && std::fseek(f, 4, SEEK_SET) == 0 && out_.Write(sizes, 4);
     Put32(sizes, data);
-    out_.seekp(40);
-    out_.write(reinterpret_cast<const char*>(sizes), 4);
-    out_.close();
-    return !out_.fail();
+    ok = ok && std::fseek(f, 40, SEEK_SET) == 0 && out_.Write(sizes, 4);
+    ok = ok && out_.Commit();
+    if (!ok)
+        error_ = out_.Error().empty() ? "cannot be written" : out_.Error();
+    return ok;
 }
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 // as a WAV file.
 #include "AudioCapture.h"
 #include "ExportOptions.h"
+#include "OutputFile.h"
 #include "PngWriter.h"
 #include "WavWriter.h"
 
@@ -13,7 +14,11 @@
 #include "container/TVMD.h"
 #include "container/VmdLayout.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -43,21 +48,70 @@ void PrintJson(const TVMD& movie) {
 
 // Colour components are 4 x the palette's 6-bit values, kept to 8 bits, as
 // the display surface converts them.
-void FrameToRgb(const TVMD& movie, std::vector<std::uint8_t>& rgb) {
-    std::uint8_t lut[256][3];
+using RgbTable = std::array<std::array<std::uint8_t, 3>, 256>;
+RgbTable PaletteToRgb(const TVMD& movie) {
+    RgbTable lut{};
     for (std::size_t i = 0; i < 256; ++i) {
-        for (std::size_t c = 0; c < 3; ++c) {
+        for (std::size_t c = 0; c < 3; ++c)
             lut[i][c] = static_cast<std::uint8_t>(movie.Palette->Entries[i * 4 + c] * 4);
-        }
     }
-    const std::uint8_t* px = movie.FrameBuffer.data();
-    rgb.resize(movie.FrameBuffer.size() * 3);
-    for (std::size_t i = 0; i < movie.FrameBuffer.size(); ++i) {
+    return lut;
+}
+
+void PixelsToRgb(const RgbTable& lut, const std::uint8_t* px, std::size_t n, std::uint8_t* rgb) {
+    for (std::size_t i = 0; i < n; ++i) {
         rgb[i * 3] = lut[px[i]][0];
         rgb[i * 3 + 1] = lut[px[i]][1];
         rgb[i * 3 + 2] = lut[px[i]][2];
     }
 }
+
+void FrameToRgb(const TVMD& movie, std::vector<std::uint8_t>& rgb) {
+    rgb.resize(movie.FrameBuffer.size() * 3);
+    PixelsToRgb(PaletteToRgb(movie), movie.FrameBuffer.data(), movie.FrameBuffer.size(),
+                rgb.data());
+}
+
+// The raw RGB stream is converted a row at a time: a large frame is never
+// held twice.
+void WriteRgbFrame(const TVMD& movie, std::FILE* out, std::vector<std::uint8_t>& row,
+                   const std::string& name) {
+    const RgbTable lut = PaletteToRgb(movie);
+    const std::size_t width = static_cast<std::size_t>(std::max(movie.MovieWidth, 0));
+    const std::size_t size = movie.FrameBuffer.size();
+    if (width == 0 || size == 0)
+        return;
+    row.resize(width * 3);
+    for (std::size_t at = 0; at < size; at += width) {
+        const std::size_t n = std::min(width, size - at);
+        PixelsToRgb(lut, movie.FrameBuffer.data() + at, n, row.data());
+        errno = 0;
+        if (std::fwrite(row.data(), 1, n * 3, out) != n * 3)
+            throw ExportFailure(name +
+                                ": cannot be written: " + std::strerror(errno != 0 ? errno : EIO));
+    }
+}
+
+// PNG files written so far; removed again unless the export succeeds.
+class WrittenFiles {
+  public:
+    WrittenFiles() = default;
+    ~WrittenFiles() {
+        if (keep_)
+            return;
+        std::error_code ec;
+        for (const auto& path : paths_)
+            std::filesystem::remove(path, ec);
+    }
+    WrittenFiles(const WrittenFiles&) = delete;
+    WrittenFiles& operator=(const WrittenFiles&) = delete;
+    void Add(const std::string& path) { paths_.push_back(path); }
+    void Keep() { keep_ = true; }
+
+  private:
+    std::vector<std::string> paths_;
+    bool keep_ = false;
+};
 
 std::string FrameFileName(const std::string& dir, std::int32_t n) {
     char name[32];
@@ -78,21 +132,24 @@ void Export(const ExportOptions& o) {
 
     const bool wantAudio = !o.audioPath.empty();
     if (wantAudio && !movie.HasSound()) {
-        std::cerr << "orvane-export: " << o.moviePath
+        std::cerr << "orvane-export: note: " << o.moviePath
                   << ": the movie has no sound; no audio written\n";
     }
     const bool writeAudio = wantAudio && movie.HasSound();
     if (o.videoPath.empty() && o.pngDir.empty() && !writeAudio)
         return;
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> video(nullptr, &std::fclose);
+    // Files are written under temporary names and put in place only once the
+    // whole export has succeeded.
+    OutputFile videoFile;
+    std::FILE* video = nullptr;
     if (!o.videoPath.empty()) {
         if (o.videoPath == "-") {
-            video = {stdout, [](std::FILE*) { return 0; }};
+            video = stdout;
         } else {
-            video.reset(std::fopen(o.videoPath.c_str(), "wb"));
-            if (!video)
-                throw ExportFailure(o.videoPath + ": cannot be written");
+            if (!videoFile.Create(o.videoPath))
+                throw ExportFailure(o.videoPath + ": " + videoFile.Error());
+            video = videoFile.Stream();
         }
     }
     if (!o.pngDir.empty()) {
@@ -104,29 +161,30 @@ void Export(const ExportOptions& o) {
     WavWriter wav;
     if (writeAudio && !wav.Open(o.audioPath, movie.GetChannels(), movie.GetSampleRate(),
                                 movie.GetBitsPerSample())) {
-        throw ExportFailure(o.audioPath + ": cannot be written");
+        throw ExportFailure(o.audioPath + ": " + wav.Error());
     }
-    AudioCapture capture([&](const std::uint8_t* data, std::size_t n) { wav.Write(data, n); });
+    AudioCapture capture([&](const std::uint8_t* data, std::size_t n) {
+        if (!wav.Write(data, n))
+            throw ExportFailure(o.audioPath + ": " + wav.Error());
+    });
     if (writeAudio) {
         movie.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
             capture.OnSlice(slot, bytes, data);
         };
     }
 
+    WrittenFiles pngs;
     std::vector<std::uint8_t> rgb;
     const int width = movie.MovieWidth;
     const int height = movie.MovieHeight;
     for (std::int32_t n = 0; n < movie.GetFrameCount(); ++n) {
         movie.DecodeFrame(n);
-        if (!video && o.pngDir.empty())
-            continue;
-        FrameToRgb(movie, rgb);
-        if (video && !rgb.empty() &&
-            std::fwrite(rgb.data(), 1, rgb.size(), video.get()) != rgb.size()) {
-            throw ExportFailure(o.videoPath + ": cannot be written");
-        }
+        if (video)
+            WriteRgbFrame(movie, video, rgb, o.videoPath);
         if (!o.pngDir.empty() && width > 0 && height > 0) {
+            FrameToRgb(movie, rgb);
             const std::string path = FrameFileName(o.pngDir, n);
+            pngs.Add(path);
             const std::string why = WritePng(path, rgb.data(), width, height);
             if (!why.empty())
                 throw ExportFailure(path + ": " + why);
@@ -135,10 +193,14 @@ void Export(const ExportOptions& o) {
     if (writeAudio) {
         capture.Finish();
         if (!wav.Finish())
-            throw ExportFailure(o.audioPath + ": cannot be written");
+            throw ExportFailure(o.audioPath + ": " + wav.Error());
     }
-    if (video && std::fflush(video.get()) != 0)
-        throw ExportFailure(o.videoPath + ": cannot be written");
+    if (video == stdout && std::fflush(stdout) != 0)
+        throw ExportFailure(std::string("standard output: cannot be written: ") +
+                            std::strerror(errno));
+    if (video != nullptr && video != stdout && !videoFile.Commit())
+        throw ExportFailure(o.videoPath + ": " + videoFile.Error());
+    pngs.Keep();
 }
 
 } // namespace
