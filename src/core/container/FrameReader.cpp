@@ -90,13 +90,18 @@ void TVMD::ReadVideoPart(const std::uint8_t* entry) {
     PartWidth = LoadU16(entry + vmd::kPartRight) - left + 1;
     PartHeight = LoadU16(entry + vmd::kPartBottom) - top + 1;
 
-    // A part larger than FrameData is cut to what FrameData holds; the file
-    // position still moves past the whole part, as a full read would.
+    // A part larger than FrameData, or than its rectangle can use (its
+    // palette, the method byte and, packed or not, twice the method data its
+    // pixels can use), is cut; the file position still moves past the whole
+    // part, as a full read would.
     const std::uint32_t size = LoadU32(entry + vmd::kPartSize);
-    const std::size_t want = std::min<std::size_t>(size, FrameData.size());
+    const std::uint64_t useful = vmd::kPalettePrefixSize + 1 + 2 * PartUsefulBytes(1);
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>({size, FrameData.size(), useful}));
     std::size_t n = File.ReadSome(FrameData.data(), want);
     if (want < size) {
-        NoteDecodeIssue("a video part is larger than the frame data buffer; it was cut");
+        NoteDecodeIssue("a video part is larger than the frame data buffer or than its rectangle "
+                        "can use; it was cut");
         if (n == want) {
             const std::uint64_t end = File.Position() + (size - want);
             File.Seek(std::min(end, File.Size()));

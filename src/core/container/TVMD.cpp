@@ -22,7 +22,7 @@ std::uint64_t SpareSlots(std::uint16_t soundFlags) {
 
 // See MaxUsefulMethodBytes.
 constexpr std::uint64_t kMethodBytesPerPixel = 4;
-constexpr std::uint64_t kMethodBytesAllowance = 64 * 1024;
+constexpr std::uint64_t kMethodBytesAllowance = 512;
 
 // The largest Size among the video parts of the part table.
 std::uint64_t LargestVideoPart(const Buffer& partTable) {
@@ -40,6 +40,22 @@ std::uint64_t LargestVideoPart(const Buffer& partTable) {
 
 std::uint64_t MaxUsefulMethodBytes(std::uint64_t pixels) {
     return pixels * kMethodBytesPerPixel + kMethodBytesAllowance;
+}
+
+std::uint64_t TVMD::PartUsefulBytes(int method) const {
+    const std::uint64_t frameSize = FrameBuffer.size();
+    const std::uint64_t start =
+        static_cast<std::uint64_t>(PartTop) * static_cast<std::uint64_t>(std::max(MovieWidth, 0)) +
+        static_cast<std::uint64_t>(PartLeft);
+    if (start >= frameSize || PartHeight <= 0)
+        return 0;
+    const std::uint64_t width = static_cast<std::uint64_t>(std::max(PartWidth, 1));
+    const std::uint64_t rectangle = width * static_cast<std::uint64_t>(PartHeight);
+    // The pixels of the part that can land in the frame image.
+    const std::uint64_t landing = std::min(rectangle, frameSize - start);
+    if (method == 2) // raw lines: whole lines, up to the one the frame ends in
+        return std::min(rectangle, landing + width);
+    return MaxUsefulMethodBytes(landing);
 }
 
 TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()) {

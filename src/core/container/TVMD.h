@@ -32,10 +32,10 @@ using AudioSliceHook =
 constexpr std::uint64_t kMaxFramePixels = 4ull * 1024 * 1024;
 constexpr std::uint64_t kMaxAudioRingBytes = 64ull * 1024 * 1024;
 
-// The most method data (after unpacking) a video part can put to use, for a
-// frame of `pixels` pixels: real movies need under 2 bytes a pixel; beyond
-// 4 bytes a pixel and a fixed allowance for tiny pictures, nothing more of a
-// part is read or unpacked.
+// The most method data (after unpacking) a video part with `pixels` pixels in
+// the frame image can put to use: real movies need under 2 bytes a pixel;
+// beyond 4 bytes a pixel and a small allowance for tiny parts, nothing more
+// of a part is read or unpacked.
 std::uint64_t MaxUsefulMethodBytes(std::uint64_t pixels);
 
 class TVMD : public TObject {
@@ -119,6 +119,9 @@ class TVMD : public TObject {
     void ReadVideoPart(const std::uint8_t* entry);
     void ReadAudioPart(std::uint8_t audioKind);
     void DecodeParts(std::size_t frame);
+    // The most method data the current part can use (MaxUsefulMethodBytes
+    // of its pixels that land in the frame; for raw lines, the lines).
+    std::uint64_t PartUsefulBytes(int method) const;
 
     std::string loadError_;
     std::string decodeIssue_;

@@ -90,16 +90,9 @@ void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd
     const std::uint8_t* src = data;
     const std::uint8_t* srcEnd = dataEnd;
     if (methodByte & 0x80) {
-        // Nothing is unpacked that the method cannot use: raw lines use
-        // exactly the rectangle's pixels.
-        std::span<std::uint8_t> dest = UnpackBuffer.span();
-        if (method == 2) {
-            const std::uint64_t area =
-                PartWidth > 0 && PartHeight > 0
-                    ? static_cast<std::uint64_t>(PartWidth) * static_cast<std::uint64_t>(PartHeight)
-                    : 0;
-            dest = dest.first(static_cast<std::size_t>(std::min<std::uint64_t>(area, dest.size())));
-        }
+        // Nothing is unpacked that the method cannot use.
+        const std::span<std::uint8_t> dest = UnpackBuffer.span().first(static_cast<std::size_t>(
+            std::min<std::uint64_t>(PartUsefulBytes(method), UnpackBuffer.size())));
         const std::size_t produced = UnpackLZ({data, dataEnd}, dest);
         src = UnpackBuffer.data();
         srcEnd = src + produced;
