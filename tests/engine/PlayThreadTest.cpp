@@ -325,5 +325,25 @@ TEST_F(PlaybackTest, AThreadThatWillNotStopIsGivenUpAndNeverTouchesTheNextPlayba
     EXPECT_EQ(Boxes().size(), 1u);
 }
 
+TEST_F(PlaybackTest, AForcedEndWaitsForNothingTheStuckThreadHolds) {
+    // The thread is stuck closing its device (as SDL's close waits for an
+    // audio thread that sleeps for minutes at 1 Hz) while it holds its wave
+    // queue: the forced end must still come at once.
+    SetForcedEndTimeout(200ms);
+    Gate gate;
+    device->SetCloseHook([&] { gate.Pass(); });
+    Play(Frames(50));
+    ASSERT_TRUE(log.WaitForCount("show", 1));
+    auto stop = std::async(std::launch::async, [] { StopPlayback(); });
+    ASSERT_TRUE(gate.WaitEntered());
+    const bool stopped = stop.wait_for(10s) == std::future_status::ready;
+    gate.Open();
+    stop.wait();
+    EXPECT_TRUE(stopped) << "the forced end waited for the stuck thread";
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Playback forced to die");
+    SetCurrentMovie(nullptr);
+}
+
 } // namespace
 } // namespace orvane
