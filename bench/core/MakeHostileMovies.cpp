@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
     } movies[] = {
         {"heavy-lz.vmd", bench::HeavyFrameMovie(1000, 4u << 20)},
         {"heavy-lz-short.vmd", bench::HeavyFrameMovie(20, 4u << 20)},
+        // The fuzzers' regression input: small, and still seconds a frame
+        // when a frame's work is not bounded.
+        {"heavy-lz-fuzz.vmd", bench::HeavyFrameMovie(4, 256u << 10)},
         {"huge-picture.vmd", bench::HugePictureHeader(8192, 8192)},
         {"largest-picture.vmd", bench::HugePictureHeader(2048, 2048)},
         {"rate-1hz.vmd", bench::SoundRateMovie(100, 1, 1)},
