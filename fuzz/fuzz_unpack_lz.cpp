@@ -1,7 +1,7 @@
 // The LZ unpacker on any stream, into a destination of a size taken from the
 // first two bytes. Its output must be the first bytes of what the window
 // unpacker makes of the same stream, cut at the destination's end.
-#include "WindowUnpacker.h"
+#include "ReferenceUnpackLZ.h"
 #include "video/UnpackLZ.h"
 
 #include <algorithm>
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> dest(destSize, 0xA5);
     const std::size_t n = orvane::UnpackLZ(stream, dest);
 
-    const std::vector<std::uint8_t> expected = orvane::fuzzing::WindowUnpack(stream);
+    const std::vector<std::uint8_t> expected = orvane::testing::ReferenceUnpackLZ(stream);
     const std::size_t want = std::min(expected.size(), destSize);
     if (n != want || (n > 0 && std::memcmp(dest.data(), expected.data(), n) != 0))
         std::abort();

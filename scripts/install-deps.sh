@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what building, playing and testing Orvane needs on Debian 12, as root.
-# Everything comes from Debian's packages, without recommends. It refuses to
-# go on if the install would bring in a foreign video decoder library.
+# Installs what building, playing and testing Orvane needs on Debian 12.
+# It first checks what is missing and does nothing when nothing is; only then
+# does it need root, and it uses sudo when run by a normal user. Everything
+# comes from Debian's packages, without recommends. It refuses to go on if the
+# install would bring in a foreign video decoder library.
 set -euo pipefail
 
 packages=(
-  # build
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  # build, and the formatting check
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
   # libraries
   qt6-base-dev libsdl2-dev libpng-dev
   # tests and benchmarks
@@ -16,21 +18,28 @@ packages=(
   dbus pipewire pipewire-pulse wireplumber pulseaudio-utils
 )
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: run as root (apt-get install needs it)" >&2
-  exit 1
-fi
-
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-export DEBIAN_FRONTEND=noninteractive
-apt=(apt-get -o DPkg::Lock::Timeout=300 -y --no-install-recommends)
-apt-get -o DPkg::Lock::Timeout=300 update -q
-plan=$("${apt[@]}" -s install "${missing[@]}" | awk '/^Inst /{print $2}')
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps: these packages are missing and installing them needs root (or sudo):" >&2
+    echo "  ${missing[*]}" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+
+echo "install-deps: installing ${missing[*]}" >&2
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive
+     apt-get -o DPkg::Lock::Timeout=300 -y --no-install-recommends)
+"${as_root[@]}" apt-get -o DPkg::Lock::Timeout=300 update -q
+plan=$(apt-get -o DPkg::Lock::Timeout=300 -y --no-install-recommends -s install "${missing[@]}" |
+       awk '/^Inst /{print $2}')
 if echo "$plan" | grep -E -q '^(ffmpeg|libav[a-z]*[0-9]*|gstreamer1\.0-libav|pulseaudio)$'; then
   echo "install-deps: refusing: the install would bring in:" >&2
   echo "$plan" | grep -E '^(ffmpeg|libav[a-z]*[0-9]*|gstreamer1\.0-libav|pulseaudio)$' >&2

@@ -6,6 +6,7 @@
 #   2. the same tests (but the end-to-end ones) under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the threaded playback tests under ThreadSanitizer;
 #   4. each libFuzzer target for a short, bounded time (clang, ASan + UBSan);
+# and first of all, that every C++ file is formatted as .clang-format says.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
@@ -15,6 +16,13 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 fuzz_seconds=${ORVANE_FUZZ_SECONDS:-20}
 step() { printf '\n=== %s ===\n' "$*"; }
+
+step "formatting (clang-format)"
+if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.h'
+else
+  find src tools tests bench fuzz -name '*.cpp' -print0 -o -name '*.h' -print0
+fi | xargs -0 clang-format --dry-run -Werror
 
 step "plain build and tests (with the end-to-end test in an X server and a sound server)"
 cmake -S . -B build/ci-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON

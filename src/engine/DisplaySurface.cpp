@@ -91,15 +91,15 @@ void PresentFrame(DisplaySurface& surface, DisplayWindow* window, const TVMD* mo
         }
     }
 
-    // 6-bit palette components to 8 bits, kept to the low 8 bits as the
-    // colour table stores them; the reserved byte stays as built (0).
+    // The colour table is blue, green, red, reserved; the reserved byte stays
+    // as built (0).
     if (movie->Palette) {
-        const auto& entries = movie->Palette->Entries;
         auto& colours = surface.DisplayInfo.bmiColors;
         for (std::size_t i = 0; i < 256; ++i) {
-            colours[4 * i + 0] = static_cast<std::uint8_t>(4u * entries[4 * i + 2]);
-            colours[4 * i + 1] = static_cast<std::uint8_t>(4u * entries[4 * i + 1]);
-            colours[4 * i + 2] = static_cast<std::uint8_t>(4u * entries[4 * i + 0]);
+            const auto rgb = movie->Palette->Rgb(i);
+            colours[4 * i + 0] = rgb[2];
+            colours[4 * i + 1] = rgb[1];
+            colours[4 * i + 2] = rgb[0];
         }
     }
     PaintDisplay(surface, window, true);

@@ -61,27 +61,13 @@ struct PlaySession {
 };
 
 // The display surface. The playback thread uses it under its session's lock;
-// StopPlayback frees it once that thread has ended or been abandoned. (Defined
-// before PlayThread, so that at the program's end the thread is let go of
-// before the surface is destroyed.)
+// StopPlayback frees it once that thread has ended or been abandoned.
 DisplaySurface Display;
-
-void EndAtExit(std::thread& thread, PlaySession& s);
 
 // The thread and its session ("PlayThread"). Touched on the window's thread.
 struct PlayThreadSlot {
     std::thread thread;
     std::shared_ptr<PlaySession> session;
-
-    PlayThreadSlot() = default;
-    PlayThreadSlot(PlayThreadSlot&&) = default;
-    PlayThreadSlot& operator=(PlayThreadSlot&&) = default;
-    // The program can end (File/Exit) without a stop: the thread must not
-    // outlive the state it uses, nor may a running std::thread be destroyed.
-    ~PlayThreadSlot() {
-        if (thread.joinable() && session)
-            EndAtExit(thread, *session);
-    }
 };
 std::mutex slotLock;
 PlayThreadSlot PlayThread;
@@ -146,26 +132,6 @@ void LetQueuedSoundPlay(PlaySession& s) {
             kDrainStep,
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + 1ms));
     }
-}
-
-// At the program's end: the thread is abandoned at once (it then touches
-// nothing shared), asked to stop, and given a moment to finish before the
-// process goes on ending without it.
-void EndAtExit(std::thread& thread, PlaySession& s) {
-    {
-        std::lock_guard lock(s.lock);
-        s.abandoned.store(true);
-    }
-    s.BufferDoneEvent->Signal();
-    bool ended = false;
-    {
-        std::unique_lock lock(s.endLock);
-        ended = s.endCv.wait_for(lock, std::chrono::seconds(1), [&] { return s.ended; });
-    }
-    if (ended)
-        thread.join();
-    else
-        thread.detach();
 }
 
 std::string ReadErrorText(const std::string& name, std::int32_t frame, const std::string& what) {
@@ -373,6 +339,33 @@ void StopPlayback() {
         }
     }
     FreeDisplay(Display);
+}
+
+void ShutDownPlayback() {
+    PlayThreadSlot slot;
+    {
+        std::lock_guard lock(slotLock);
+        slot = std::move(PlayThread);
+        PlayThread = PlayThreadSlot{};
+    }
+    if (!slot.thread.joinable() || !slot.session)
+        return;
+    PlaySession& s = *slot.session;
+    std::thread& thread = slot.thread;
+    {
+        std::lock_guard lock(s.lock);
+        s.abandoned.store(true);
+    }
+    s.BufferDoneEvent->Signal();
+    bool ended = false;
+    {
+        std::unique_lock lock(s.endLock);
+        ended = s.endCv.wait_for(lock, std::chrono::seconds(1), [&] { return s.ended; });
+    }
+    if (ended)
+        thread.join();
+    else
+        thread.detach();
 }
 
 void SetForcedEndTimeout(std::chrono::milliseconds timeout) {

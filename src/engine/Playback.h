@@ -59,6 +59,12 @@ void StartPlayThread();
 // 20 seconds ("Playback forced to die" / "Uhoh"), and frees the display surface.
 void StopPlayback();
 
+// The program's last step before it returns from main, whatever still plays
+// (the program can end without a stop): the playback thread is abandoned at
+// once, so that it touches nothing shared from then on, asked to stop, and
+// given a second to finish before the program ends without it.
+void ShutDownPlayback();
+
 // --- For tests and diagnostics. ---
 
 // How long StopPlayback waits for the thread before it ends it by force

@@ -79,15 +79,4 @@ class WaveDevice {
     virtual void Close() = 0;
 };
 
-// A device that is never there: every movie plays without sound.
-class RefusingWaveDevice final : public WaveDevice {
-  public:
-    bool Open(const WaveFormat&, WaveCallback) override { return false; }
-    void Write(WaveHeader&) override {}
-    void Pause() override {}
-    void Restart() override {}
-    void Reset() override {}
-    void Close() override {}
-};
-
 } // namespace orvane

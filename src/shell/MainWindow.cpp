@@ -8,8 +8,8 @@
 #include "ShellState.h"
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
-#include "platform/MessageBox.h"
 #include "engine/Playback.h"
+#include "platform/MessageBox.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -175,42 +175,31 @@ void MainWindow::Stop() {
 }
 
 void MainWindow::ChooseMode(int command) {
-    bool changed = false;
+    bool interlaced = false;
+    bool doubleHeight = false;
     switch (command) {
     case CM_NORMALSIZE:
-        if (InterlacedMode || DoubleHeightMode) {
-            InterlacedMode = false;
-            DoubleHeightMode = false;
-            DisplayResize = true;
-            changed = true;
-        }
         break;
     case CM_INTERLACED:
-        if (!InterlacedMode) {
-            // The surface doubles its height only when coming from Normal size.
-            if (!DoubleHeightMode)
-                DisplayResize = true;
-            InterlacedMode = true;
-            DoubleHeightMode = false;
-            changed = true;
-        }
+        interlaced = true;
         break;
     case CM_DOUBLEHEIGHT:
-        if (!DoubleHeightMode) {
-            if (!InterlacedMode)
-                DisplayResize = true;
-            DoubleHeightMode = true;
-            InterlacedMode = false;
-            changed = true;
-        }
+        doubleHeight = true;
         break;
     default:
         return;
     }
-    if (changed)
-        menu_.MarkMode(command);
-    else
+    if (interlaced == InterlacedMode && doubleHeight == DoubleHeightMode) {
         menu_.RestoreMarks();
+        return;
+    }
+    // The surface changes its height only between Normal size and a doubled
+    // mode; Interlaced and Double height share one.
+    if ((InterlacedMode || DoubleHeightMode) != (interlaced || doubleHeight))
+        DisplayResize = true;
+    InterlacedMode = interlaced;
+    DoubleHeightMode = doubleHeight;
+    menu_.MarkMode(command);
 }
 
 void MainWindow::ShowMovieInfo() {

@@ -5,9 +5,9 @@
 #include "QtMessageBox.h"
 #include "ShellState.h"
 #include "audio/SampleDecoder.h"
+#include "engine/Playback.h"
 #include "platform/MessageBox.h"
 #include "platform/sdl/SdlWaveDevice.h"
-#include "engine/Playback.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -68,14 +68,16 @@ int OrvaneMain(int argc, char** argv) {
     InstallQtMessageBoxes();
     SetWaveDeviceFactory([] { return MakeSdlWaveDevice(); });
 
+    int exitCode = 1;
     try {
-        return RunStartUp(firstArgument);
+        exitCode = RunStartUp(firstArgument);
     } catch (const std::exception& error) {
         std::cerr << "orvane: " << error.what() << '\n';
         ShowMessageBox(std::string("Orvane has to end: ") + error.what(), "Error",
                        MessageIcon::Error);
-        return 1;
     }
+    ShutDownPlayback();
+    return exitCode;
 }
 
 } // namespace orvane

@@ -1,5 +1,5 @@
 #include "audio/SampleDecoder.h"
-#include "container/ByteReader.h"
+#include "container/LittleEndian.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TempFile.h"
 
 #include "audio/SampleDecoder.h"
-#include "container/ByteReader.h"
+#include "container/LittleEndian.h"
 #include "container/MovieErrors.h"
 #include "container/TVMD.h"
 #include "container/VmdLayout.h"
@@ -36,20 +36,23 @@ class SliceLoader : public ::testing::Test {
         temp = std::make_unique<TempFile>(file);
         movie = std::make_unique<TVMD>(temp->path());
         ASSERT_TRUE(movie->IsOpen);
-        const bool sixteen = layout == Layout::Mono16 || layout == Layout::Stereo16 ||
-                             layout == Layout::Interleaved16;
+        // 16-bit mono and stereo sound say so with a negative slice size.
+        const bool negative = layout == Layout::Mono16 || layout == Layout::Stereo16;
         const bool stereo = layout == Layout::Stereo8 || layout == Layout::Stereo16;
+        const std::uint16_t flags = layout == Layout::Interleaved16 ? vmd::kSoundInterleaved16
+                                    : stereo                        ? vmd::kSoundStereo
+                                                                    : 0;
         StoreU16(&movie->Header[vmd::kFlags], vmd::kFlagHasSound);
         StoreU16(&movie->Header[vmd::kSliceSize], sliceSize);
         StoreU16(&movie->Header[vmd::kSliceCount], sliceCount);
-        StoreU16(&movie->Header[vmd::kSoundFlags], layout == Layout::Interleaved16
-                                                       ? vmd::kSoundInterleaved16
-                                                   : stereo ? vmd::kSoundStereo
-                                                            : 0);
-        movie->BitsPerSample = sixteen ? 16 : 8;
-        movie->Stereo = stereo;
-        movie->Channels = stereo || layout == Layout::Interleaved16 ? 2 : 1;
-        movie->AudioRing = Buffer(static_cast<std::size_t>(sliceCount * movie->GetSlotBytes()));
+        StoreU16(&movie->Header[vmd::kSoundFlags], flags);
+        movie->Sound =
+            DeriveSoundShape(negative ? static_cast<std::uint16_t>(65536 - sliceSize) : sliceSize,
+                             sliceCount, flags);
+        movie->BitsPerSample = movie->Sound.bitsPerSample;
+        movie->Stereo = movie->Sound.stereo;
+        movie->Channels = movie->Sound.channels;
+        movie->AudioRing = Buffer(movie->Sound.ringBytes);
         movie->OnAudioSlice = [this](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
             handOvers.push_back({slot, bytes, data - movie->AudioRing.data()});
         };

@@ -1,4 +1,5 @@
 #include "video/UnpackLZ.h"
+#include "ReferenceUnpackLZ.h"
 
 #include <gtest/gtest.h>
 
@@ -12,62 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The unpacker as the format describes it, byte by byte through a real
-// 4096-byte window. Slow and obvious; the production unpacker must agree.
-Bytes ReferenceUnpack(const Bytes& s, std::size_t capacity) {
-    Bytes out;
-    std::size_t i = 0;
-    auto more = [&](std::size_t n) { return i + n <= s.size(); };
-    if (!more(4))
-        return out;
-    std::int64_t owed = static_cast<std::int32_t>(s[0] | s[1] << 8 | s[2] << 16 |
-                                                  static_cast<std::uint32_t>(s[3]) << 24);
-    i = 4;
-    std::array<std::uint8_t, 4096> window;
-    window.fill(0x20);
-    std::size_t r = 4078;
-    bool extended = false;
-    if (more(4) && s[4] == 0x34 && s[5] == 0x12 && s[6] == 0x78 && s[7] == 0x56) {
-        i = 8;
-        r = 273;
-        extended = true;
-    }
-    auto put = [&](std::uint8_t b) {
-        if (out.size() >= capacity)
-            return false;
-        out.push_back(b);
-        window[r] = b;
-        r = (r + 1) & 0xFFF;
-        return true;
-    };
-    while (owed > 0 && more(1)) {
-        const std::uint8_t flags = s[i++];
-        for (int bit = 0; bit < 8 && owed > 0; ++bit) {
-            if (flags & (1 << bit)) {
-                if (!more(1) || !put(s[i++]))
-                    return out;
-                --owed;
-                continue;
-            }
-            if (!more(2))
-                return out;
-            std::size_t p = s[i] | (s[i + 1] & 0xF0) << 4;
-            std::size_t len = (s[i + 1] & 0x0F) + 3u;
-            i += 2;
-            if (extended && len == 18) {
-                if (!more(1))
-                    return out;
-                len = s[i++] + 18u;
-            }
-            for (std::size_t k = 0; k < len; ++k, p = (p + 1) & 0xFFF) {
-                if (!put(window[p]))
-                    return out;
-            }
-            owed -= static_cast<std::int64_t>(len);
-        }
-    }
-    return out;
-}
+using testing::ReferenceUnpackLZ;
 
 Bytes Unpack(const Bytes& stream, std::size_t capacity = 1024) {
     Bytes dest(capacity, 0xEE);
@@ -114,7 +60,7 @@ TEST(UnpackLZ, DecodesTheFormatsTellingStreams) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Unpack(c.stream), c.expected) << c.name;
-        EXPECT_EQ(ReferenceUnpack(c.stream, 1024), c.expected) << c.name << " (reference)";
+        EXPECT_EQ(ReferenceUnpackLZ(c.stream, 1024), c.expected) << c.name << " (reference)";
     }
 }
 
@@ -137,10 +83,10 @@ TEST(UnpackLZ, NeverReadsOrWritesOutsideItsSpans) {
     const Bytes stream = {40, 0, 0, 0, 0x34, 0x12, 0x78, 0x56, 0x01, 0x41, 0x11, 0x1F, 0x10};
     for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
         const Bytes part(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_EQ(Unpack(part), ReferenceUnpack(part, 1024)) << "source cut at " << cut;
+        EXPECT_EQ(Unpack(part), ReferenceUnpackLZ(part, 1024)) << "source cut at " << cut;
     }
     for (std::size_t capacity : {0u, 1u, 5u, 33u}) {
-        EXPECT_EQ(Unpack(stream, capacity), ReferenceUnpack(stream, capacity)) << capacity;
+        EXPECT_EQ(Unpack(stream, capacity), ReferenceUnpackLZ(stream, capacity)) << capacity;
     }
 }
 
@@ -173,7 +119,7 @@ TEST(UnpackLZ, AgreesWithTheWindowModelOnRandomStreams) {
             }
         }
         const std::size_t capacity = length + 600;
-        ASSERT_EQ(Unpack(s, capacity), ReferenceUnpack(s, capacity)) << "round " << round;
+        ASSERT_EQ(Unpack(s, capacity), ReferenceUnpackLZ(s, capacity)) << "round " << round;
     }
 }
 

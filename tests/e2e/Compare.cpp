@@ -11,6 +11,9 @@
 //     block, with at most three dropouts of the sound server allowed for.
 //
 // Exit 0 when they match, 1 when they do not, 2 on bad use.
+#include "WavFile.h"
+#include "container/LittleEndian.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -32,14 +35,6 @@ std::optional<Bytes> ReadFile(const std::string& path) {
     if (!in)
         return std::nullopt;
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::uint32_t U32(const Bytes& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-           (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::uint16_t U16(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
 int CompareFrame(char** argv) {
@@ -95,35 +90,23 @@ struct Sound {
 };
 
 std::optional<Sound> ReadWav(const Bytes& b) {
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
-        std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+    const auto wav = orvane::testing::ParseWav(b);
+    if (!wav || wav->channels <= 0 || (wav->bitsPerSample != 8 && wav->bitsPerSample != 16))
         return std::nullopt;
     Sound s;
-    int bits = 0;
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        const std::uint32_t size = U32(b, at + 4);
-        const std::size_t body = at + 8;
-        const std::size_t end = std::min(b.size(), body + size);
-        if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && size >= 16) {
-            s.channels = U16(b, body + 2);
-            s.rate = static_cast<int>(U32(b, body + 4));
-            bits = U16(b, body + 14);
-        } else if (std::memcmp(b.data() + at, "data", 4) == 0 && s.channels > 0) {
-            const std::size_t step = static_cast<std::size_t>(bits / 8 * s.channels);
-            for (std::size_t p = body; p + step <= end; p += step) {
-                double sum = 0;
-                for (int c = 0; c < s.channels; ++c) {
-                    sum += bits == 8 ? (b[p + static_cast<std::size_t>(c)] - 128) / 128.0
-                                     : static_cast<std::int16_t>(
-                                           U16(b, p + 2 * static_cast<std::size_t>(c))) /
-                                           32768.0;
-                }
-                s.mono.push_back(sum / s.channels);
-            }
+    s.rate = wav->sampleRate;
+    s.channels = wav->channels;
+    const std::size_t bytes = static_cast<std::size_t>(wav->bitsPerSample / 8);
+    const std::size_t step = bytes * static_cast<std::size_t>(s.channels);
+    for (std::size_t p = 0; p + step <= wav->data.size(); p += step) {
+        double sum = 0;
+        for (std::size_t c = 0; c < static_cast<std::size_t>(s.channels); ++c) {
+            const std::uint8_t* at = wav->data.data() + p + c * bytes;
+            sum += bytes == 1 ? (at[0] - 128) / 128.0 : orvane::LoadI16(at) / 32768.0;
         }
-        at = body + size + (size & 1);
+        s.mono.push_back(sum / s.channels);
     }
-    if (s.rate <= 0 || (bits != 8 && bits != 16))
+    if (s.rate <= 0)
         return std::nullopt;
     return s;
 }
@@ -134,7 +117,7 @@ std::vector<double> ReadCapture(const Bytes& b, int channels) {
     for (std::size_t p = 0; p + step <= b.size(); p += step) {
         double sum = 0;
         for (int c = 0; c < channels; ++c)
-            sum += static_cast<std::int16_t>(U16(b, p + 2 * static_cast<std::size_t>(c))) / 32768.0;
+            sum += orvane::LoadI16(b.data() + p + 2 * static_cast<std::size_t>(c)) / 32768.0;
         mono.push_back(sum / channels);
     }
     return mono;

@@ -164,6 +164,12 @@ context.properties = {
     default.clock.min-quantum = 2048
 }
 CONF
+# WirePlumber's Bluetooth monitor loads its logind module, which needs
+# systemd's /run/systemd/users: without systemd (a plain container, a chroot)
+# WirePlumber quits at start and no sink is ever made the default.
+mkdir -p "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
+echo 'bluez_monitor.properties["with-logind"] = false' \
+  > "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/80-e2e.lua"
 
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
 dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile 2> "$WORK/dbus.log" &
@@ -174,7 +180,8 @@ PIDS+=($!)
 wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" ||
   { echo "FAIL: pipewire did not start" >&2; show_log pipewire.log; exit 1; }
 wireplumber > "$WORK/wireplumber.log" 2>&1 &
-PIDS+=($!)
+WIREPLUMBER=$!
+PIDS+=($WIREPLUMBER)
 # The pulse front end can give up when it starts before the server is quite
 # ready; it is started again (three tries) before the test gives up.
 PULSE=
@@ -192,7 +199,13 @@ if [ -z "$sink" ]; then
   show_log pipewire.log; show_log wireplumber.log; show_log pipewire-pulse.log
   exit 1
 fi
-pactl set-default-sink e2e_sink
+if ! kill -0 "$WIREPLUMBER" 2> /dev/null; then
+  echo "FAIL: WirePlumber has ended" >&2; show_log wireplumber.log; exit 1
+fi
+if ! pactl set-default-sink e2e_sink > "$WORK/pactl.log" 2>&1; then
+  echo "FAIL: pactl set-default-sink e2e_sink failed" >&2
+  show_log pactl.log; show_log wireplumber.log; exit 1
+fi
 
 # Records what reaches the null sink into $1 until stop_capture.
 CAPTURE=

@@ -2,9 +2,11 @@
 
 #include "AudioEncoder.h"
 #include "MovieParts.h"
+#include "TestPalettes.h"
 #include "VideoEncoder.h"
 
 #include "audio/SampleDecoder.h"
+#include "container/SoundShape.h"
 #include "container/VmdLayout.h"
 
 namespace orvane::testing {
@@ -55,13 +57,7 @@ Bytes SlicePayload(const EngineMovieSpec& spec, int n) {
 Bytes BuildEngineMovie(const EngineMovieSpec& spec) {
     MovieBuilder b;
     b.SetSize(spec.width, spec.height);
-    Palette palette{};
-    for (int i = 0; i < 256; ++i) {
-        palette[static_cast<std::size_t>(3 * i)] = static_cast<std::uint8_t>(i % 64);
-        palette[static_cast<std::size_t>(3 * i + 1)] = static_cast<std::uint8_t>((i / 4) % 64);
-        palette[static_cast<std::size_t>(3 * i + 2)] = static_cast<std::uint8_t>(63 - i % 64);
-    }
-    b.SetPalette(palette);
+    b.SetPalette(RampPalette());
     const bool sound = spec.sound != SoundLayout::None;
     if (sound) {
         SoundFormat format;
@@ -87,12 +83,8 @@ Bytes BuildEngineMovie(const EngineMovieSpec& spec) {
         if (sound && f == 0) {
             // The masked slices (all data: mask 0), after the leading slice
             // when the movie has one.
-            int masked = spec.sliceCount;
-            if (spec.extraFlags & vmd::kSoundOneFewer)
-                --masked;
             const bool leading = (spec.extraFlags & vmd::kSoundLeadingSlice) != 0;
-            if (leading)
-                --masked;
+            const int masked = spec.sliceCount - static_cast<int>(SpareSlots(spec.extraFlags));
             std::vector<Bytes> payloads;
             if (leading)
                 payloads.push_back(payload(slice++, 0));

@@ -58,4 +58,15 @@ class FakeDeviceControl : public std::enable_shared_from_this<FakeDeviceControl>
     std::vector<std::vector<std::uint8_t>> written_;
 };
 
+// A device that is never there: every movie plays without sound.
+class RefusingWaveDevice final : public WaveDevice {
+  public:
+    bool Open(const WaveFormat&, WaveCallback) override { return false; }
+    void Write(WaveHeader&) override {}
+    void Pause() override {}
+    void Restart() override {}
+    void Reset() override {}
+    void Close() override {}
+};
+
 } // namespace orvane::testing

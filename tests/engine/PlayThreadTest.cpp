@@ -345,5 +345,18 @@ TEST_F(PlaybackTest, AForcedEndWaitsForNothingTheStuckThreadHolds) {
     SetCurrentMovie(nullptr);
 }
 
+TEST_F(PlaybackTest, ShutDownLetsGoOfAPlayingThreadAndLeavesNoThreadBehind) {
+    Play(Frames(10));
+    ASSERT_TRUE(log.WaitForCount("show", 1));
+
+    ShutDownPlayback();
+
+    EXPECT_FALSE(PlayThreadRunning());
+    // Given up, the thread touches nothing shared: no end title, no box.
+    EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u);
+    EXPECT_TRUE(Boxes().empty());
+    ShutDownPlayback(); // with nothing left, a second call does nothing
+}
+
 } // namespace
 } // namespace orvane

@@ -6,6 +6,7 @@
 // nothing else may differ, except a slice the queue had to drop, which each
 // case names.
 #include "EngineMovies.h"
+#include "WavFile.h"
 
 #include "audio/SampleDecoder.h"
 #include "container/VmdLayout.h"
@@ -24,28 +25,13 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing;
 
-// The PCM bytes of a WAV file's data chunk.
-Bytes WavData(const Bytes& wav) {
-    std::size_t at = 12;
-    while (at + 8 <= wav.size()) {
-        const std::uint32_t size = static_cast<std::uint32_t>(
-            wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | wav[at + 7] << 24);
-        if (std::equal(wav.begin() + static_cast<std::ptrdiff_t>(at),
-                       wav.begin() + static_cast<std::ptrdiff_t>(at + 4), "data"))
-            return Bytes(wav.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                         wav.begin() + static_cast<std::ptrdiff_t>(
-                                           std::min<std::size_t>(at + 8 + size, wav.size())));
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
-
 Bytes ExportedSound(const std::string& moviePath, const std::filesystem::path& dir) {
     const auto wav = dir / "exported.wav";
     const std::string command = std::string("\"") + ORVANE_EXPORT_BIN + "\" --audio \"" +
                                 wav.string() + "\" \"" + moviePath + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return WavData(ReadWholeFile(wav.string()));
+    const auto parsed = ParseWav(ReadWholeFile(wav.string()));
+    return parsed ? parsed->data : Bytes{};
 }
 
 // Plays the movie at `moviePath` through the engine and SDL's disk driver;

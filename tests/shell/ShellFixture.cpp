@@ -1,8 +1,10 @@
 #include "ShellFixture.h"
 
 #include "ShellState.h"
+#include "TestPalettes.h"
 #include "VideoEncoder.h"
 #include "WriteFile.h"
+#include "container/TPalete.h"
 #include "engine/Playback.h"
 
 #include <QApplication>
@@ -14,28 +16,16 @@ namespace orvane::shelltest {
 
 using testing::Palette;
 using testing::Picture;
-
-namespace {
-
-Palette TestPalette() {
-    Palette palette{};
-    for (int i = 0; i < 256; ++i) {
-        palette[3 * i] = static_cast<std::uint8_t>(i % 64);
-        palette[3 * i + 1] = static_cast<std::uint8_t>((i / 4) % 64);
-        palette[3 * i + 2] = static_cast<std::uint8_t>((255 - i) % 64);
-    }
-    return palette;
-}
-
-} // namespace
+using testing::RampPalette;
 
 std::uint8_t PixelIndex(int frame, int x, int y) {
     return static_cast<std::uint8_t>(x + 3 * y + 17 * frame + 1);
 }
 
 QColor ShownColour(std::uint8_t index) {
-    const Palette palette = TestPalette();
-    return QColor(4 * palette[3 * index], 4 * palette[3 * index + 1], 4 * palette[3 * index + 2]);
+    const Palette palette = RampPalette();
+    return QColor(ShownComponent(palette[3 * index]), ShownComponent(palette[3 * index + 1]),
+                  ShownComponent(palette[3 * index + 2]));
 }
 
 std::unique_ptr<QTimer> WhenModalShows(std::function<void(QWidget*)> answer) {
@@ -81,7 +71,7 @@ std::string ShellTest::WriteMovie(const std::string& name, const MovieShape& sha
     testing::MovieBuilder builder;
     builder.SetSize(static_cast<std::uint16_t>(shape.width),
                     static_cast<std::uint16_t>(shape.height));
-    builder.SetPalette(TestPalette());
+    builder.SetPalette(RampPalette());
     builder.SetSound(shape.sound);
     for (int frame = 0; frame < shape.frames; ++frame) {
         Picture picture(shape.width, shape.height);

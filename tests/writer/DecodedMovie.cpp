@@ -1,6 +1,6 @@
 #include "DecodedMovie.h"
 
-#include "TempMovie.h"
+#include "TempFile.h"
 #include "container/TVMD.h"
 
 #include <stdexcept>
@@ -8,8 +8,8 @@
 namespace orvane::testing {
 
 DecodedMovie DecodeWholeMovie(const Bytes& file) {
-    TempMovie temp(file);
-    TVMD movie(temp.Path());
+    TempFile temp(file);
+    TVMD movie(temp.path());
     if (!movie.LoadHeader())
         throw std::runtime_error("movie refused: " + movie.LoadError());
 

@@ -2,7 +2,7 @@
 // patches and cuts break them where asked.
 #include "MovieBuilder.h"
 #include "DecodedMovie.h"
-#include "TempMovie.h"
+#include "TempFile.h"
 #include "container/MovieErrors.h"
 #include "container/TVMD.h"
 #include "container/VmdLayout.h"
@@ -94,8 +94,8 @@ TEST(MovieBuilder, SoundHeadersGiveTheLayoutTheyName) {
         EXPECT_EQ(HeaderU16(file, vmd::kFlags), vmd::kFlagHasSound);
         EXPECT_EQ(HeaderU16(file, vmd::kSliceSize), c.rawSliceSize);
         EXPECT_EQ(HeaderU16(file, vmd::kSoundFlags), c.soundFlags);
-        TempMovie temp(file);
-        TVMD movie(temp.Path());
+        TempFile temp(file);
+        TVMD movie(temp.path());
         ASSERT_TRUE(movie.LoadHeader()) << movie.LoadError();
         EXPECT_EQ(movie.GetBitsPerSample(), c.bits);
         EXPECT_EQ(movie.GetChannels(), c.channels);
@@ -205,8 +205,8 @@ TEST(MovieBuilder, PatchesAndCutsMakeBrokenFiles) {
         .AddFrame({RawVideo(a, {0, 0, 3, 3})});
 
     auto load = [](const Bytes& file) {
-        TempMovie temp(file);
-        TVMD movie(temp.Path());
+        TempFile temp(file);
+        TVMD movie(temp.path());
         return movie.LoadHeader();
     };
     EXPECT_FALSE(

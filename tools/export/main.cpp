@@ -46,15 +46,12 @@ void PrintJson(const TVMD& movie) {
               << ", \"slice_count\": " << (sound ? movie.GetSliceCount() : 0) << "}\n";
 }
 
-// Colour components are 4 x the palette's 6-bit values, kept to 8 bits, as
-// the display surface converts them.
+// Colours as the display surface shows them.
 using RgbTable = std::array<std::array<std::uint8_t, 3>, 256>;
 RgbTable PaletteToRgb(const TVMD& movie) {
     RgbTable lut{};
-    for (std::size_t i = 0; i < 256; ++i) {
-        for (std::size_t c = 0; c < 3; ++c)
-            lut[i][c] = static_cast<std::uint8_t>(movie.Palette->Entries[i * 4 + c] * 4);
-    }
+    for (std::size_t i = 0; i < 256; ++i)
+        lut[i] = movie.Palette->Rgb(i);
     return lut;
 }
 

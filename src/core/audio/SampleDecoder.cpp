@@ -1,6 +1,6 @@
 #include "audio/SampleDecoder.h"
 
-#include "container/ByteReader.h"
+#include "container/LittleEndian.h"
 
 namespace orvane {
 

@@ -15,7 +15,7 @@
 // the slot is in range, S >= 1, and an odd interleaved slot's reach into the
 // slot before it never goes below slot 0.
 #include "audio/SampleDecoder.h"
-#include "container/ByteReader.h"
+#include "container/LittleEndian.h"
 #include "container/TVMD.h"
 #include "container/VmdLayout.h"
 
@@ -45,7 +45,7 @@ void TVMD::LoadAudioSlice(std::int32_t slot, bool silent) {
         } else {
             File.ReadAll(d, 2 * s);
         }
-    } else if (SoundFlags() & vmd::kSoundInterleaved16) {
+    } else if (Sound.interleaved) {
         if (silent) {
             std::memset(d, 0, 2 * s);
         } else if (s % 2 == 0) {

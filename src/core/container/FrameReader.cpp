@@ -1,6 +1,6 @@
 // The frame reader: moves to a frame's data and walks its part entries,
 // handing video parts to the video decoder and audio parts to the slice loader.
-#include "ByteReader.h"
+#include "LittleEndian.h"
 #include "MovieErrors.h"
 #include "TVMD.h"
 #include "VmdLayout.h"
@@ -59,14 +59,10 @@ void TVMD::ReadAudioPart(std::uint8_t audioKind) {
         std::uint8_t maskBytes[4];
         File.ReadAll(maskBytes, 4);
         std::uint32_t mask = LoadU32(maskBytes);
-        const std::uint16_t soundFlags = SoundFlags();
-        std::int32_t spare = (soundFlags & vmd::kSoundOneFewer) ? 1 : 0;
-        if (soundFlags & vmd::kSoundLeadingSlice) {
-            ++spare;
+        if (Sound.leadingSlice)
             LoadAudioSlice(0, false);
-        }
         // Masked slices from 32 on have no bit: the shift has filled them with 0.
-        const std::int32_t masked = GetSliceCount() - spare;
+        const std::int32_t masked = GetSliceCount() - static_cast<std::int32_t>(Sound.spareSlots);
         for (std::int32_t j = 0; j < masked; ++j) {
             LoadAudioSlice(j, (mask & 1u) != 0);
             mask >>= 1;

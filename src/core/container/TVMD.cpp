@@ -1,6 +1,6 @@
 #include "TVMD.h"
 
-#include "ByteReader.h"
+#include "LittleEndian.h"
 #include "MovieErrors.h"
 #include "VmdLayout.h"
 
@@ -14,11 +14,6 @@ namespace {
 // costs 3 bytes plus a flag bit. A packed part can never unpack to more than
 // this many times its own size, so a larger unpack buffer is never needed.
 constexpr std::uint64_t kMaxLZExpansion = 88;
-
-std::uint64_t SpareSlots(std::uint16_t soundFlags) {
-    return ((soundFlags & vmd::kSoundOneFewer) ? 1u : 0u) +
-           ((soundFlags & vmd::kSoundLeadingSlice) ? 1u : 0u);
-}
 
 // See MaxUsefulMethodBytes.
 constexpr std::uint64_t kMethodBytesPerPixel = 4;
@@ -62,10 +57,6 @@ TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()) {
     IsOpen = File.Open(path);
 }
 
-TVMD::~TVMD() {
-    File.Close();
-}
-
 std::uint16_t TVMD::HeaderU16(std::size_t offset) const {
     return LoadU16(&Header[offset]);
 }
@@ -89,8 +80,7 @@ std::int32_t TVMD::GetSampleRate() const {
     return HeaderU16(vmd::kSampleRate);
 }
 std::int32_t TVMD::GetSlotBytes() const {
-    std::int32_t bytes = HeaderU16(vmd::kSliceSize) * BitsPerSample / 8;
-    return Stereo ? bytes * 2 : bytes;
+    return static_cast<std::int32_t>(Sound.slotBytes);
 }
 
 bool TVMD::Refuse(std::string reason) {
@@ -142,24 +132,21 @@ bool TVMD::LoadTables(const char*& place) {
         return Refuse("the picture is too large (" + std::to_string(width) + "x" +
                       std::to_string(height) + ")");
     }
+    const SoundShape sound = HasSound()
+                                 ? DeriveSoundShape(HeaderU16(vmd::kSliceSize),
+                                                    HeaderU16(vmd::kSliceCount), SoundFlags())
+                                 : SoundShape{};
     if (HasSound()) {
-        const std::uint16_t soundFlags = SoundFlags();
-        const std::uint64_t sliceCount = HeaderU16(vmd::kSliceCount);
-        const std::uint16_t rawSlice = HeaderU16(vmd::kSliceSize);
-        const std::uint64_t sliceSize = (rawSlice & 0x8000) ? 65536u - rawSlice : rawSlice;
-        if (sliceCount == 0)
+        if (sound.sliceCount == 0)
             return Refuse("the sound has no slices (slice count 0)");
-        if (sliceSize == 0)
+        if (sound.sliceSize == 0)
             return Refuse("the sound has a slice size of 0");
-        if (sliceCount <= SpareSlots(soundFlags)) {
-            return Refuse("the sound's slice count (" + std::to_string(sliceCount) +
+        if (sound.sliceCount <= sound.spareSlots) {
+            return Refuse("the sound's slice count (" + std::to_string(sound.sliceCount) +
                           ") leaves no slot for its initial slices");
         }
-        const bool sixteen = (rawSlice & 0x8000) || (soundFlags & vmd::kSoundInterleaved16);
-        const std::uint64_t slotBytes =
-            sliceSize * (sixteen ? 2u : 1u) * ((soundFlags & vmd::kSoundStereo) ? 2u : 1u);
-        if (sliceCount * slotBytes > kMaxAudioRingBytes) {
-            return Refuse("the sound ring is too large (" + std::to_string(sliceCount * slotBytes) +
+        if (sound.ringBytes > kMaxAudioRingBytes) {
+            return Refuse("the sound ring is too large (" + std::to_string(sound.ringBytes) +
                           " bytes)");
         }
     }
@@ -198,8 +185,6 @@ bool TVMD::LoadTables(const char*& place) {
     FrameData = Buffer(frameDataSize + vmd::kBufferSlack);
     UnpackBuffer = Buffer(videoBufferSize + vmd::kBufferSlack);
 
-    MovieX = HeaderU16(vmd::kOriginX);
-    MovieY = HeaderU16(vmd::kOriginY);
     MovieWidth = static_cast<std::int32_t>(width);
     MovieHeight = static_cast<std::int32_t>(height);
     FrameBuffer = Buffer(width * height);
@@ -209,23 +194,14 @@ bool TVMD::LoadTables(const char*& place) {
 
     if (HeaderU16(vmd::kSampleRate) == 22222)
         StoreU16(&Header[vmd::kSampleRate], 22050);
-    const std::uint16_t rawSlice = HeaderU16(vmd::kSliceSize);
-    if (rawSlice & 0x8000) {
-        StoreU16(&Header[vmd::kSliceSize], static_cast<std::uint16_t>(65536u - rawSlice));
-        BitsPerSample = 16;
-    } else {
-        BitsPerSample = 8;
-    }
-    const std::uint16_t soundFlags = SoundFlags();
-    Channels = (soundFlags & vmd::kSoundInterleaved16) ? 2 : 1;
-    Stereo = (soundFlags & vmd::kSoundStereo) != 0;
-    if (Stereo)
-        Channels = 2;
-    if (soundFlags & vmd::kSoundInterleaved16)
-        BitsPerSample = 16;
+    // From here on the header holds the slice size's magnitude.
+    StoreU16(&Header[vmd::kSliceSize], static_cast<std::uint16_t>(sound.sliceSize));
+    Sound = sound;
+    BitsPerSample = sound.bitsPerSample;
+    Channels = sound.channels;
+    Stereo = sound.stereo;
 
-    AudioRing = Buffer(static_cast<std::size_t>(GetSliceCount()) *
-                       static_cast<std::size_t>(GetSlotBytes()));
+    AudioRing = Buffer(sound.ringBytes);
     AudioSlot = 0;
     return true;
 }

@@ -2,6 +2,12 @@
 // and part tables, the working buffers frames are decoded through, the 8-bit
 // frame image, the audio ring, the palette and the sound decoder's state.
 //
+// Where its methods live:
+//   container/TVMD.cpp          LoadHeader, the header queries
+//   container/FrameReader.cpp   DecodeFrame (walks a frame's parts)
+//   video/VideoPart.cpp         DecodeVideoPart (methods 1, 2, 3; LZ through video/UnpackLZ)
+//   audio/SliceLoader.cpp       LoadAudioSlice (samples through audio/SampleDecoder)
+//
 // Every movie file is untrusted. LoadHeader refuses headers the decoders cannot
 // play safely (the reason is in LoadError); the decoders keep every read inside
 // the bytes read for a part and every write inside FrameBuffer, UnpackBuffer
@@ -10,6 +16,7 @@
 
 #include "Buffer.h"
 #include "MovieFile.h"
+#include "SoundShape.h"
 #include "TPalete.h"
 
 #include <array>
@@ -41,7 +48,6 @@ std::uint64_t MaxUsefulMethodBytes(std::uint64_t pixels);
 class TVMD : public TObject {
   public:
     explicit TVMD(const std::string& path);
-    ~TVMD() override;
     TVMD(const TVMD&) = delete;
     TVMD& operator=(const TVMD&) = delete;
 
@@ -100,8 +106,6 @@ class TVMD : public TObject {
     std::int32_t AudioSlot = 0;
     Buffer AudioRing;
     Buffer FrameBuffer;
-    std::int32_t MovieX = 0;
-    std::int32_t MovieY = 0;
     std::int32_t MovieWidth = 0;
     std::int32_t MovieHeight = 0;
     std::array<std::uint8_t, 814> Header{};
@@ -110,6 +114,8 @@ class TVMD : public TObject {
     // Asked before each part of a frame; when it returns false, DecodeFrame
     // ends at once, leaving the frame part-way (the player stopping).
     std::function<bool()> KeepDecoding;
+    // The sound's shape as LoadHeader derived it (all zero without sound).
+    SoundShape Sound;
 
   private:
     bool Refuse(std::string reason);
@@ -126,13 +132,5 @@ class TVMD : public TObject {
     std::string loadError_;
     std::string decodeIssue_;
 };
-
-// Decodes one sub-run (method 3) of n pixels starting at its 0xFF marker into
-// the frame image at `outPos`; returns the bytes consumed, marker included, or
-// 0 when the sub-run runs past srcEnd. It writes no more than its n pixels:
-// an item reaching past them is cut. Writes outside [frameBegin, frameEnd)
-// are dropped.
-std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::uint8_t* frameBegin,
-                      std::uint8_t* frameEnd, std::ptrdiff_t outPos, std::int32_t n);
 
 } // namespace orvane

@@ -23,7 +23,7 @@
 // any match reaching before the start of the output, take the careful path.
 #include "video/UnpackLZ.h"
 
-#include "container/ByteReader.h"
+#include "container/LittleEndian.h"
 
 #include <algorithm>
 #include <array>

@@ -36,8 +36,11 @@ inline void PutClipped(std::uint8_t* frame, std::ptrdiff_t frameSize, std::ptrdi
     std::memcpy(frame + pos, src, static_cast<std::size_t>(std::min(n, frameSize - pos)));
 }
 
-} // namespace
-
+// Decodes one sub-run (method 3) of n pixels starting at its 0xFF marker into
+// the frame image at `outPos`; returns the bytes consumed, marker included, or
+// 0 when the sub-run runs past srcEnd. It writes no more than its n pixels:
+// an item reaching past them is cut. Writes outside [frameBegin, frameEnd)
+// are dropped.
 std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::uint8_t* frameBegin,
                       std::uint8_t* frameEnd, std::ptrdiff_t outPos, std::int32_t n) {
     // Writes stop at the run's own end as well as the frame's: an item that
@@ -79,6 +82,8 @@ std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::
     } while (written < owed);
     return static_cast<std::size_t>(p - src);
 }
+
+} // namespace
 
 void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd) {
     if (data >= dataEnd)

@@ -1,11 +1,12 @@
-#include "WindowUnpacker.h"
+#include "ReferenceUnpackLZ.h"
 
 #include <array>
 #include <cstddef>
 
-namespace orvane::fuzzing {
+namespace orvane::testing {
 
-std::vector<std::uint8_t> WindowUnpack(std::span<const std::uint8_t> source) {
+std::vector<std::uint8_t> ReferenceUnpackLZ(std::span<const std::uint8_t> source,
+                                            std::size_t capacity) {
     std::vector<std::uint8_t> out;
     std::size_t pos = 0;
     auto left = [&] { return source.size() - pos; };
@@ -34,14 +35,15 @@ std::vector<std::uint8_t> WindowUnpack(std::span<const std::uint8_t> source) {
         window[r] = b;
         r = (r + 1) & 0xFFF;
     };
+    auto full = [&] { return out.size() >= capacity; };
 
-    while (owed > 0) {
+    while (owed > 0 && !full()) {
         if (left() < 1)
             return out;
         const std::uint8_t flags = source[pos++];
         for (int bit = 0; bit < 8 && owed > 0; ++bit) {
             if (flags >> bit & 1) {
-                if (left() < 1)
+                if (left() < 1 || full())
                     return out;
                 put(source[pos++]);
                 --owed;
@@ -59,7 +61,7 @@ std::vector<std::uint8_t> WindowUnpack(std::span<const std::uint8_t> source) {
                 length = source[pos++] + 18u;
             }
             std::size_t p = b0 | (b1 & 0xF0) << 4;
-            for (std::size_t i = 0; i < length; ++i, p = (p + 1) & 0xFFF)
+            for (std::size_t i = 0; i < length && !full(); ++i, p = (p + 1) & 0xFFF)
                 put(window[p]);
             owed -= static_cast<std::int64_t>(length);
         }
@@ -67,4 +69,4 @@ std::vector<std::uint8_t> WindowUnpack(std::span<const std::uint8_t> source) {
     return out;
 }
 
-} // namespace orvane::fuzzing
+} // namespace orvane::testing
