@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -138,6 +139,18 @@ TEST(ExportCli, FilesThatAreNotMoviesOrCannotBeWrittenSayWhy) {
         EXPECT_EQ(r.exitCode, 1) << c.args;
         EXPECT_EQ(r.err, "orvane-export: " + c.line + "\n");
     }
+}
+
+TEST(ExportCli, ADeviceOrAPipeIsWrittenToAndNeverReplaced) {
+    // A FIFO stands for /dev/null, /dev/stdout or a pipe into another program.
+    TempFile movie(SoundMovie());
+    const auto fifo = movie.dir() / "frames.pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reader = std::async(std::launch::async, [&] { return ReadWholeFile(fifo.string()); });
+    const RunResult r = Export("--video " + fifo.string() + " " + movie.path(), movie);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(reader.get().size(), 2u * 1 * 3 * 2) << "two frames of 2x1 RGB";
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(ExportCli, AFailedExportLeavesNoOutputBehind) {

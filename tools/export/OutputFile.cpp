@@ -24,14 +24,27 @@ bool OutputFile::Fail(int code) {
 
 bool OutputFile::Create(const std::string& path) {
     path_ = path;
-    // A directory (or anything else that is not a file) cannot be replaced
-    // by the rename; say so now rather than after the whole export.
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::is_directory(status))
         return Fail(EISDIR);
-    std::filesystem::path dir = std::filesystem::path(path).parent_path();
-    std::string name = ((dir.empty() ? std::filesystem::path(".") : dir) /
-                        ("." + std::filesystem::path(path).filename().string() + ".XXXXXX"))
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // A device, a FIFO or a socket (/dev/null, /dev/stdout, a pipe to
+        // another program) is written to directly: it must never be replaced
+        // by a file, and there is nothing partial to remove from it.
+        file_ = std::fopen(path.c_str(), "wb");
+        return file_ != nullptr || Fail(errno);
+    }
+    // A link to a file: the file it names is replaced, the link stays.
+    if (fs::is_symlink(fs::symlink_status(path, ec))) {
+        const fs::path target = fs::canonical(path, ec);
+        if (!ec)
+            path_ = target.string();
+    }
+    const fs::path dir = fs::path(path_).parent_path();
+    std::string name = ((dir.empty() ? fs::path(".") : dir) /
+                        ("." + fs::path(path_).filename().string() + ".XXXXXX"))
                            .string();
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
@@ -73,6 +86,8 @@ bool OutputFile::Commit() {
         return Fail(flushCode);
     if (!closed)
         return Fail(closeCode);
+    if (tempPath_.empty())
+        return true; // written in place
     if (std::rename(tempPath_.c_str(), path_.c_str()) != 0)
         return Fail(errno);
     tempPath_.clear();

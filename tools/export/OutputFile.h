@@ -1,7 +1,9 @@
 // An output file written under a temporary name beside its final one and
 // renamed into place only once it is complete, so that a failed export never
 // leaves a partial file behind: until Commit succeeds, destroying the object
-// removes what it wrote. Failures carry the operating system's reason.
+// removes what it wrote. A path that names a device, a FIFO or a socket
+// (/dev/null, a pipe) is written directly and never replaced. Failures carry
+// the operating system's reason.
 #pragma once
 
 #include <cstdio>
