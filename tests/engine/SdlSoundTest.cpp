@@ -143,14 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
         SoundCase{"Mono8", SoundLayout::Mono8, 0, 0},
         SoundCase{"Stereo16", SoundLayout::Stereo16, 0, 0},
         SoundCase{"Mono16LeadingSliceDropped", SoundLayout::Mono16, vmd::kSoundLeadingSlice, 1},
-        // 9, 13, 10 and 27 ms slots at 22050 Hz; 441
-        // interleaved samples end a slot inside a
-        // sample frame (an even count of hand-overs
-        // makes the sound end on a whole one).
-        SoundCase{"Mono16Slots9ms", SoundLayout::Mono16, 0, 0, 198, 40, 80},
-        SoundCase{"Interleaved16Slots13ms", SoundLayout::Interleaved16, 0, 0, 588, 6, 61},
-        SoundCase{"Interleaved16OddSlots10ms", SoundLayout::Interleaved16, 0, 0, 441, 6, 81},
-        SoundCase{"Stereo16Slots27ms", SoundLayout::Stereo16, 0, 0, 600, 6, 41}),
+        // 9, 13, 10 and 27 ms slots at 22050 Hz, in rings of 16 slots (enough to ride out
+        // a busy machine, too few to hide lost buffers); 441 interleaved samples end a slot inside
+        // a sample frame (an even count of hand-overs makes the sound end on a whole one).
+        SoundCase{"Mono16Slots9ms", SoundLayout::Mono16, 0, 0, 198, 16, 241},
+        SoundCase{"Interleaved16Slots13ms", SoundLayout::Interleaved16, 0, 0, 588, 16, 161},
+        SoundCase{"Interleaved16OddSlots10ms", SoundLayout::Interleaved16, 0, 0, 441, 16, 201},
+        SoundCase{"Stereo16Slots27ms", SoundLayout::Stereo16, 0, 0, 600, 16, 41}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class SampleMovieSound : public ::testing::TestWithParam<const char*> {};
