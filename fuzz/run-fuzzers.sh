@@ -64,7 +64,11 @@ run_fuzzers() {
         corpus="$work/corpus/$t"
         mkdir -p "$corpus"
         if [[ -d $build/fuzz/seeds/$t ]]; then cp -r "$build/fuzz/seeds/$t/." "$corpus/"; fi
-        mapfile -t files < <(regression_files "$t")
+        # Large regression inputs (whole heavy movies) were run above; mutating
+        # them would spend the fuzzing time on a few slow inputs.
+        mapfile -t files < <(regression_files "$t" | while read -r f; do
+            (($(stat -c %s "$f") <= 65536)) && echo "$f"
+        done)
         if ((${#files[@]} > 0)); then cp "${files[@]}" "$corpus/"; fi
         artifacts="$build/fuzz/artifacts/$t"
         mkdir -p "$artifacts"
