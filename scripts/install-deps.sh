@@ -9,8 +9,10 @@ set -euo pipefail
 packages=(
   # build, and the formatting check
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
+  # the Debian package: dependencies from the linked libraries, metainfo check
+  dpkg-dev appstream
   # libraries
-  qt6-base-dev libsdl2-dev libpng-dev
+  qt6-base-dev libsdl2-dev libpng-dev libgif-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev zlib1g-dev python3
   # a real X server and sound server for the end-to-end tests

@@ -6,6 +6,8 @@
 #   2. the same tests (but the end-to-end ones) under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the threaded playback tests under ThreadSanitizer;
 #   4. each libFuzzer target for a short, bounded time (clang, ASan + UBSan);
+#   and after the plain build, the Debian package: built, its dependencies
+#   checked, unpacked and its programs run;
 # and first of all, that every C++ file is formatted as .clang-format says.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -43,6 +45,9 @@ if [ -d "$samples" ]; then
     rm -f "$out/$name.rgb"
   done
 fi
+
+step "the Debian package: build, check, unpack and run"
+bash scripts/check-package.sh build/ci-plain
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build/ci-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON -DORVANE_SANITIZE=address

@@ -14,6 +14,7 @@
 #include "container/MovieErrors.h"
 #include "engine/DisplaySurface.h"
 #include "engine/PlaybackState.h"
+#include "engine/Seeking.h"
 #include "engine/WaveOut.h"
 #include "platform/AutoResetEvent.h"
 #include "platform/MessageBox.h"
@@ -23,6 +24,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace orvane {
 
@@ -48,6 +50,11 @@ struct PlaySession {
     WaveDeviceFactory deviceFactory;
     std::shared_ptr<AutoResetEvent> BufferDoneEvent = std::make_shared<AutoResetEvent>();
     std::shared_ptr<WaveOutState> wave = std::make_shared<WaveOutState>();
+    // Random access: the movie's snapshots, and the frame a seek asks for
+    // (-1: none), which also wakes a paused thread.
+    std::shared_ptr<SnapshotIndex> snapshots;
+    std::atomic<std::int32_t> seekRequest{-1};
+    AutoResetEvent seekEvent;
 
     // Held while the thread touches the window, the surface or shared state;
     // StopPlayback takes it to abandon the session.
@@ -97,20 +104,43 @@ class EndSignal {
     PlaySession& s_;
 };
 
+bool SeekPending(const PlaySession& s) {
+    return s.seekRequest.load() >= 0;
+}
+
 // Holds still while Paused is set, with the device paused. False when a stop
 // came during the pause (the device then stays paused; the end closes it).
+// A seek request ends the hold early, with the device still paused.
 bool HoldWhilePaused(PlaySession& s, bool withSound, bool resumeDevice) {
     if (!Paused.load())
         return true;
     if (withSound)
         PauseWaveOut(*s.wave);
-    while (Paused.load() && KeepPlaying(s))
-        std::this_thread::sleep_for(kPausePoll);
+    while (Paused.load() && KeepPlaying(s) && !SeekPending(s))
+        s.seekEvent.Wait(kPausePoll);
     if (!KeepPlaying(s))
         return false;
-    if (withSound && resumeDevice)
+    if (withSound && resumeDevice && !Paused.load())
         RestartWaveOut(*s.wave);
     return true;
+}
+
+// Goes to frame n: the device gives back everything it holds, the movie is
+// brought to n with its ring primed and that sound queued, and the device
+// runs on unless paused. The reset's finished buffers are not counted.
+void SeekInPlayback(PlaySession& s, TVMD& movie, std::int32_t n, bool withSound) {
+    if (withSound) {
+        PauseWaveOut(*s.wave);
+        ResetWaveOut(*s.wave);
+    }
+    // The seek runs whole: a frame cut short by a stop could end up in the
+    // snapshots that later seeks start from.
+    auto keepDecoding = std::exchange(movie.KeepDecoding, nullptr);
+    SeekTo(movie, s.snapshots.get(), n);
+    movie.KeepDecoding = std::move(keepDecoding);
+    s.BufferDoneEvent->Reset();
+    if (withSound && !Paused.load())
+        RestartWaveOut(*s.wave);
 }
 
 // At the natural end: lets the device play what is still queued rather than
@@ -119,7 +149,7 @@ bool HoldWhilePaused(PlaySession& s, bool withSound, bool resumeDevice) {
 void LetQueuedSoundPlay(PlaySession& s) {
     const auto bound = std::chrono::milliseconds(WaveRingDurationMs(*s.wave)) + kDrainSlack;
     auto deadline = Clock::now() + bound;
-    while (KeepPlaying(s) && WaveOutBusy(*s.wave)) {
+    while (KeepPlaying(s) && WaveOutBusy(*s.wave) && !SeekPending(s)) {
         if (Paused.load()) {
             if (!HoldWhilePaused(s, true, true))
                 return;
@@ -180,19 +210,40 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
         if (withSound)
             PauseWaveOut(*s->wave);
 
+        // True when frame `frame` is already decoded and shown: a seek while
+        // paused, which waits for its frame's buffer only after the resume.
+        bool shown = false;
         for (;;) {
             if (!KeepPlaying(*s))
                 break;
-            if (movie->GetFrameCount() <= frame)
+            if (movie->GetFrameCount() <= frame) {
+                // The frames ran out: the queued sound plays out, unless a
+                // seek brings the movie back meanwhile.
+                if (withSound)
+                    LetQueuedSoundPlay(*s);
+                if (!SeekPending(*s) || !KeepPlaying(*s))
+                    break;
+            }
+            if (!HoldWhilePaused(*s, withSound, frame > 0 || shown))
                 break;
-            if (!HoldWhilePaused(*s, withSound, frame > 0))
-                break;
-            movie->DecodeFrame(frame);
-            if (!KeepPlaying(*s))
-                break; // the stop may have cut the frame short
-            if (frame == 0 && withSound)
-                RestartWaveOut(*s->wave);
-            {
+            // The request stays pending until its frame is shown, so that a
+            // step counted from SeekTargetOrShownFrame never sees the frame
+            // before it; a newer request made meanwhile stays for the next turn.
+            const std::int32_t seek = s->seekRequest.load();
+            if (seek >= 0) {
+                frame = std::clamp(seek, 0, movie->GetFrameCount() - 1);
+                SeekInPlayback(*s, *movie, frame, withSound);
+                // The buffers the seek gave back let no frame through.
+                countedBuffers = buffersDone->load();
+                shown = false;
+            } else if (!shown) {
+                movie->DecodeFrame(frame);
+                if (!KeepPlaying(*s))
+                    break; // the stop may have cut the frame short
+                if (frame == 0 && withSound)
+                    RestartWaveOut(*s->wave);
+            }
+            if (!shown) {
                 std::lock_guard lock(s->lock);
                 if (s->abandoned)
                     break;
@@ -202,7 +253,19 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
                 const DisplayMode mode =
                     ModeFromFlags(InterlacedMode.load(), DoubleHeightMode.load());
                 PresentFrame(Display, s->window, movie.get(), mode, resize);
+                ShownFrame.store(frame);
+                if (seek >= 0)
+                    CurrentFrame.store(frame);
             }
+            if (seek >= 0) {
+                std::int32_t taken = seek;
+                s->seekRequest.compare_exchange_strong(taken, -1);
+            }
+            if (Paused.load() && seek >= 0) {
+                shown = true;
+                continue;
+            }
+            shown = false;
             // A finished buffer and a time-out are alike. Every finished
             // buffer lets one frame through, also when several finished
             // together (the event counts them as one): otherwise the queue
@@ -230,8 +293,6 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
 
     // The end. The frames ran out when nothing asked the thread to stop.
     const bool ranOut = readError.empty() && KeepPlaying(*s);
-    if (ranOut && withSound)
-        LetQueuedSoundPlay(*s);
     {
         std::lock_guard lock(s->lock);
         if (!s->abandoned && Playing.load() && (ranOut || !readError.empty()) && s->window)
@@ -244,6 +305,7 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
         std::lock_guard lock(s->lock);
         if (!s->abandoned) {
             Playing.store(false);
+            ShownFrame.store(-1);
             FreeDisplay(Display);
             ClearCurrentMovieIf(movie.get());
             std::lock_guard waveLock(s->wave->lock);
@@ -280,13 +342,15 @@ void StartPlayThread() {
     if (!movie)
         return;
     auto s = std::make_shared<PlaySession>();
-    s->movie = std::move(movie);
+    s->movie = movie;
     s->window = GetMainWindow();
     s->deviceFactory = CurrentWaveDeviceFactory();
+    s->snapshots = SnapshotsFor(movie);
     // Playing is set before the thread exists, so a stop that comes before the
     // thread has begun (a second Play right after the first) is never lost.
     Playing.store(true);
     CurrentFrame.store(0);
+    ShownFrame.store(-1);
     std::lock_guard lock(slotLock);
     try {
         PlayThread.thread = std::thread(PlayThreadProc, s);
@@ -294,6 +358,7 @@ void StartPlayThread() {
         Playing.store(false);
         throw;
     }
+    StartSnapshotBuilder(movie);
     PlayThread.session = std::move(s);
 }
 
@@ -309,6 +374,7 @@ void StopPlayback() {
     if (slot.session)
         Playing.store(false);
     Paused.store(false);
+    StopSnapshotBuilder();
 
     if (slot.session) {
         PlaySession& s = *slot.session;
@@ -382,6 +448,24 @@ bool WaitForPlayThreadEnd(std::chrono::milliseconds timeout) {
 
 std::int32_t LastDroppedSlices() {
     return lastDroppedSlices.load();
+}
+
+} // namespace orvane
+
+namespace orvane {
+
+void RequestSeek(std::int32_t frame) {
+    auto s = CurrentSession();
+    if (!s || frame < 0)
+        return;
+    s->seekRequest.store(frame);
+    s->seekEvent.Signal();
+}
+
+std::int32_t SeekTargetOrShownFrame() {
+    auto s = CurrentSession();
+    const std::int32_t pending = s ? s->seekRequest.load() : -1;
+    return pending >= 0 ? pending : ShownFrame.load();
 }
 
 } // namespace orvane

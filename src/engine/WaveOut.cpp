@@ -119,6 +119,12 @@ void PauseWaveOut(WaveOutState& state) {
         state.WaveOut->Pause();
 }
 
+void ResetWaveOut(WaveOutState& state) {
+    std::lock_guard lock(state.lock);
+    if (state.WaveOut)
+        state.WaveOut->Reset();
+}
+
 void RestartWaveOut(WaveOutState& state) {
     std::lock_guard lock(state.lock);
     if (state.WaveOut)

@@ -62,6 +62,9 @@ void QueueWaveBuffer(WaveOutState& state, std::int32_t slot, std::int32_t bytes,
                      std::uint8_t* data);
 
 void PauseWaveOut(WaveOutState& state);
+// Gives back every buffer the device holds (each reported done); the device
+// stays open with nothing queued, for a seek.
+void ResetWaveOut(WaveOutState& state);
 void RestartWaveOut(WaveOutState& state);
 
 bool WaveOutIsOpen(WaveOutState& state);

@@ -4,7 +4,9 @@
 #include "ChooseMovieFile.h"
 #include "Commands.h"
 #include "DisplayWidget.h"
+#include "PositionOverlay.h"
 #include "QtMessageBox.h"
+#include "SeekKeys.h"
 #include "ShellState.h"
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
@@ -30,6 +32,7 @@ constexpr int kStartHeight = 200;
 MainWindow::MainWindow()
     : display_(new DisplayWidget), menu_(menuBar(), [this](int command) { OnCommand(command); }) {
     setCentralWidget(display_);
+    new SeekKeys(this, new PositionOverlay(display_));
     SetWindowTitle(kProgramTitle);
     SetTitle(kProgramTitle);
     // The window starts 320 x 200 with its menu bar; the first frame shown

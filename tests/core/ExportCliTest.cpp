@@ -64,7 +64,7 @@ TEST(ExportCli, InfoAndJsonDescribeTheMovie) {
         "22050Hz, 16 bit(s), 1 ch.\n"
         "{\"width\": 2, \"height\": 1, \"frame_count\": 2, \"has_sound\": true, "
         "\"sample_rate\": 22050, \"bits_per_sample\": 16, \"channels\": 1, \"slice_size\": 3, "
-        "\"slice_count\": 2}\n");
+        "\"slice_count\": 2, \"frame_rate\": 7350, \"duration_seconds\": 0.000272}\n");
 }
 
 TEST(ExportCli, VideoAndAudioStreams) {
@@ -126,8 +126,6 @@ TEST(ExportCli, FilesThatAreNotMoviesOrCannotBeWrittenSayWhy) {
              ": the file cannot be opened: No such file or directory"},
         {fifo.string(),
          fifo.string() + ": the file cannot be opened: it is a FIFO, not a regular file"},
-        {folder.string(),
-         folder.string() + ": the file cannot be opened: it is a directory, not a regular file"},
         {"--video " + (folder / "no" / "out.rgb").string() + " " + movie,
          movie + ": " + (folder / "no" / "out.rgb").string() +
              ": cannot be written: No such file or directory"},

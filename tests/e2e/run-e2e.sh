@@ -11,6 +11,8 @@
 #     menu with the keyboard, in Double height (client area twice as high);
 #   - the sound that reached the sound server matches orvane-export --audio
 #     (in one of the two playings);
+#   - paused, Home and ten presses of Right show frame 10 exactly once the
+#     position overlay has gone (the mouse away from the picture);
 #   - the window carries the program's icon and cannot be resized;
 #   - File/Exit ends the player with exit code 0;
 #   - "/?" shows the About box with no main window and exits 0;
@@ -108,17 +110,26 @@ menu() {
   keys Down "$@"
 }
 
-screenshot_matches() {  # name rowstep
-  local geometry
+screenshot_matches() {  # name rowstep [frame, default the last]
+  local geometry frame=${3:-$((FRAMES - 1))}
   geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || { fail "$1: no window geometry"; return; }
   eval "$geometry"
   import -window "$WINDOW" -depth 8 "rgb:$WORK/$1.rgb" && import -window "$WINDOW" "$WORK/$1.png"
-  if "$COMPARE" frame "$WORK/video.rgb" "$MOVIE_W" "$MOVIE_H" $((FRAMES - 1)) \
+  if "$COMPARE" frame "$WORK/video.rgb" "$MOVIE_W" "$MOVIE_H" "$frame" \
        "$WORK/$1.rgb" "$WIDTH" "$HEIGHT" "$2"; then
-    pass "$1: the client area shows the last frame as decoded"
+    pass "$1: the client area shows frame $frame as decoded"
   else
     fail "$1: the client area differs from the decoded frame (screenshot $1.png)"
   fi
+}
+# True when the client area shows frame $1 at normal size (no verdict).
+frame_shown() {
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || return 1
+  eval "$geometry"
+  import -window "$WINDOW" -depth 8 "rgb:$WORK/probe.rgb" &&
+    "$COMPARE" frame "$WORK/video.rgb" "$MOVIE_W" "$MOVIE_H" "$1" \
+      "$WORK/probe.rgb" "$WIDTH" "$HEIGHT" 1 > /dev/null 2>&1
 }
 
 # --- The movie and what it decodes to ---------------------------------------
@@ -250,6 +261,28 @@ else
   fail "the window's size hints let the user resize it (minimum '$least', maximum '$most')"
 fi
 
+# --- Paused, step from the first frame to frame 10 ---------------------------
+xdotool mousemove 1020 760    # away from the picture: no overlay
+xdotool windowfocus --sync "$WINDOW" 2> /dev/null
+xdotool key alt+p        # Play
+find_window 10 "demo.vmd [Playing]" > /dev/null || fail "Play did not start the movie again"
+xdotool key alt+s        # Stop: pauses
+if find_window 10 "demo.vmd [Stopped]" > /dev/null; then
+  xdotool key --delay 120 Home Right Right Right Right Right Right Right Right Right Right
+  # The overlay goes 2 s after the last key; on a busy machine its repaint
+  # may come a moment later, so the shot is retried for a few seconds.
+  sleep 2
+  for try in 1 2 3 4 5 6; do
+    frame_shown 10 && break
+    sleep 0.5
+  done
+  screenshot_matches step-10 1 10
+  xdotool key alt+p      # resume: it plays on to its end
+  find_window 10 "demo.vmd [Playing]" > /dev/null &&
+    find_window "$PLAY_SECONDS" "demo.vmd [Stopped]" > /dev/null || fail "the resumed movie did not end"
+else
+  fail "Stop did not pause the movie"
+fi
 menu 3 d                 # Options / Double height
 start_capture capture2.raw
 xdotool key alt+p        # Play: the movie again from its first frame

@@ -11,13 +11,18 @@
 #include "audio/SampleDecoder.h"
 #include "container/VmdLayout.h"
 #include "engine/Playback.h"
+#include "engine/Seeking.h"
 #include "platform/sdl/SdlWaveDevice.h"
+
+#include "AudioCapture.h"
+#include "StudyMovie.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -204,6 +209,86 @@ TEST(SdlWaveDevice, RefusesRatesAndBuffersItCannotPlaySteadily) {
         EXPECT_EQ(device->Open(format, [](WaveMessage) {}), c.opens)
             << c.rate << " Hz, buffers of " << c.bufferFrames << " frames";
         device->Close();
+    }
+}
+
+// What orvane-export --audio --from `from` writes: the sound a seek to `from`
+// plays, to the movie's end.
+Bytes SoundOfASeek(const std::string& moviePath, std::int32_t from) {
+    TVMD movie(moviePath);
+    EXPECT_TRUE(movie.LoadHeader());
+    Bytes sound;
+    AudioCapture capture(
+        [&](const std::uint8_t* d, std::size_t n) { sound.insert(sound.end(), d, d + n); });
+    movie.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
+        capture.OnSlice(slot, bytes, data);
+    };
+    DecodeRange(movie, nullptr, from, movie.GetFrameCount() - 1, nullptr);
+    capture.Finish();
+    return sound;
+}
+
+Bytes WithoutTrailingSilence(Bytes pcm, std::size_t block, std::uint8_t silence) {
+    while (pcm.size() >= block &&
+           std::all_of(pcm.end() - static_cast<std::ptrdiff_t>(block), pcm.end(),
+                       [&](std::uint8_t b) { return b == silence; }))
+        pcm.resize(pcm.size() - block);
+    return pcm;
+}
+
+TEST(SdlSeek, AfterASeekTheDeviceGetsTheSoundOfTheSeekToTheEnd) {
+    for (const auto layout : {SoundLayout::Stereo16, SoundLayout::Interleaved16}) {
+        StudyMovieSpec spec;
+        spec.frames = 40;
+        spec.width = 32;
+        spec.height = 16;
+        spec.sound = layout;
+        spec.sliceSize = layout == SoundLayout::Interleaved16 ? 1471 : 1470;
+        spec.sliceCount = 6;
+        spec.varied = false;
+        auto disk = LoadFromBytes(BuildStudyMovie(spec));
+        ASSERT_TRUE(disk.movie);
+        const std::size_t block = static_cast<std::size_t>(disk.movie->GetChannels() * 2);
+        const std::size_t slot = static_cast<std::size_t>(disk.movie->GetSlotBytes());
+        constexpr std::int32_t kTarget = 25;
+
+        const auto raw = disk.file->dir() / "played.raw";
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", raw.string().c_str(), 1);
+        SetMainWindow(nullptr);
+        SetWaveDeviceFactory(MakeSdlWaveDevice);
+        SetCurrentMovie(disk.movie);
+        DisplayResize = true;
+        Paused = false;
+        StartPlayThread();
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (ShownFrame.load() < 5 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(2ms);
+        ASSERT_GE(ShownFrame.load(), 5);
+        RequestSeek(kTarget);
+        EXPECT_TRUE(WaitForPlayThreadEnd(30s));
+        StopPlayback();
+        SetWaveDeviceFactory(nullptr);
+        SetCurrentMovie(nullptr);
+        EXPECT_EQ(LastDroppedSlices(), 0);
+
+        const Bytes played = WithoutTrailingSilence(ReadWholeFile(raw.string()), block, 0);
+        const Bytes wanted =
+            WithoutTrailingSilence(SoundOfASeek(disk.file->path(), kTarget), block, 0);
+        ASSERT_FALSE(wanted.empty());
+        // The seek's first slot comes later in the movie than anything heard
+        // before the seek: from there on the device must play the seek's
+        // sound, all of it, and then nothing but silence.
+        const auto start = std::search(played.begin(), played.end(), wanted.begin(),
+                                       wanted.begin() + static_cast<std::ptrdiff_t>(slot));
+        ASSERT_NE(start, played.end()) << "the seek's sound never started";
+        const Bytes heard(start, played.end());
+        ASSERT_EQ(heard.size(), wanted.size()) << "the device played " << heard.size()
+                                               << " bytes from the seek on, not " << wanted.size();
+        const auto mismatch = std::mismatch(wanted.begin(), wanted.end(), heard.begin());
+        EXPECT_EQ(mismatch.first, wanted.end())
+            << "first difference at byte " << (mismatch.first - wanted.begin()) << " of "
+            << wanted.size();
     }
 }
 

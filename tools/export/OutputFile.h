@@ -1,9 +1,8 @@
-// An output file written under a temporary name beside its final one and
-// renamed into place only once it is complete, so that a failed export never
-// leaves a partial file behind: until Commit succeeds, destroying the object
-// removes what it wrote. A path that names a device, a FIFO or a socket
-// (/dev/null, a pipe) is written directly and never replaced. Failures carry
-// the operating system's reason.
+// An output file that appears only when it is complete: it is written under a
+// temporary name in the same folder and renamed to its own name by Commit().
+// Destroyed without a successful Commit(), it removes what it wrote. A path
+// naming a device, a FIFO or a socket (/dev/null, a pipe into another
+// program) is written directly and never replaced.
 #pragma once
 
 #include <cstdio>
@@ -18,23 +17,19 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the temporary file; false when it cannot (Error() says why).
-    bool Create(const std::string& path);
+    // Creates the temporary file; returns an empty string or the reason it failed.
+    std::string Open(const std::string& path);
     std::FILE* Stream() const { return file_; }
-    // Writes n bytes; false on a failure (Error() says why).
-    bool Write(const void* data, std::size_t n);
-    // Flushes, closes and renames the file to its final name.
-    bool Commit();
-    // "cannot be written: <reason>".
-    const std::string& Error() const { return error_; }
+    int Descriptor() const;
+    // Closes the stream and gives the file its name; an empty string or the reason.
+    std::string Commit();
+    // Closes and removes the temporary file.
+    void Discard();
 
   private:
-    bool Fail(int code);
-
-    std::FILE* file_ = nullptr;
     std::string path_;
     std::string tempPath_;
-    std::string error_;
+    std::FILE* file_ = nullptr;
 };
 
 } // namespace orvane

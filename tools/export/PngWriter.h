@@ -1,12 +1,26 @@
+// Frames as 8-bit palette PNG files: the frame's colour indices as they are,
+// with the palette the display shows them in (cut after the highest index the
+// frame uses). Rows are stored unfiltered, which suits indexed pictures and is
+// fast; `level` is zlib's, 0 (stored) to 9 (smallest), level 1 (the fastest)
+// with run-length matches only.
 #pragma once
+
+#include "FrameImage.h"
 
 #include <cstdint>
 #include <string>
 
 namespace orvane {
 
-// Writes an RGB24 picture (rows top first, no padding) as a PNG file; returns
+struct IndexedPicture {
+    const std::uint8_t* indices = nullptr; // rows top first, `width` bytes each
+    int width = 0;
+    int height = 0;
+    const DisplayPalette* palette = nullptr;
+};
+
+// Writes the picture as a PNG file at `path` (complete or not at all); returns
 // an empty string on success, else the reason.
-std::string WritePng(const std::string& path, const std::uint8_t* rgb, int width, int height);
+std::string WritePalettePng(const std::string& path, const IndexedPicture& picture, int level);
 
 } // namespace orvane

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace orvane {
 
@@ -17,9 +19,17 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 }
 } // namespace
 
+bool WavWriter::Put(const void* data, std::size_t n) {
+    errno = 0;
+    if (n == 0 || std::fwrite(data, 1, n, out_.Stream()) == n)
+        return true;
+    error_ = std::string("cannot be written: ") + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+}
+
 bool WavWriter::Open(const std::string& path, int channels, int sampleRate, int bitsPerSample) {
-    if (!out_.Create(path)) {
-        error_ = out_.Error();
+    if (std::string why = out_.Open(path); !why.empty()) {
+        error_ = "cannot be written: " + why;
         return false;
     }
     const auto ch = static_cast<std::uint32_t>(channels);
@@ -37,11 +47,7 @@ bool WavWriter::Open(const std::string& path, int channels, int sampleRate, int 
     Put16(&h[32], blockAlign);
     Put16(&h[34], bits);
     std::copy_n("data", 4, h.begin() + 36);
-    if (!out_.Write(h.data(), h.size())) {
-        error_ = out_.Error();
-        return false;
-    }
-    return true;
+    return Put(h.data(), h.size());
 }
 
 bool WavWriter::Write(const std::uint8_t* data, std::size_t n) {
@@ -49,10 +55,8 @@ bool WavWriter::Write(const std::uint8_t* data, std::size_t n) {
         error_ = "the sound is longer than a WAV file can hold (4 GiB)";
         return false;
     }
-    if (!out_.Write(data, n)) {
-        error_ = out_.Error();
+    if (!Put(data, n))
         return false;
-    }
     dataBytes_ += n;
     return true;
 }
@@ -61,16 +65,26 @@ bool WavWriter::Finish() {
     std::uint8_t sizes[4];
     const auto data = static_cast<std::uint32_t>(dataBytes_);
     const std::uint8_t pad = 0; // chunks are padded to an even size
-    bool ok = (dataBytes_ & 1) == 0 || out_.Write(&pad, 1);
+    if ((dataBytes_ & 1) != 0 && !Put(&pad, 1))
+        return false;
     std::FILE* f = out_.Stream();
     Put32(sizes, 36 + data + static_cast<std::uint32_t>(dataBytes_ & 1));
-    ok = ok && std::fseek(f, 4, SEEK_SET) == 0 && out_.Write(sizes, 4);
+    if (std::fseek(f, 4, SEEK_SET) != 0 || !Put(sizes, 4))
+        return Fail();
     Put32(sizes, data);
-    ok = ok && std::fseek(f, 40, SEEK_SET) == 0 && out_.Write(sizes, 4);
-    ok = ok && out_.Commit();
-    if (!ok)
-        error_ = out_.Error().empty() ? "cannot be written" : out_.Error();
-    return ok;
+    if (std::fseek(f, 40, SEEK_SET) != 0 || !Put(sizes, 4))
+        return Fail();
+    if (std::string why = out_.Commit(); !why.empty()) {
+        error_ = "cannot be written: " + why;
+        return false;
+    }
+    return true;
+}
+
+bool WavWriter::Fail() {
+    if (error_.empty())
+        error_ = std::string("cannot be written: ") + std::strerror(errno != 0 ? errno : EIO);
+    return false;
 }
 
 } // namespace orvane

@@ -17,7 +17,8 @@ constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36 - 1;
 
 class WavWriter {
   public:
-    // Creates the file; false when it cannot be (Error() says why).
+    // Creates the file; false when it cannot be (Error() says why: "cannot be
+    // written: <reason>").
     bool Open(const std::string& path, int channels, int sampleRate, int bitsPerSample);
     // False, with nothing written, when the sound would grow past
     // kMaxWavDataBytes; false too when the write fails.
@@ -27,6 +28,9 @@ class WavWriter {
     const std::string& Error() const { return error_; }
 
   private:
+    bool Put(const void* data, std::size_t n);
+    bool Fail();
+
     OutputFile out_;
     std::uint64_t dataBytes_ = 0;
     std::string error_;

@@ -53,7 +53,7 @@ std::uint64_t TVMD::PartUsefulBytes(int method) const {
     return MaxUsefulMethodBytes(landing);
 }
 
-TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()) {
+TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()), path_(path) {
     IsOpen = File.Open(path);
 }
 

@@ -1,0 +1,32 @@
+#include "FrameRange.h"
+
+#include "container/TVMD.h"
+
+namespace orvane {
+
+std::optional<FrameRange> ResolveFrameRange(std::optional<std::int32_t> from,
+                                            std::optional<std::int32_t> to, std::int32_t frameCount,
+                                            std::string& error) {
+    FrameRange range{from.value_or(0), frameCount - 1};
+    if (to && *to < range.last)
+        range.last = *to;
+    if (from && *from >= frameCount) {
+        error = "--from " + std::to_string(*from) + " is past the last frame (the movie has " +
+                std::to_string(frameCount) + " frames, numbered from 0)";
+        return std::nullopt;
+    }
+    return range;
+}
+
+void RangeDecoder::Run(const std::function<void(std::int32_t n, bool firstIssue)>& emit) {
+    for (std::int32_t n = 0; n <= range_.last; ++n) {
+        emitting_ = n >= range_.first;
+        const bool clean = movie_.DecodeIssue().empty();
+        movie_.DecodeFrame(n);
+        if (emitting_)
+            emit(n, clean && !movie_.DecodeIssue().empty());
+    }
+    emitting_ = false;
+}
+
+} // namespace orvane

@@ -1,0 +1,50 @@
+// Frames as one looping animated GIF (giflib). The first frame is whole and
+// its palette is the global colour table; each later frame is the smallest
+// rectangle whose shown colours changed, with its own colour table only when
+// its palette differs from the global one. Unchanged pixels stay on the canvas
+// (no disposal, no transparency), so every GIF frame decodes to exactly the
+// movie frame. Delays are in hundredths of a second, as the caller computes
+// them.
+//
+// The file appears only when Finish() succeeds; a writer destroyed before
+// that removes what it wrote.
+#pragma once
+
+#include "FrameImage.h"
+#include "OutputFile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GifFileType;
+
+namespace orvane {
+
+class GifWriter {
+  public:
+    GifWriter() = default;
+    ~GifWriter();
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+
+    // Each returns an empty string on success, else the reason.
+    std::string Open(const std::string& path, int width, int height);
+    std::string AddFrame(const std::uint8_t* indices, const DisplayPalette& palette,
+                         int delayCentiseconds);
+    std::string Finish();
+
+  private:
+    std::string Fail(int gifError);
+
+    OutputFile out_;
+    GifFileType* gif_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    bool first_ = true;
+    DisplayPalette global_{};
+    DisplayPalette previousPalette_{};
+    std::vector<std::uint8_t> previous_;
+};
+
+} // namespace orvane
