@@ -24,7 +24,7 @@ echo "package: $(basename "$deb")"
 # Dependencies: Debian's runtime libraries, worked out from what the programs link.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libqt6widgets6 libsdl2-2.0-0 libpng16-16 libgif7 libstdc++6 libc6; do
+for lib in libqt6widgets6 libsdl2-2.0-0 libpng16-16 libgif7 libimagequant0 libstdc++6 libc6; do
   grep -q "\b$lib\b" <<< "$depends" || fail "the package does not depend on $lib"
 done
 if grep -E -q -- '-dev\b|ffmpeg|libav[a-z]+[0-9]' <<< "$depends"; then
@@ -36,9 +36,10 @@ done
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/orvane usr/bin/orvane-export usr/share/applications/orvane.desktop \
+for f in usr/bin/orvane usr/bin/orvane-export usr/bin/orvane-encode usr/share/applications/orvane.desktop \
   usr/share/icons/hicolor/32x32/apps/orvane.png usr/share/mime/packages/orvane-vmd.xml \
   usr/share/man/man1/orvane.1.gz usr/share/man/man1/orvane-export.1.gz \
+  usr/share/man/man1/orvane-encode.1.gz \
   usr/share/metainfo/io.github.orvane.Orvane.metainfo.xml usr/share/doc/orvane/copyright \
   usr/share/bash-completion/completions/orvane-export; do
   [ -e "$root/$f" ] || fail "the package does not hold /$f"
@@ -48,7 +49,7 @@ if command -v appstreamcli > /dev/null; then
     > "$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "the metainfo is not valid"; }
 fi
 if command -v man > /dev/null; then
-  for page in orvane orvane-export; do
+  for page in orvane orvane-export orvane-encode; do
     MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.1.gz" 2> "$work/man.err" | grep -q "^NAME" ||
       { cat "$work/man.err" >&2; fail "the manual page of $page does not render"; }
   done
@@ -64,6 +65,11 @@ grep -q '"frame_count": [1-9]' <<< "$json" || fail "the unpacked orvane-export p
   fail "the unpacked orvane-export wrote no GIF, WAV or PNG"
 "$root/usr/bin/orvane-export" --version | grep -q '^orvane-export ' || fail "orvane-export --version"
 echo "the unpacked orvane-export exported the demo movie: $json"
+"$root/usr/bin/orvane-encode" "$work/png" --audio "$work/demo.wav" -o "$work/again.vmd" \
+  2> "$work/encode.log" || { cat "$work/encode.log" >&2; fail "the unpacked orvane-encode failed"; }
+"$root/usr/bin/orvane-export" --info "$work/again.vmd" > /dev/null ||
+  fail "the movie the unpacked orvane-encode wrote does not open"
+echo "the unpacked orvane-encode made a movie of the exported frames and sound"
 
 # The unpacked player, offscreen and with a silent sound device: it must still
 # be running after a while with its playback thread (the player starts no other

@@ -12,7 +12,7 @@ packages=(
   # the Debian package: dependencies from the linked libraries, metainfo check
   dpkg-dev appstream
   # libraries
-  qt6-base-dev libsdl2-dev libpng-dev libgif-dev
+  qt6-base-dev libsdl2-dev libpng-dev libgif-dev libimagequant-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev zlib1g-dev python3
   # a real X server and sound server for the end-to-end tests

@@ -1,7 +1,9 @@
 #include "PackLZ.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace orvane::testing {
@@ -10,7 +12,9 @@ namespace {
 constexpr std::size_t kWindowSize = 4096;
 constexpr std::uint32_t kExtendedMarker = 0x56781234;
 constexpr std::size_t kMinMatch = 3;
-constexpr unsigned kHashBits = 15;
+constexpr unsigned kHashBits = 14;
+// A match this long ends the search: longer ones gain little for the time.
+constexpr std::size_t kNiceLength = 64;
 
 struct Match {
     std::size_t length = 0;
@@ -19,18 +23,20 @@ struct Match {
 
 // Hash chains over `text`, which is the data with 4096 bytes of 0x20 in front:
 // those stand for the window's initial content, so a match may reach into it.
+// A chain is never followed past the window, so its links need only a ring of
+// the last 4096 positions.
 class MatchFinder {
   public:
     MatchFinder(const std::vector<std::uint8_t>& text, std::size_t chainLimit)
         : text_(text), chainLimit_(chainLimit), head_(std::size_t{1} << kHashBits, -1),
-          prev_(text.size(), -1) {}
+          prev_(kWindowSize, -1) {}
 
     void Insert(std::size_t pos) {
         if (pos + kMinMatch > text_.size())
             return;
         const std::size_t h = Hash(pos);
-        prev_[pos] = head_[h];
-        head_[h] = static_cast<std::int64_t>(pos);
+        prev_[pos % kWindowSize] = head_[h];
+        head_[h] = static_cast<std::int32_t>(pos);
     }
 
     Match Find(std::size_t pos, std::size_t maxLength) const {
@@ -39,19 +45,17 @@ class MatchFinder {
             return best;
         const std::size_t lowest = pos - kWindowSize; // the prelude guarantees pos >= 4096
         std::size_t tries = 0;
-        for (std::int64_t c = head_[Hash(pos)]; c >= 0 && tries < chainLimit_;
-             c = prev_[static_cast<std::size_t>(c)], ++tries) {
+        for (std::int32_t c = head_[Hash(pos)]; c >= 0 && tries < chainLimit_;
+             c = prev_[static_cast<std::size_t>(c) % kWindowSize], ++tries) {
             const auto cand = static_cast<std::size_t>(c);
             if (cand < lowest)
                 break; // chains run from newest to oldest
             if (text_[cand + best.length] != text_[pos + best.length])
                 continue;
-            std::size_t len = 0;
-            while (len < maxLength && text_[cand + len] == text_[pos + len])
-                ++len;
+            const std::size_t len = MatchLength(cand, pos, maxLength);
             if (len > best.length) {
                 best = {len, pos - cand};
-                if (len == maxLength)
+                if (len >= std::min(maxLength, kNiceLength))
                     break;
             }
         }
@@ -59,6 +63,25 @@ class MatchFinder {
     }
 
   private:
+    // How many bytes from `cand` equal those from `pos`, up to `maxLength`:
+    // eight at a time, then one by one.
+    std::size_t MatchLength(std::size_t cand, std::size_t pos, std::size_t maxLength) const {
+        const std::uint8_t* a = text_.data() + cand;
+        const std::uint8_t* b = text_.data() + pos;
+        std::size_t len = 0;
+        while (std::endian::native == std::endian::little && len + 8 <= maxLength) {
+            std::uint64_t x = 0, y = 0;
+            std::memcpy(&x, a + len, 8);
+            std::memcpy(&y, b + len, 8);
+            if (x != y)
+                return len + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+            len += 8;
+        }
+        while (len < maxLength && a[len] == b[len])
+            ++len;
+        return len;
+    }
+
     std::size_t Hash(std::size_t pos) const {
         const std::uint32_t v = static_cast<std::uint32_t>(text_[pos]) << 16 |
                                 static_cast<std::uint32_t>(text_[pos + 1]) << 8 | text_[pos + 2];
@@ -67,8 +90,8 @@ class MatchFinder {
 
     const std::vector<std::uint8_t>& text_;
     std::size_t chainLimit_;
-    std::vector<std::int64_t> head_;
-    std::vector<std::int64_t> prev_;
+    std::vector<std::int32_t> head_;
+    std::vector<std::int32_t> prev_;
 };
 
 // Collects items into groups of eight behind their flag byte.
@@ -146,26 +169,40 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
         finder.Insert(p);
 
     GroupWriter groups(out);
+    auto find = [&](std::size_t i) {
+        // A plain stream's first flag byte is odd, so it never reads as the marker.
+        if (options.literalsOnly || (!extended && i == 0) || i >= data.size())
+            return Match{};
+        return finder.Find(kWindowSize + i, std::min(maxLength, data.size() - i));
+    };
     std::size_t i = 0;
+    Match m = find(0);
     while (i < data.size()) {
         const std::size_t pos = kWindowSize + i;
-        Match m;
-        // A plain stream's first flag byte is odd, so it never reads as the marker.
-        if (!options.literalsOnly && (extended || i > 0))
-            m = finder.Find(pos, std::min(maxLength, data.size() - i));
         if (m.length == 0) {
             groups.Literal(data[i]);
             finder.Insert(pos);
+            m = find(++i);
+            continue;
+        }
+        // Lazy matching: a longer match one byte on is worth a literal first.
+        finder.Insert(pos);
+        const Match next =
+            options.lazy && m.length < std::min(maxLength, kNiceLength) ? find(i + 1) : Match{};
+        if (next.length > m.length) {
+            groups.Literal(data[i]);
             ++i;
+            m = next;
             continue;
         }
         // The window byte written d bytes before position i sits at (r - d) mod 4096.
         const std::size_t writePos = (windowStart + i) % kWindowSize;
         const std::size_t windowPos = (writePos + kWindowSize - m.distance) % kWindowSize;
         groups.Reference(windowPos, m.length, extended);
-        for (std::size_t k = 0; k < m.length; ++k)
+        for (std::size_t k = 1; k < m.length; ++k)
             finder.Insert(pos + k);
         i += m.length;
+        m = find(i);
     }
     groups.Finish();
     return out;

@@ -1,5 +1,7 @@
-// The LZ packer: the inverse of the player's LZ unpacker, for fixtures, the
-// demo movie and benchmarks.
+// The LZ packer: the inverse of the player's LZ unpacker, for the encoder,
+// fixtures, the demo movie and benchmarks. Matches are found through hash
+// chains (the longest of the newest `chainLimit` candidates), with one step
+// of lazy matching.
 //
 // A stream is the unpacked length (i32), in extended mode the marker
 // 0x56781234, then groups of a flag byte (bit i set: item i is a literal) and
@@ -26,6 +28,7 @@ enum class LZMode {
 struct LZOptions {
     bool literalsOnly = false;   // every item a literal: flag bytes are all 0xFF
     std::size_t chainLimit = 48; // candidates tried per position (ratio against speed)
+    bool lazy = true;            // look one byte on for a longer match
 };
 
 // Packs `data` into one stream of the given mode. A plain stream always starts

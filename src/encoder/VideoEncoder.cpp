@@ -12,6 +12,10 @@ constexpr std::uint8_t kSubRunMarker = 0xFF;
 // Unchanged pixels between two changed ones cost less copied than skipped
 // (a skip item plus a new copy item) up to this length.
 constexpr int kGapWorthCopying = 2;
+// Raw data this many times the size of the line runs' is not worth packing.
+constexpr std::size_t kRawWorthPacking = 4;
+// Candidates tried per position when packings are only being compared.
+constexpr std::size_t kQuickChain = 4;
 
 // A sub-run of the pixels `q`: marker, an odd lead pixel, then pair items.
 Bytes EncodeSubRun(std::span<const std::uint8_t> q) {
@@ -159,6 +163,51 @@ Bytes MakeVideoData(VideoMethod method, const Bytes& methodData, std::optional<L
     Bytes out{static_cast<std::uint8_t>(number | 0x80)};
     Append(out, PackLZ(methodData, *packing, lz));
     return out;
+}
+
+VideoChoice EncodeSmallest(const Picture& now, const Rect& rect, const Picture& before,
+                           const LZOptions& lz) {
+    // The candidates are packed with a short search, which ranks them as a
+    // full one would; only the winner is packed with the full search.
+    LZOptions quick = lz;
+    quick.chainLimit = std::min<std::size_t>(lz.chainLimit, kQuickChain);
+    quick.lazy = false;
+    VideoChoice best;
+    Bytes bestMethodData;
+    Bytes lineRuns;
+    for (VideoMethod method :
+         {VideoMethod::LineRuns, VideoMethod::Raw, VideoMethod::LineRunsWithSubRuns}) {
+        Bytes methodData = EncodeMethodData(method, now, rect, &before);
+        // Method 3 data without a single sub-run is method 1's: it packs the
+        // same, and the tie goes to method 1.
+        if (method == VideoMethod::LineRuns)
+            lineRuns = methodData;
+        else if (method == VideoMethod::LineRunsWithSubRuns && methodData == lineRuns)
+            continue;
+        for (std::optional<LZMode> packing : {std::optional<LZMode>{}, std::optional{LZMode::Plain},
+                                              std::optional{LZMode::Extended}}) {
+            // A packed stream costs its length field and a flag byte per eight
+            // items: below that size packing cannot win.
+            if (packing && methodData.size() < 8)
+                continue;
+            // Raw pixels of a rectangle that is mostly unchanged carry what
+            // the line runs skip: packing cannot make up for that much.
+            if (packing && method == VideoMethod::Raw &&
+                methodData.size() > kRawWorthPacking * lineRuns.size())
+                continue;
+            Bytes data = MakeVideoData(method, methodData, packing, quick);
+            if (best.data.empty() || data.size() < best.data.size()) {
+                best = {method, packing, std::move(data)};
+                bestMethodData = methodData;
+            }
+        }
+    }
+    if (best.packing && (lz.chainLimit > quick.chainLimit || lz.lazy)) {
+        Bytes full = MakeVideoData(best.method, bestMethodData, best.packing, lz);
+        if (full.size() < best.data.size())
+            best.data = std::move(full);
+    }
+    return best;
 }
 
 Bytes EncodeVideo(VideoMethod method, const Picture& now, const Rect& rect, const Picture* before,

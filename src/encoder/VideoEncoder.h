@@ -66,6 +66,16 @@ Bytes EncodeMethodData(VideoMethod method, const Picture& now, const Rect& rect,
 Bytes MakeVideoData(VideoMethod method, const Bytes& methodData,
                     std::optional<LZMode> packing = std::nullopt, const LZOptions& lz = {});
 
+// The video data the encoder settles on for `rect`: of methods 1, 2 and 3,
+// each as it is and LZ-packed in either mode, the one with the fewest bytes.
+struct VideoChoice {
+    VideoMethod method = VideoMethod::Raw;
+    std::optional<LZMode> packing;
+    Bytes data; // method byte first
+};
+VideoChoice EncodeSmallest(const Picture& now, const Rect& rect, const Picture& before,
+                           const LZOptions& lz = {});
+
 // EncodeMethodData and MakeVideoData in one step.
 Bytes EncodeVideo(VideoMethod method, const Picture& now, const Rect& rect,
                   const Picture* before = nullptr, std::optional<LZMode> packing = std::nullopt);

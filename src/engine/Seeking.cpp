@@ -50,16 +50,6 @@ void LowerThisThreadsPriority() {
 
 } // namespace
 
-double FramesPerSecond(const TVMD& movie) {
-    if (!movie.HasSound() || movie.GetSlotBytes() <= 0 || movie.GetSampleRate() <= 0)
-        return 10.0;
-    const int bytesPerSample = movie.GetChannels() * movie.GetBitsPerSample() / 8;
-    if (bytesPerSample <= 0)
-        return 10.0;
-    const double samplesPerSlot = static_cast<double>(movie.GetSlotBytes()) / bytesPerSample;
-    return movie.GetSampleRate() / samplesPerSlot;
-}
-
 std::shared_ptr<SnapshotIndex> SnapshotsFor(const std::shared_ptr<TVMD>& movie) {
     if (!movie)
         return nullptr;

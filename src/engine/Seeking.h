@@ -30,10 +30,6 @@ void RequestSeek(std::int32_t frame);
 // where the next step starts from.
 std::int32_t SeekTargetOrShownFrame();
 
-// Frames per second as playback paces them: one slice per frame with sound,
-// 10 without.
-double FramesPerSecond(const TVMD& movie);
-
 // The snapshots of `movie`, made on first use and kept while it stays the
 // movie asked for (another movie starts a new index).
 std::shared_ptr<SnapshotIndex> SnapshotsFor(const std::shared_ptr<TVMD>& movie);

@@ -1,6 +1,7 @@
 #include "PositionOverlay.h"
 
 #include "DisplayWidget.h"
+#include "container/MovieTiming.h"
 #include "engine/Playback.h"
 #include "engine/Seeking.h"
 
@@ -86,7 +87,7 @@ std::optional<PlayPosition> PositionOverlay::Current() const {
     const std::int32_t frame = ShownFrame.load();
     if (!movie || !Playing.load() || frame < 0)
         return std::nullopt;
-    return PlayPosition{frame, movie->GetFrameCount(), FramesPerSecond(*movie)};
+    return PlayPosition{frame, movie->GetFrameCount(), MovieFrameRate(*movie).PerSecond()};
 }
 
 void PositionOverlay::Watch() {

@@ -1,6 +1,7 @@
 #include "SeekKeys.h"
 
 #include "PositionOverlay.h"
+#include "container/MovieTiming.h"
 #include "engine/Playback.h"
 #include "engine/Seeking.h"
 
@@ -55,7 +56,7 @@ bool SeekKeys::eventFilter(QObject* watched, QEvent* event) {
     if (!movie || !Playing.load())
         return false;
     const std::int32_t target = SeekKeyTarget(key, SeekTargetOrShownFrame(), movie->GetFrameCount(),
-                                              Paused.load(), FramesPerSecond(*movie));
+                                              Paused.load(), MovieFrameRate(*movie).PerSecond());
     if (target >= 0)
         RequestSeek(target);
     overlay_->Poke();

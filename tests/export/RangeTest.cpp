@@ -49,14 +49,17 @@ TEST(Ranges, EveryOutputIsThatPartOfTheWholeExport) {
     struct Case {
         const char* options;
         std::uint32_t first, last;
-        // Sound hand-overs made while decoding the range, counted from the
-        // first of the whole export (frame 0 hands over two slices).
+        // The sound a seek to the range's first frame plays up to the end of
+        // its last, as hand-overs of the whole export: frame 0 hands over two
+        // slices and each later frame one, and while frame n is shown
+        // hand-over n plays, so a seek to n > 0 starts with the one made
+        // before frame n that is still queued.
         std::uint32_t firstHandOver, handOvers;
     };
     const Case cases[] = {
-        {"--from 2 --to 4", 2, 4, 3, 3},   {"--from 0 --to 0", 0, 0, 0, 2},
-        {"--from 5", 5, 6, 6, 2},          {"--to 1", 0, 1, 0, 3},
-        {"--from 6 --to 600", 6, 6, 7, 1}, // --to past the end stops at the last frame
+        {"--from 2 --to 4", 2, 4, 2, 4},   {"--from 0 --to 0", 0, 0, 0, 2},
+        {"--from 5", 5, 6, 5, 3},          {"--to 1", 0, 1, 0, 3},
+        {"--from 6 --to 600", 6, 6, 6, 2}, // --to past the end stops at the last frame
     };
     int index = 0;
     for (const Case& c : cases) {

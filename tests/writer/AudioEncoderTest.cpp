@@ -159,9 +159,11 @@ TEST(AudioEncoder, SixteenBitLayoutsDecodeCloseToTheInputThroughAMovie) {
             if (c.sliceSize % 2 == 1 && k % 2 == 0 && (c.silentMask >> (k + 1) & 1))
                 --to;
             SCOPED_TRACE("slot " + std::to_string(k));
+            // Looking ahead may leave a sample a little further off than the
+            // closest code would, to bring the next one closer.
             EXPECT_LE(MaxError(std::span(output).subspan(from, to - from),
                                std::span(input).subspan(from, to - from)),
-                      32);
+                      40);
         }
         if (c.layout == SoundLayout::Interleaved16 && c.sliceSize % 2 == 0) {
             EXPECT_EQ(interleaved.PredictorL(), output[output.size() - 2]);

@@ -47,7 +47,9 @@ TEST(DemoMovie, DecodesToItsPicturesPalettesAndTune) {
         error += double(e) * e;
         signal += double(tune[i]) * tune[i];
     }
-    EXPECT_LE(worst, 128);
+    // The coder looks one sample ahead: it may leave a sample a little
+    // further off to bring the next one closer.
+    EXPECT_LE(worst, 160);
     EXPECT_GT(signal / tune.size(), 1000.0 * 1000.0) << "the tune is loud enough to hear";
     EXPECT_LT(error, signal * 1e-4) << "the coded sound is more than 40 dB above its error";
 }

@@ -1,7 +1,5 @@
 #include "FrameRange.h"
 
-#include "container/TVMD.h"
-
 namespace orvane {
 
 std::optional<FrameRange> ResolveFrameRange(std::optional<std::int32_t> from,
@@ -16,17 +14,6 @@ std::optional<FrameRange> ResolveFrameRange(std::optional<std::int32_t> from,
         return std::nullopt;
     }
     return range;
-}
-
-void RangeDecoder::Run(const std::function<void(std::int32_t n, bool firstIssue)>& emit) {
-    for (std::int32_t n = 0; n <= range_.last; ++n) {
-        emitting_ = n >= range_.first;
-        const bool clean = movie_.DecodeIssue().empty();
-        movie_.DecodeFrame(n);
-        if (emitting_)
-            emit(n, clean && !movie_.DecodeIssue().empty());
-    }
-    emitting_ = false;
 }
 
 } // namespace orvane

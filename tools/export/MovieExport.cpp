@@ -6,14 +6,15 @@
 #include "FrameStats.h"
 #include "GifWriter.h"
 #include "MovieJson.h"
-#include "MovieTiming.h"
 #include "OutputFile.h"
 #include "PngFrames.h"
 #include "WavWriter.h"
+#include "container/MovieTiming.h"
 
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
 #include "container/TVMD.h"
+#include "seek/RandomAccess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -126,26 +127,26 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
         throw ExportFailure(out.audio + ": " + wav.Error());
     }
 
-    RangeDecoder decoder(movie, *range);
-    // Sound past what a WAV file can hold ends the export before it is written.
+    // The range is decoded as a seek to its first frame and playback on to
+    // its last give it; the sound is what that seek plays. Sound past what a
+    // WAV file can hold ends the export before it is written.
     AudioCapture capture([&](const std::uint8_t* data, std::size_t n) {
         if (!wav.Write(data, n))
             throw ExportFailure(out.audio + ": " + wav.Error());
     });
     if (writeAudio) {
         movie.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
-            if (decoder.Emitting())
-                capture.OnSlice(slot, bytes, data);
+            capture.OnSlice(slot, bytes, data);
         };
     }
 
     const FrameRate rate = MovieFrameRate(movie);
     const bool pictures = video || png || gif;
     std::vector<std::uint8_t> rgb;
-    decoder.Run([&](std::int32_t n, bool firstIssue) {
+    DecodeRange(movie, nullptr, range->first, range->last, [&](std::int32_t n) {
         if (statsFile.Stream() != nullptr) {
             FrameStats stats = statsReader.Read(movie, n);
-            if (firstIssue)
+            if (movie.DecodeIssueFrame() == n)
                 stats.issue = movie.DecodeIssue();
             const std::string line = FrameStatsJson(stats) + "\n";
             std::fwrite(line.data(), 1, line.size(), statsFile.Stream());

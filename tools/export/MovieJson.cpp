@@ -1,6 +1,6 @@
 #include "MovieJson.h"
 
-#include "MovieTiming.h"
+#include "container/MovieTiming.h"
 
 #include "container/TVMD.h"
 #include "container/VmdLayout.h"

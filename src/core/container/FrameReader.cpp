@@ -12,6 +12,7 @@ namespace orvane {
 void TVMD::DecodeFrame(std::int32_t n) {
     if (n < 0 || n >= GetFrameCount())
         return;
+    decodingFrame_ = n;
     if (n == 0)
         Palette->SetEntries(0, 256, 0, &Header[vmd::kPaletteData]);
 

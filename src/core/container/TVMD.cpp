@@ -89,8 +89,10 @@ bool TVMD::Refuse(std::string reason) {
 }
 
 void TVMD::NoteDecodeIssue(const char* what) {
-    if (decodeIssue_.empty())
+    if (decodeIssue_.empty()) {
         decodeIssue_ = what;
+        decodeIssueFrame_ = decodingFrame_;
+    }
 }
 
 bool TVMD::LoadHeader() {

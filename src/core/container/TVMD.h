@@ -85,6 +85,8 @@ class TVMD : public TObject {
     // The first problem met while decoding malformed data (a part cut or
     // dropped), for diagnostics; empty while every part was well formed.
     const std::string& DecodeIssue() const { return decodeIssue_; }
+    // The frame whose decoding met that problem (-1 while there was none).
+    std::int32_t DecodeIssueFrame() const { return decodeIssueFrame_; }
     // The path the movie was opened from (a second reader opens it again).
     const std::string& Path() const { return path_; }
 
@@ -134,6 +136,8 @@ class TVMD : public TObject {
     std::string path_;
     std::string loadError_;
     std::string decodeIssue_;
+    std::int32_t decodeIssueFrame_ = -1;
+    std::int32_t decodingFrame_ = -1;
 };
 
 } // namespace orvane

@@ -1,6 +1,6 @@
 #include "MovieTiming.h"
 
-#include "container/TVMD.h"
+#include "TVMD.h"
 
 namespace orvane {
 

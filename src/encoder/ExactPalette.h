@@ -1,0 +1,45 @@
+// Exact palettes: colour pictures (RGB24) of at most 256 colours each turned
+// into 8-bit pictures and palettes that show exactly those colours, at the
+// palette's 6-bit precision (a component c is stored as round(c / 4), which
+// gives c back whenever c is a multiple of 4 up to 252).
+//
+// The palettes are chosen so that the movie changes as little as it can from
+// one frame to the next:
+// - a pixel whose colour did not change keeps its index;
+// - a frame whose colours are all in the current palette keeps the palette;
+// - a frame that only recolours the previous one (every index of the
+//   previous picture now shows one new colour, as in a fade) keeps every
+//   index and changes only the palette;
+// - a run of frames that each redraw much of the picture but together show
+//   at most 256 combinations of colours (a cross-fade) gets one picture of
+//   those combinations, and each frame after the first only changes the palette;
+// - otherwise the palette changes: the colours the frame shares with it keep
+//   their entries, the new ones take entries the frame does not use, and the
+//   entries left over are filled with the colours of the frames that follow,
+//   as long as each of those frames fits whole, so that they need no change.
+#pragma once
+
+#include "Bytes.h"
+#include "MovieParts.h"
+#include "VideoEncoder.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+
+struct PalettedFrames {
+    std::vector<Picture> pictures;
+    std::vector<Palette> palettes; // the palette each picture is shown with
+};
+
+// A component's 6-bit palette value.
+std::uint8_t SixBit(std::uint8_t component);
+
+// `frames` holds width * height * 3 bytes each. Returns nothing when a frame
+// has more than 256 colours (`tooMany` then names the first such frame).
+std::optional<PalettedFrames> MakeExactPalettes(const std::vector<Bytes>& frames, int width,
+                                                int height, std::size_t* tooMany = nullptr);
+
+} // namespace orvane::testing

@@ -1,0 +1,191 @@
+#include "MovieEncoder.h"
+
+#include "AudioEncoder.h"
+
+#include <algorithm>
+#include <span>
+
+namespace orvane::testing {
+namespace {
+
+bool SixteenBit(SoundLayout layout) {
+    return layout == SoundLayout::Mono16 || layout == SoundLayout::Stereo16 ||
+           layout == SoundLayout::Interleaved16;
+}
+
+// Samples (all channels) in one slice.
+std::size_t ValuesPerSlice(const SoundFormat& sound) {
+    const bool twoPerFrame =
+        sound.layout == SoundLayout::Stereo8 || sound.layout == SoundLayout::Stereo16;
+    return std::size_t{sound.sliceSize} * (twoPerFrame ? 2u : 1u);
+}
+
+// Codes the track slice by slice, in ring order, as the frames take them.
+class SliceCoder {
+  public:
+    explicit SliceCoder(const MovieInput& input)
+        : sound_(input.sound), samples_(input.samples), perSlice_(ValuesPerSlice(input.sound)),
+          interleaved_(input.sound.sliceSize),
+          // Interleaved slices of an odd size share a sample across each pair
+          // of slots; a silent slot would take half of it, so all are data.
+          silenceAllowed_(sound_.layout != SoundLayout::Interleaved16 ||
+                          sound_.sliceSize % 2 == 0) {}
+
+    struct Slice {
+        bool silent = false;
+        Bytes payload;
+    };
+
+    Slice Next(EncodedMovie& out) {
+        const std::size_t first = std::min(next_ * perSlice_, samples_.size());
+        const std::size_t last = std::min(first + perSlice_, samples_.size());
+        std::vector<std::int16_t> values(samples_.begin() + static_cast<std::ptrdiff_t>(first),
+                                         samples_.begin() + static_cast<std::ptrdiff_t>(last));
+        values.resize(perSlice_, 0);
+        const int slot = static_cast<int>(next_ % sound_.sliceCount);
+        ++next_;
+
+        Slice slice;
+        if (!SixteenBit(sound_.layout)) {
+            Bytes bytes(values.size());
+            std::transform(values.begin(), values.end(), bytes.begin(), ToUnsigned8);
+            Append(out.decodedSound, bytes);
+            slice.silent =
+                std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0x80; });
+            if (!slice.silent)
+                slice.payload = EncodeRaw8Slice(bytes);
+            return slice;
+        }
+        std::vector<std::int16_t> decoded(values.size(), 0);
+        slice.silent = silenceAllowed_ && std::all_of(values.begin(), values.end(),
+                                                      [](std::int16_t v) { return v == 0; });
+        if (slice.silent) {
+            if (sound_.layout == SoundLayout::Interleaved16)
+                interleaved_.SilentSlice(slot);
+        } else if (sound_.layout == SoundLayout::Mono16) {
+            slice.payload = EncodeMono16Slice(values, decoded);
+        } else if (sound_.layout == SoundLayout::Stereo16) {
+            slice.payload = EncodeStereo16Slice(values, decoded);
+        } else {
+            slice.payload = interleaved_.EncodeSlice(slot, values, decoded);
+        }
+        for (std::int16_t v : decoded)
+            AppendI16(out.decodedSound, v);
+        return slice;
+    }
+
+  private:
+    const SoundFormat& sound_;
+    const std::vector<std::int16_t>& samples_;
+    std::size_t perSlice_;
+    std::size_t next_ = 0;
+    InterleavedEncoder interleaved_;
+    bool silenceAllowed_;
+};
+
+std::size_t PackingIndex(const std::optional<LZMode>& packing) {
+    return !packing ? 0 : *packing == LZMode::Plain ? 1 : 2;
+}
+
+} // namespace
+
+int ChannelsOf(SoundLayout layout) {
+    switch (layout) {
+    case SoundLayout::None:
+        return 0;
+    case SoundLayout::Mono8:
+    case SoundLayout::Mono16:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+std::size_t FramesForSound(const SoundFormat& sound, std::size_t sampleCount,
+                           std::size_t pictures) {
+    const std::size_t perSlice = ValuesPerSlice(sound);
+    if (sound.layout == SoundLayout::None || perSlice == 0 || sound.sliceCount == 0)
+        return pictures;
+    const std::size_t slices = (sampleCount + perSlice - 1) / perSlice;
+    const std::size_t ringFill = sound.sliceCount;
+    std::size_t frames =
+        std::max(pictures, slices > ringFill ? slices - ringFill + 1 : std::size_t{1});
+    // Interleaved slices of an odd size: the last slice must go to an odd
+    // slot, which completes the sample the even slot before it holds back.
+    const std::size_t lastSlot = (frames + ringFill - 2) % ringFill;
+    if (sound.layout == SoundLayout::Interleaved16 && sound.sliceSize % 2 == 1 && lastSlot % 2 == 0)
+        ++frames;
+    return frames;
+}
+
+EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings) {
+    EncodedMovie out;
+    const bool hasSound = input.sound.layout != SoundLayout::None;
+    const std::size_t frames =
+        input.pictures.empty()
+            ? 0
+            : FramesForSound(input.sound, input.samples.size(), input.pictures.size());
+
+    MovieBuilder movie;
+    movie.SetSize(static_cast<std::uint16_t>(input.width),
+                  static_cast<std::uint16_t>(input.height));
+    if (!input.palettes.empty())
+        movie.SetPalette(input.palettes.front());
+    if (hasSound)
+        movie.SetSound(input.sound);
+
+    SliceCoder slices(input);
+    Picture shown(input.width, input.height); // the decoder's image starts as all index 0
+    Palette palette = input.palettes.empty() ? Palette{} : input.palettes.front();
+    for (std::size_t f = 0; f < frames; ++f) {
+        std::vector<Part> parts;
+        if (hasSound && f == 0) {
+            std::uint32_t mask = 0;
+            std::vector<Bytes> data;
+            for (std::size_t j = 0; j < input.sound.sliceCount; ++j) {
+                SliceCoder::Slice s = slices.Next(out);
+                if (s.silent && j < 32) {
+                    mask |= 1u << j;
+                    ++out.stats.silentSlices;
+                    continue;
+                }
+                out.stats.audioBytes += s.payload.size();
+                data.push_back(std::move(s.payload));
+            }
+            parts.push_back(InitialAudioPart(mask, data));
+        } else if (hasSound) {
+            SliceCoder::Slice s = slices.Next(out);
+            out.stats.silentSlices += s.silent;
+            out.stats.audioBytes += s.payload.size();
+            parts.push_back(s.silent ? SilentSlicePart() : AudioSlicePart(std::move(s.payload)));
+        }
+
+        const std::size_t p = std::min(f, input.pictures.size() - 1);
+        const Picture& now = input.pictures[p];
+        const Palette& nowPalette = input.palettes[p];
+        const Palette* newPalette = nowPalette != palette ? &nowPalette : nullptr;
+        out.stats.paletteChanges += newPalette != nullptr;
+        if (const auto rect = ChangedRect(shown, now)) {
+            VideoChoice choice = EncodeSmallest(now, *rect, shown, settings.lz);
+            ++out.stats.methodCount[static_cast<std::size_t>(choice.method)]
+                                   [PackingIndex(choice.packing)];
+            parts.push_back(VideoPart(*rect, std::move(choice.data), newPalette));
+            out.stats.videoBytes += parts.back().payload.size();
+            shown = now;
+        } else if (newPalette != nullptr) {
+            parts.push_back(VideoPart(Rect{}, {}, newPalette));
+            out.stats.videoBytes += parts.back().payload.size();
+        } else {
+            ++out.stats.framesWithoutVideo;
+        }
+        palette = nowPalette;
+        movie.AddFrame(std::move(parts));
+        if (settings.progress)
+            settings.progress(f + 1, frames);
+    }
+    out.stats.frames = frames;
+    out.file = movie.Build();
+    return out;
+}
+
+} // namespace orvane::testing

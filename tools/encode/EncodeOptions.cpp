@@ -1,0 +1,151 @@
+#include "EncodeOptions.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace orvane::encode {
+
+using testing::SoundLayout;
+
+const char* const kEncodeUsage =
+    "usage: orvane-encode [options] FRAMES... -o OUT.vmd\n"
+    "  FRAMES            PNG files, a folder of them (natural name order) or a\n"
+    "                    printf pattern such as f%05d.png\n"
+    "  -o, --output FILE the movie to write\n"
+    "  --audio FILE.wav  sound: PCM, 8 or 16 bits, mono or stereo, any rate\n"
+    "  --fps N           frames a second (default 15); with sound the rate is the\n"
+    "                    sample rate over a whole number of samples a slice\n"
+    "  --sound LAYOUT    mono8, mono16, stereo8, stereo16 or interleaved16\n"
+    "                    (default: as the WAV file is)\n"
+    "  --ring N          slices of sound the player queues ahead, 2..32 (default 6)\n"
+    "  --size WxH        read raw RGB24 frames of this size from standard input\n"
+    "  --no-dither       map colours without dithering (pictures of more than\n"
+    "                    256 colours)\n"
+    "  --help, --version\n";
+
+namespace {
+
+std::optional<SoundLayout> LayoutNamed(const std::string& name) {
+    if (name == "mono8")
+        return SoundLayout::Mono8;
+    if (name == "mono16")
+        return SoundLayout::Mono16;
+    if (name == "stereo8")
+        return SoundLayout::Stereo8;
+    if (name == "stereo16")
+        return SoundLayout::Stereo16;
+    if (name == "interleaved16")
+        return SoundLayout::Interleaved16;
+    return std::nullopt;
+}
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+    char* end = nullptr;
+    const long a = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || (*end != 'x' && *end != 'X'))
+        return false;
+    const char* second = end + 1;
+    const long b = std::strtol(second, &end, 10);
+    if (end == second || *end != '\0' || a < 1 || b < 1 || a > 65535 || b > 65535)
+        return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
+} // namespace
+
+std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::string& error) {
+    EncodeOptions o;
+    bool noMoreOptions = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (noMoreOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+            o.frames.push_back(arg);
+        } else if (arg == "--") {
+            noMoreOptions = true;
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "-o" || arg == "--output") {
+            if (!value(o.output))
+                return std::nullopt;
+        } else if (arg == "--audio") {
+            if (!value(o.audioPath))
+                return std::nullopt;
+        } else if (arg == "--fps") {
+            if (!value(v))
+                return std::nullopt;
+            char* end = nullptr;
+            o.fps = std::strtod(v.c_str(), &end);
+            if (end == v.c_str() || *end != '\0' || !std::isfinite(o.fps) || o.fps <= 0 ||
+                o.fps > 1000) {
+                error = "--fps wants a number of frames a second above 0, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--sound") {
+            if (!value(v))
+                return std::nullopt;
+            o.sound = LayoutNamed(v);
+            if (!o.sound) {
+                error = "--sound wants mono8, mono16, stereo8, stereo16 or interleaved16, not '" +
+                        v + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--ring") {
+            if (!value(v))
+                return std::nullopt;
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (end == v.c_str() || *end != '\0' || n < 2 || n > 32) {
+                error = "--ring wants a number of slices from 2 to 32, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.ringSlices = static_cast<int>(n);
+        } else if (arg == "--size") {
+            if (!value(v))
+                return std::nullopt;
+            if (!ParseSize(v, o.rawWidth, o.rawHeight)) {
+                error = "--size wants WIDTHxHEIGHT (1..65535 each), not '" + v + "'";
+                return std::nullopt;
+            }
+            o.rawInput = true;
+        } else if (arg == "--no-dither") {
+            o.dither = false;
+        } else {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        }
+    }
+    if (o.help || o.version)
+        return o;
+    if (o.output.empty()) {
+        error = "no output file (-o OUT.vmd)";
+        return std::nullopt;
+    }
+    if (o.rawInput && !(o.frames.empty() || (o.frames.size() == 1 && o.frames[0] == "-"))) {
+        error = "--size reads the frames from standard input: give no FRAMES (or -)";
+        return std::nullopt;
+    }
+    if (!o.rawInput && o.frames.empty()) {
+        error = "no frames given";
+        return std::nullopt;
+    }
+    if (o.sound && o.audioPath.empty()) {
+        error = "--sound needs --audio";
+        return std::nullopt;
+    }
+    return o;
+}
+
+} // namespace orvane::encode

@@ -1,0 +1,175 @@
+#include "Quantize.h"
+
+#include <libimagequant.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+namespace orvane::encode {
+namespace {
+
+using testing::Bytes;
+
+// Colours at 4 bits a component: enough to see a scene change.
+std::vector<std::uint32_t> CoarseHistogram(const Bytes& rgb) {
+    std::vector<std::uint32_t> h(4096, 0);
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        ++h[static_cast<std::size_t>((rgb[i] >> 4) << 8 | (rgb[i + 1] >> 4) << 4 |
+                                     rgb[i + 2] >> 4)];
+    return h;
+}
+
+// The share of pixels in a different coarse colour.
+double Distance(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                std::size_t pixels) {
+    std::uint64_t moved = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        moved += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+    return static_cast<double>(moved) / (2.0 * static_cast<double>(pixels));
+}
+
+Bytes ToRgba(const Bytes& rgb) {
+    Bytes rgba(rgb.size() / 3 * 4);
+    for (std::size_t p = 0, q = 0; p + 2 < rgb.size(); p += 3, q += 4) {
+        rgba[q] = rgb[p];
+        rgba[q + 1] = rgb[p + 1];
+        rgba[q + 2] = rgb[p + 2];
+        rgba[q + 3] = 255;
+    }
+    return rgba;
+}
+
+template <class T, void (*Free)(T*)> struct Deleter {
+    void operator()(T* p) const { Free(p); }
+};
+using Attr = std::unique_ptr<liq_attr, Deleter<liq_attr, liq_attr_destroy>>;
+using Histogram = std::unique_ptr<liq_histogram, Deleter<liq_histogram, liq_histogram_destroy>>;
+using Image = std::unique_ptr<liq_image, Deleter<liq_image, liq_image_destroy>>;
+using Result = std::unique_ptr<liq_result, Deleter<liq_result, liq_result_destroy>>;
+
+constexpr std::size_t kFramesSampledPerScene = 12;
+constexpr std::size_t kSceneLookAhead = 120;
+// Mean squared error (libimagequant's scale) a frame may map worse than twice
+// the scene's first before it starts a scene of its own.
+constexpr double kErrorMargin = 4.0;
+
+// A result whose palette is `result`'s as refined by mapping `frame`, every
+// colour fixed; or nothing when libimagequant refuses.
+Result FixPalette(liq_attr* attr, liq_result* result, const Bytes& frame, int width, int height) {
+    Bytes rgba = ToRgba(frame);
+    Image image(liq_image_create_rgba(attr, rgba.data(), width, height, 0));
+    Bytes scratch(rgba.size() / 4);
+    if (!image ||
+        liq_write_remapped_image(result, image.get(), scratch.data(), scratch.size()) != LIQ_OK)
+        return nullptr;
+    const liq_palette* palette = liq_get_palette(result);
+    Histogram fixed(liq_histogram_create(attr));
+    if (liq_histogram_add_image(fixed.get(), attr, image.get()) != LIQ_OK)
+        return nullptr;
+    for (unsigned i = 0; i < palette->count; ++i)
+        if (liq_histogram_add_fixed_color(fixed.get(), palette->entries[i], 0) != LIQ_OK)
+            return nullptr;
+    liq_result* raw = nullptr;
+    if (liq_histogram_quantize(fixed.get(), attr, &raw) != LIQ_OK)
+        return nullptr;
+    return Result(raw);
+}
+
+} // namespace
+
+bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
+                    const QuantizeSettings& settings, testing::PalettedFrames& out,
+                    std::string& error) {
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    Attr attr(liq_attr_create());
+    if (!attr) {
+        error = "libimagequant could not start";
+        return false;
+    }
+    liq_set_speed(attr.get(), 5);
+    // The palette keeps 6 bits a component: ask for colours it can show.
+    liq_set_min_posterization(attr.get(), 2);
+
+    out.pictures.clear();
+    out.palettes.clear();
+    std::size_t first = 0;
+    while (first < frames.size()) {
+        // The scene's palette comes from a sample of the frames up to the
+        // first that looks different (coarse colours) from the scene's start.
+        const auto startHistogram = CoarseHistogram(frames[first]);
+        std::size_t look = first + 1;
+        while (look < frames.size() && look - first < kSceneLookAhead &&
+               Distance(CoarseHistogram(frames[look]), startHistogram, pixels) <=
+                   settings.sceneChange)
+            ++look;
+        Histogram histogram(liq_histogram_create(attr.get()));
+        const std::size_t step = std::max<std::size_t>(1, (look - first) / kFramesSampledPerScene);
+        for (std::size_t f = first; f < look; f += step) {
+            Bytes rgba = ToRgba(frames[f]);
+            Image image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
+            if (!image ||
+                liq_histogram_add_image(histogram.get(), attr.get(), image.get()) != LIQ_OK) {
+                error = "libimagequant refused frame " + std::to_string(f);
+                return false;
+            }
+        }
+        liq_result* raw = nullptr;
+        Result refined;
+        Result result;
+        if (liq_histogram_quantize(histogram.get(), attr.get(), &raw) == LIQ_OK) {
+            refined.reset(raw);
+            // Remapping refines the palette to the picture it maps; fixing
+            // the refined colours keeps one palette for the whole scene.
+            result = FixPalette(attr.get(), refined.get(), frames[first], width, height);
+        }
+        if (!result) {
+            error = "libimagequant could not make a palette for frame " + std::to_string(first);
+            return false;
+        }
+        liq_set_dithering_level(result.get(), settings.dither ? 1.0f : 0.0f);
+
+        // The scene lasts while its palette fits: a frame that maps much
+        // worse than the first starts the next scene.
+        testing::Palette palette{};
+        double firstError = 0;
+        std::size_t f = first;
+        for (; f < frames.size(); ++f) {
+            Bytes rgba = ToRgba(frames[f]);
+            Image image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
+            testing::Picture picture(width, height);
+            if (!image || liq_write_remapped_image(result.get(), image.get(), picture.pixels.data(),
+                                                   picture.pixels.size()) != LIQ_OK) {
+                error = "libimagequant could not map frame " + std::to_string(f);
+                return false;
+            }
+            const double mapError = liq_get_remapping_error(result.get());
+            if (f == first) {
+                firstError = mapError;
+                const liq_palette* lp = liq_get_palette(result.get());
+                for (unsigned i = 0; i < lp->count && i < 256; ++i) {
+                    palette[3 * i] = testing::SixBit(lp->entries[i].r);
+                    palette[3 * i + 1] = testing::SixBit(lp->entries[i].g);
+                    palette[3 * i + 2] = testing::SixBit(lp->entries[i].b);
+                }
+            } else if (mapError > 2 * firstError + kErrorMargin) {
+                break;
+            } else {
+                // Still pixels keep the index they had.
+                const Bytes& now = frames[f];
+                const Bytes& before = frames[f - 1];
+                const auto& previous = out.pictures.back().pixels;
+                for (std::size_t p = 0; p < pixels; ++p)
+                    if (now[3 * p] == before[3 * p] && now[3 * p + 1] == before[3 * p + 1] &&
+                        now[3 * p + 2] == before[3 * p + 2])
+                        picture.pixels[p] = previous[p];
+            }
+            out.pictures.push_back(std::move(picture));
+            out.palettes.push_back(palette);
+        }
+        first = f;
+    }
+    return true;
+}
+
+} // namespace orvane::encode

@@ -1,0 +1,27 @@
+// Palettes for pictures of more than 256 colours, made with libimagequant.
+//
+// The movie is cut into scenes where its colours change a lot: each scene gets
+// one palette, made from a sample of its frames up to the first whose coarse
+// colours differ from the scene's start in more than `sceneChange` of the
+// pixels, and the scene lasts as long as frames map onto that palette nearly
+// as well as its first. A palette changes only at a scene's start. Within a scene a pixel whose
+// colour did not change keeps its index, so that dithering does not make still areas flicker.
+#pragma once
+
+#include "ExactPalette.h"
+
+#include <string>
+
+namespace orvane::encode {
+
+struct QuantizeSettings {
+    bool dither = true;
+    double sceneChange = 0.5; // share of pixels that starts a new scene
+};
+
+// Returns false with the reason when libimagequant refuses.
+bool QuantizeFrames(const std::vector<testing::Bytes>& frames, int width, int height,
+                    const QuantizeSettings& settings, testing::PalettedFrames& out,
+                    std::string& error);
+
+} // namespace orvane::encode

@@ -1,0 +1,106 @@
+#include "WavInput.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace orvane::encode {
+namespace {
+
+std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+           static_cast<std::uint32_t>(b[at + 2]) << 16 |
+           static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+bool Tag(const std::vector<std::uint8_t>& b, std::size_t at, const char* tag) {
+    return b[at] == tag[0] && b[at + 1] == tag[1] && b[at + 2] == tag[2] && b[at + 3] == tag[3];
+}
+
+constexpr std::uint16_t kFormatPcm = 1;
+constexpr std::uint16_t kFormatExtensible = 0xFFFE;
+
+} // namespace
+
+bool ParseWav(const std::vector<std::uint8_t>& file, WavSound& sound, std::string& error) {
+    if (file.size() < 12 || !Tag(file, 0, "RIFF") || !Tag(file, 8, "WAVE")) {
+        error = "not a WAV file";
+        return false;
+    }
+    bool haveFormat = false;
+    std::size_t at = 12;
+    while (file.size() - at >= 8) {
+        const std::uint32_t size = U32(file, at + 4);
+        const std::size_t body = at + 8;
+        // A last chunk that claims more than the file holds is cut to the file.
+        const std::size_t length = std::min<std::size_t>(size, file.size() - body);
+        if (Tag(file, at, "fmt ")) {
+            if (length < 16) {
+                error = "the format chunk is too short";
+                return false;
+            }
+            std::uint16_t format = U16(file, body);
+            if (format == kFormatExtensible && length >= 26)
+                format = U16(file, body + 24); // the sub-format's first two bytes
+            sound.channels = U16(file, body + 2);
+            sound.sampleRate = U32(file, body + 4);
+            sound.bits = U16(file, body + 14);
+            if (format != kFormatPcm) {
+                error = "not PCM sound (format " + std::to_string(format) + ")";
+                return false;
+            }
+            if (sound.bits != 8 && sound.bits != 16) {
+                error = std::to_string(sound.bits) + "-bit samples (8 or 16 are supported)";
+                return false;
+            }
+            if (sound.channels != 1 && sound.channels != 2) {
+                error = std::to_string(sound.channels) + " channels (1 or 2 are supported)";
+                return false;
+            }
+            if (sound.sampleRate == 0) {
+                error = "a sample rate of 0";
+                return false;
+            }
+            haveFormat = true;
+        } else if (Tag(file, at, "data")) {
+            if (!haveFormat) {
+                error = "sound data before the format chunk";
+                return false;
+            }
+            const std::size_t bytesPerSample = static_cast<std::size_t>(sound.bits / 8);
+            const std::size_t frameBytes =
+                bytesPerSample * static_cast<std::size_t>(sound.channels);
+            const std::size_t count =
+                length / frameBytes * static_cast<std::size_t>(sound.channels);
+            sound.samples.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                sound.samples[i] = sound.bits == 8
+                                       ? static_cast<std::int16_t>((file[body + i] - 128) * 256)
+                                       : static_cast<std::int16_t>(U16(file, body + 2 * i));
+            return true;
+        }
+        at = body + length + (length & 1);
+        if (at > file.size())
+            break;
+    }
+    error = haveFormat ? "no sound data chunk" : "no format chunk";
+    return false;
+}
+
+bool ReadWav(const std::string& path, WavSound& sound, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot be opened";
+        return false;
+    }
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot be read";
+        return false;
+    }
+    return ParseWav(file, sound, error);
+}
+
+} // namespace orvane::encode

@@ -1,0 +1,25 @@
+// orvane-encode: makes a movie from PNG pictures (or raw RGB24 frames) and a
+// WAV file, for the player and for the games that play such movies.
+#include "EncodeJob.h"
+#include "EncodeOptions.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    using namespace orvane::encode;
+    std::string error;
+    const auto options = ParseEncodeOptions(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr, "orvane-encode: %s\n%s", error.c_str(), kEncodeUsage);
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(kEncodeUsage, stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("orvane-encode %s\n", ORVANE_VERSION);
+        return 0;
+    }
+    return RunEncode(*options, stderr);
+}
