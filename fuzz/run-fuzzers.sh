@@ -7,13 +7,14 @@
 #                                             run every target once over each
 #                                             file of fuzz/regressions/<target>/
 #
-# Fails on the first crash, sanitizer report, time-out (10 s per input) or
+# Fails on the first crash, sanitizer report, time-out (5 s per input: no
+# input may cost more, and a frame whose work is unbounded takes far longer) or
 # memory excess. Inputs that fail are kept in BUILD_DIR/fuzz/artifacts/<target>/.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 targets=(fuzz_movie fuzz_unpack_lz fuzz_video_part)
-limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024)
+limits=(-timeout=5 -rss_limit_mb=2048 -malloc_limit_mb=1024)
 
 usage() {
     echo "usage: $0 BUILD_DIR SECONDS | $0 --regressions BUILD_DIR" >&2
@@ -63,7 +64,11 @@ run_fuzzers() {
         corpus="$work/corpus/$t"
         mkdir -p "$corpus"
         if [[ -d $build/fuzz/seeds/$t ]]; then cp -r "$build/fuzz/seeds/$t/." "$corpus/"; fi
-        mapfile -t files < <(regression_files "$t")
+        # Large regression inputs (whole heavy movies) were run above; mutating
+        # them would spend the fuzzing time on a few slow inputs.
+        mapfile -t files < <(regression_files "$t" | while read -r f; do
+            (($(stat -c %s "$f") <= 65536)) && echo "$f"
+        done)
         if ((${#files[@]} > 0)); then cp "${files[@]}" "$corpus/"; fi
         artifacts="$build/fuzz/artifacts/$t"
         mkdir -p "$artifacts"

@@ -8,17 +8,23 @@
 // decoder.
 #include "BenchInputs.h"
 #include "EngineMovies.h"
+#include "HostileMovies.h"
 #include "RealTimeDevice.h"
 
 #include "audio/SampleDecoder.h"
 #include "engine/DisplaySurface.h"
 #include "engine/Playback.h"
 #include "engine/WaveOut.h"
+#include "platform/sdl/SdlWaveDevice.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -178,5 +184,70 @@ void BM_RealTimePlayback(benchmark::State& state) {
     state.counters["cpu_pct_outside_decoder"] = 100 * (cpu / runs - decoderCpu) / (wall / runs);
 }
 BENCHMARK(BM_RealTimePlayback)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+// How long a stop takes (StopPlayback, what File/Exit, File/Open, Stop and
+// closing the window wait for) while the movie playing is built to cost the
+// most: frames of HeavyFrameMovie, or sound at a rate the device plays in
+// large chunks (SDL's dummy driver, paced in real time). The stop comes at
+// varying points of a frame; "max_ms" is the longest of all iterations.
+namespace {
+
+void StopLatency(benchmark::State& state, const testing::Bytes& bytes, bool sdl) {
+    InitAudioTables();
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    CopyingWindow window;
+    SetMainWindow(&window);
+    SetWaveDeviceFactory(sdl ? WaveDeviceFactory(MakeSdlWaveDevice) : WaveDeviceFactory());
+    auto disk = testing::LoadFromBytes(bytes);
+    if (!disk.movie) {
+        state.SkipWithError("the movie was refused");
+        return;
+    }
+    double longest = 0;
+    int delayUs = 0;
+    for (auto _ : state) {
+        SetCurrentMovie(testing::LoadFromBytes(bytes).movie);
+        Playing = false;
+        Paused = false;
+        DisplayResize = true;
+        StartPlayThread();
+        while (CurrentFrame.load() < 1 && PlayThreadRunning())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // A different point of the frame each time.
+        delayUs = (delayUs + 3700) % 25000;
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        const auto start = std::chrono::steady_clock::now();
+        StopPlayback();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        longest = std::max(longest, took.count() * 1000);
+        SetCurrentMovie(nullptr);
+    }
+    state.counters["max_ms"] = longest;
+    SetWaveDeviceFactory(nullptr);
+    SetMainWindow(nullptr);
+}
+
+void BM_StopDuringHeavyFrames(benchmark::State& state) {
+    StopLatency(state, bench::HeavyFrameMovie(1000, 4u << 20), false);
+}
+BENCHMARK(BM_StopDuringHeavyFrames)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StopWithSoundAtRate(benchmark::State& state) {
+    const auto rate = static_cast<std::uint16_t>(state.range(0));
+    StopLatency(state, bench::SoundRateMovie(1000, rate, static_cast<std::uint16_t>(rate / 10 + 1)),
+                true);
+}
+BENCHMARK(BM_StopWithSoundAtRate)
+    ->Arg(1)
+    ->Arg(999)
+    ->Arg(1000)
+    ->Arg(8000)
+    ->Arg(22050)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

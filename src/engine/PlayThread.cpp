@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace orvane {
 
@@ -132,7 +133,11 @@ void SeekInPlayback(PlaySession& s, TVMD& movie, std::int32_t n, bool withSound)
         PauseWaveOut(*s.wave);
         ResetWaveOut(*s.wave);
     }
+    // The seek runs whole: a frame cut short by a stop could end up in the
+    // snapshots that later seeks start from.
+    auto keepDecoding = std::exchange(movie.KeepDecoding, nullptr);
     SeekTo(movie, s.snapshots.get(), n);
+    movie.KeepDecoding = std::move(keepDecoding);
     s.BufferDoneEvent->Reset();
     if (withSound && !Paused.load())
         RestartWaveOut(*s.wave);
@@ -195,6 +200,10 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
             QueueWaveBuffer(*wave, slot, bytes, data);
         };
         const auto frameWait = withSound ? kFrameWaitWithSound : kFrameWaitSilent;
+        const auto buffersDone = s->wave->BuffersDone;
+        std::uint64_t countedBuffers = 0;
+        // A stop is seen between the parts of a frame, not only between frames.
+        movie->KeepDecoding = [session = s.get()] { return KeepPlaying(*session); };
         // The device is held until frame 0's sound is all queued: an initial
         // audio part fills the whole ring, and none of it should play (or be
         // rewritten while playing) before it is complete.
@@ -224,9 +233,13 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
             if (seek >= 0) {
                 frame = std::clamp(seek, 0, movie->GetFrameCount() - 1);
                 SeekInPlayback(*s, *movie, frame, withSound);
+                // The buffers the seek gave back let no frame through.
+                countedBuffers = buffersDone->load();
                 shown = false;
             } else if (!shown) {
                 movie->DecodeFrame(frame);
+                if (!KeepPlaying(*s))
+                    break; // the stop may have cut the frame short
                 if (frame == 0 && withSound)
                     RestartWaveOut(*s->wave);
             }
@@ -253,10 +266,19 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
                 continue;
             }
             shown = false;
-            // A finished buffer and a time-out are alike; buffers finished
-            // after the wait returned are not counted for the next frame, so
-            // the pictures never run frames back to back to catch up.
-            s->BufferDoneEvent->Wait(frameWait);
+            // A finished buffer and a time-out are alike. Every finished
+            // buffer lets one frame through, also when several finished
+            // together (the event counts them as one): otherwise the queue
+            // would shrink by one slot each time and the sound fall silent.
+            // A wait that ran out forgets what finished after it, so the
+            // pictures never race to catch up with a late device.
+            if (withSound && buffersDone->load() > countedBuffers) {
+                ++countedBuffers;
+            } else if (s->BufferDoneEvent->Wait(frameWait) && withSound) {
+                countedBuffers = std::min(countedBuffers + 1, buffersDone->load());
+            } else if (withSound) {
+                countedBuffers = buffersDone->load();
+            }
             s->BufferDoneEvent->Reset();
             ++frame;
             std::lock_guard lock(s->lock);
@@ -278,6 +300,7 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
     }
     CloseWaveOut(*s->wave);
     movie->OnAudioSlice = nullptr;
+    movie->KeepDecoding = nullptr;
     {
         std::lock_guard lock(s->lock);
         if (!s->abandoned) {
@@ -374,7 +397,10 @@ void StopPlayback() {
                 s.abandoned.store(true);
             }
             slot.thread.detach();
-            CloseWaveOut(*s.wave);
+            // The thread may be stuck in the device with the queue's lock
+            // held; then it closes the device itself if it ever comes back,
+            // and nothing here waits for it.
+            TryCloseWaveOut(*s.wave);
             ShowMessageBox("Playback forced to die", "Uhoh", MessageIcon::None);
         }
     }

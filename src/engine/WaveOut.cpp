@@ -1,5 +1,6 @@
 #include "engine/WaveOut.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvane {
@@ -31,6 +32,7 @@ WaveFormat MovieWaveFormat(const TVMD& movie) {
     format.nBlockAlign = static_cast<std::uint16_t>(format.nChannels * (format.wBitsPerSample / 8));
     format.nAvgBytesPerSec = format.nBlockAlign * format.nSamplesPerSec;
     format.cbSize = 0;
+    format.nBufferBytes = static_cast<std::uint32_t>(std::max(movie.GetSlotBytes(), 0));
     return format;
 }
 
@@ -61,7 +63,10 @@ void OpenWaveOut(WaveOutState& state, TVMD& movie, std::unique_ptr<WaveDevice> d
         return;
 
     state.format = MovieWaveFormat(movie);
-    auto callback = [bufferDone = std::move(bufferDone)](WaveMessage message) {
+    auto callback = [bufferDone = std::move(bufferDone),
+                     done = state.BuffersDone](WaveMessage message) {
+        if (message == WaveMessage::Done)
+            done->fetch_add(1);
         WaveOutDone(bufferDone, message);
     };
     if (!device->Open(state.format, std::move(callback)))
@@ -147,8 +152,8 @@ std::int64_t WaveRingDurationMs(WaveOutState& state) {
     return bytes * 1000 / state.format.nAvgBytesPerSec;
 }
 
-void CloseWaveOut(WaveOutState& state) {
-    std::lock_guard lock(state.lock);
+namespace {
+void CloseLocked(WaveOutState& state) {
     if (!state.WaveOut)
         return;
     state.WaveOut->Pause();
@@ -160,6 +165,20 @@ void CloseWaveOut(WaveOutState& state) {
     state.WaveOut.reset();
     state.WaveBufferCount = 0;
     state.SlotBytes = 0;
+}
+} // namespace
+
+void CloseWaveOut(WaveOutState& state) {
+    std::lock_guard lock(state.lock);
+    CloseLocked(state);
+}
+
+bool TryCloseWaveOut(WaveOutState& state) {
+    std::unique_lock lock(state.lock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    CloseLocked(state);
+    return true;
 }
 
 } // namespace orvane

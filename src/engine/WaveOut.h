@@ -15,6 +15,7 @@
 #include "platform/AutoResetEvent.h"
 #include "platform/WaveDevice.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,13 +34,19 @@ struct WaveOutState {
     WaveFormat format;
     // Slot hand-overs dropped because the device still held the slot's buffer.
     std::int32_t DroppedSlices = 0;
+    // Every buffer the device has reported finished, counted on the device's
+    // thread: several that finish close together each count, where the event
+    // they signal takes them as one.
+    std::shared_ptr<std::atomic<std::uint64_t>> BuffersDone =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 // The format record for the movie's sound.
 WaveFormat MovieWaveFormat(const TVMD& movie);
 
-// The device's callback: every finished buffer signals the playback thread's
-// event, if it still exists. Nothing else is done on the device's thread.
+// The device's callback: every finished buffer is counted in BuffersDone and
+// signals the playback thread's event, if it still exists. Nothing else is
+// done on the device's thread.
 void WaveOutDone(const std::weak_ptr<AutoResetEvent>& bufferDone, WaveMessage message);
 
 // Opens `device` for the movie's sound and binds a header to every ring slot.
@@ -69,5 +76,10 @@ std::int64_t WaveRingDurationMs(WaveOutState& state);
 // Stops the device at once (what is still queued is given back unplayed),
 // releases the headers and closes it. Does nothing when no device is open.
 void CloseWaveOut(WaveOutState& state);
+// As CloseWaveOut, but only when nobody holds the state's lock: a playback
+// thread given up on may be stuck inside the device while holding it, and
+// then closes the device itself when it comes back. False when it left the
+// device to that thread.
+bool TryCloseWaveOut(WaveOutState& state);
 
 } // namespace orvane

@@ -20,6 +20,10 @@ struct WaveFormat {
     std::uint16_t nBlockAlign = 0;
     std::uint16_t wBitsPerSample = 0;
     std::uint16_t cbSize = 0;
+    // Our own: the length in bytes of the buffers that will be written (a
+    // ring slot), so a device can keep its period well below it; 0 when not
+    // known.
+    std::uint32_t nBufferBytes = 0;
 };
 
 // Header flag bits: the device sets kWaveHeaderInQueue when a buffer is
@@ -60,8 +64,9 @@ class WaveDevice {
     virtual ~WaveDevice() = default;
 
     // Opens the device for the format, running, with nothing queued. False
-    // when there is no device or it refuses the format; the object is then
-    // not used further except to be destroyed.
+    // when there is no device or it refuses the format (a rate or buffer
+    // length it cannot play steadily); the object is then not used further
+    // except to be destroyed.
     virtual bool Open(const WaveFormat& format, WaveCallback callback) = 0;
     // Appends a buffer to the play queue. The header must not be in the queue.
     virtual void Write(WaveHeader& header) = 0;

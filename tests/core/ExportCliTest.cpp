@@ -6,9 +6,13 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -89,9 +93,11 @@ TEST(ExportCli, ErrorsNameTheFileAndTheReason) {
     notMovie[0] = 0x2D;
     const std::vector<Case> cases = {
         {"not a movie", notMovie, "not a VMD movie"},
-        {"cut inside the header", Bytes(good.begin(), good.begin() + 100), "file ends early"},
-        {"cut inside a slice", Bytes(good.begin(), good.end() - 1), "file ends early"},
-        {"empty file", {}, "file ends early"},
+        {"cut inside the header", Bytes(good.begin(), good.begin() + 100),
+         "file ends early in the header"},
+        {"cut inside a slice", Bytes(good.begin(), good.end() - 1),
+         "file ends early in frame 1's data"},
+        {"empty file", {}, "file ends early in the header"},
     };
     for (const auto& c : cases) {
         TempFile movie(c.bytes);
@@ -102,10 +108,66 @@ TEST(ExportCli, ErrorsNameTheFileAndTheReason) {
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name;
     }
-    TempFile scratch({});
-    const RunResult missing = Export((scratch.dir() / "missing.vmd").string(), scratch);
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find("cannot be opened"), std::string::npos) << missing.err;
+}
+
+TEST(ExportCli, FilesThatAreNotMoviesOrCannotBeWrittenSayWhy) {
+    TempFile scratch(SoundMovie());
+    const auto fifo = scratch.dir() / "fifo.vmd";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto folder = scratch.dir() / "folder";
+    std::filesystem::create_directory(folder);
+    const std::string movie = scratch.path();
+    const struct {
+        std::string args;
+        std::string line;
+    } cases[] = {
+        {(scratch.dir() / "missing.vmd").string(),
+         (scratch.dir() / "missing.vmd").string() +
+             ": the file cannot be opened: No such file or directory"},
+        {fifo.string(),
+         fifo.string() + ": the file cannot be opened: it is a FIFO, not a regular file"},
+        {"--video " + (folder / "no" / "out.rgb").string() + " " + movie,
+         movie + ": " + (folder / "no" / "out.rgb").string() +
+             ": cannot be written: No such file or directory"},
+        {"--audio " + folder.string() + " " + movie,
+         movie + ": " + folder.string() + ": cannot be written: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Export(c.args, scratch);
+        EXPECT_EQ(r.exitCode, 1) << c.args;
+        EXPECT_EQ(r.err, "orvane-export: " + c.line + "\n");
+    }
+}
+
+TEST(ExportCli, ADeviceOrAPipeIsWrittenToAndNeverReplaced) {
+    // A FIFO stands for /dev/null, /dev/stdout or a pipe into another program.
+    TempFile movie(SoundMovie());
+    const auto fifo = movie.dir() / "frames.pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reader = std::async(std::launch::async, [&] { return ReadWholeFile(fifo.string()); });
+    const RunResult r = Export("--video " + fifo.string() + " " + movie.path(), movie);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(reader.get().size(), 2u * 1 * 3 * 2) << "two frames of 2x1 RGB";
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+TEST(ExportCli, AFailedExportLeavesNoOutputBehind) {
+    // The movie ends inside frame 1's sound: frame 0 has already gone to
+    // every output when the error comes.
+    const Bytes good = SoundMovie();
+    TempFile movie(Bytes(good.begin(), good.end() - 1));
+    const auto out = movie.dir() / "out";
+    std::filesystem::create_directory(out);
+    const RunResult r =
+        Export("--video " + (out / "v.rgb").string() + " --audio " + (out / "a.wav").string() +
+                   " --png " + (out / "png").string() + " " + movie.path(),
+               movie);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out))
+        if (!entry.is_directory())
+            left.push_back(entry.path().string());
+    EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << left[0];
 }
 
 TEST(ExportCli, SilentMovieWritesNoAudioAndSaysSo) {
@@ -115,7 +177,9 @@ TEST(ExportCli, SilentMovieWritesNoAudioAndSaysSo) {
     const std::string wav = (movie.dir() / "out.wav").string();
     const RunResult r = Export("--audio " + wav + " " + movie.path(), movie);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.err.find("no sound"), std::string::npos);
+    // A note, told apart from an error line.
+    EXPECT_EQ(r.err, "orvane-export: note: " + movie.path() +
+                         ": the movie has no sound; no audio written\n");
     EXPECT_FALSE(std::filesystem::exists(wav));
 }
 

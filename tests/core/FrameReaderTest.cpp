@@ -211,7 +211,25 @@ TEST_F(FrameReader, SliceMaskCutByTheEndOfTheFileRaises) {
         FAIL() << "no error raised";
     } catch (const MovieIOError& e) {
         EXPECT_EQ(e.Code(), kReadEndedEarly);
+        EXPECT_STREQ(e.what(), "read error (code 100): the file ends early in frame 0's data");
     }
+}
+
+TEST_F(FrameReader, AStopRequestEndsTheFrameBetweenParts) {
+    Load(Movie()
+             .SetSound(Mono8(2))
+             .AddFrame({InitialAudioPart(0, {Slice(1), Slice(2)})})
+             .AddFrame(
+                 {VideoPart(kWhole, Raw(5)), AudioSlicePart(Slice(3)), VideoPart(kWhole, Raw(6))}));
+    m->DecodeFrame(0);
+    slots.clear();
+    int asked = 0;
+    m->KeepDecoding = [&] { return ++asked <= 1; };
+    m->DecodeFrame(1);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Pixels(), Bytes(8, 5)) << "only the first part is decoded";
+    EXPECT_TRUE(slots.empty());
+    EXPECT_EQ(m->AudioSlot, 0) << "a frame cut short does not move the ring on";
 }
 
 } // namespace

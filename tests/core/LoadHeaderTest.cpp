@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+#include <tuple>
+
 namespace orvane {
 namespace {
 
@@ -26,11 +30,28 @@ int IOErrorCode(const Bytes& bytes) {
     return -1;
 }
 
-TEST(LoadHeader, FileThatCannotBeOpenedIsNotAMovie) {
-    TVMD movie("/nonexistent/folder/movie.vmd");
-    EXPECT_FALSE(movie.IsOpen);
-    EXPECT_FALSE(movie.LoadHeader());
-    EXPECT_FALSE(movie.LoadError().empty());
+TEST(LoadHeader, OnlyRegularFilesOpenAndTheRefusalSaysWhy) {
+    // A FIFO must not block the open (nobody will ever write to it); a
+    // directory must not pass for a huge file.
+    TempFile scratch({});
+    const auto fifo = scratch.dir() / "fifo.vmd";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto folder = scratch.dir() / "folder.vmd";
+    std::filesystem::create_directory(folder);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"/nonexistent/folder/movie.vmd", "No such file or directory"},
+        {folder.string(), "it is a directory, not a regular file"},
+        {fifo.string(), "it is a FIFO, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        TVMD movie(c.path);
+        EXPECT_FALSE(movie.IsOpen) << c.path;
+        EXPECT_FALSE(movie.LoadHeader()) << c.path;
+        EXPECT_EQ(movie.LoadError(), std::string("the file cannot be opened: ") + c.reason);
+    }
 }
 
 TEST(LoadHeader, RefusesAWrongFirstWord) {
@@ -45,22 +66,61 @@ TEST(LoadHeader, RefusesAWrongFirstWord) {
     }
 }
 
-TEST(LoadHeader, FilesEndingInsideTheHeaderOrTablesRaiseReadEndedEarly) {
+std::string IOErrorText(const Bytes& bytes) {
+    try {
+        LoadMovie(bytes);
+    } catch (const MovieIOError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(LoadHeader, FilesEndingInsideTheHeaderOrTablesRaiseReadEndedEarlyAndSayWhere) {
     const BuiltMovie built = SmallMovie().BuildWithLayout();
     const std::size_t tablesEnd = built.layout.partTableOffset + built.layout.partsPerFrame * 16u;
-    for (std::size_t cut : {std::size_t{1}, std::size_t{2}, std::size_t{500}, std::size_t{816},
-                            std::size_t{819}, tablesEnd - 1}) {
+    const struct {
+        std::size_t cut;
+        const char* where;
+    } cuts[] = {{1, "the header"},        {2, "the header"},
+                {500, "the header"},      {816, "the frame table"},
+                {819, "the frame table"}, {tablesEnd - 1, "the part table"}};
+    for (const auto& c : cuts) {
         const Bytes bytes(built.bytes.begin(),
-                          built.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_EQ(IOErrorCode(bytes), kReadEndedEarly) << "cut at " << cut;
+                          built.bytes.begin() + static_cast<std::ptrdiff_t>(c.cut));
+        EXPECT_EQ(IOErrorCode(bytes), kReadEndedEarly) << "cut at " << c.cut;
+        EXPECT_EQ(IOErrorText(bytes),
+                  std::string("read error (code 100): the file ends early in ") + c.where);
     }
     // A part table far larger than the file fails the same way, without trying
     // to allocate it.
-    Bytes huge = MovieBuilder(SmallMovie())
-                     .PatchHeaderU16(vmd::kFrameCount, 65535)
-                     .PatchHeaderU16(vmd::kPartsPerFrame, 65535)
-                     .Build();
+    Bytes huge = MovieBuilder(SmallMovie()).PatchHeaderU16(vmd::kPartsPerFrame, 65535).Build();
     EXPECT_EQ(IOErrorCode(huge), kReadEndedEarly);
+    EXPECT_NE(IOErrorText(huge).find("in the part table"), std::string::npos);
+}
+
+TEST(LoadHeader, WorkingBuffersAreBoundedByWhatTheFileCanUse) {
+    // Header sizes far beyond the file: the frame data buffer holds the
+    // largest video part of the tables, the unpack buffer what the picture
+    // can use.
+    MovieBuilder b;
+    b.SetSize(16, 8);
+    b.AddFrame({VideoPart({0, 0, 15, 7}, Bytes(1 + 16 * 8, 0x02))});
+    b.AddFrame({VideoPart({0, 0, 3, 0}, Bytes(1 + 4, 0x02)), AudioPart(1, Bytes(3000, 1))});
+    b.SetFrameDataSize(0xFFFFFFFF).SetVideoBufferSize(0xFFFFFFFF);
+    auto m = LoadMovie(b);
+    ASSERT_TRUE(m.loaded) << m->LoadError();
+    EXPECT_EQ(m->FrameData.size(), 1 + 16 * 8 + vmd::kBufferSlack);
+    EXPECT_EQ(m->UnpackBuffer.size(), MaxUsefulMethodBytes(16 * 8) + vmd::kBufferSlack);
+
+    // The picture limit: every display mode's surfaces stay small.
+    for (const auto& [width, height, loads] :
+         {std::tuple{2048, 2048, true}, std::tuple{8192, 8192, false},
+          std::tuple{65535, 65, false}}) {
+        MovieBuilder picture;
+        picture.SetSize(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+        auto p = LoadMovie(picture);
+        EXPECT_EQ(p.loaded, loads) << width << "x" << height << ": " << p->LoadError();
+    }
 }
 
 TEST(LoadHeader, MovieWithoutFramesOrSound) {

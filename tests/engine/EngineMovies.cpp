@@ -68,7 +68,16 @@ Bytes BuildEngineMovie(const EngineMovieSpec& spec) {
         format.extraFlags = spec.extraFlags;
         b.SetSound(format);
     }
+    // Interleaved 16-bit slices are coded by ring slot, with predictors that
+    // run on from slice to slice.
+    InterleavedEncoder interleaved(spec.sliceSize);
+    auto payload = [&](int n, int slot) {
+        if (spec.sound == SoundLayout::Interleaved16)
+            return interleaved.EncodeSlice(slot, SliceSamples(spec, n, 1));
+        return SlicePayload(spec, n);
+    };
     int slice = 0;
+    int slot = 0;
     for (int f = 0; f < spec.frames; ++f) {
         std::vector<Part> parts;
         if (sound && f == 0) {
@@ -77,11 +86,15 @@ Bytes BuildEngineMovie(const EngineMovieSpec& spec) {
             const bool leading = (spec.extraFlags & vmd::kSoundLeadingSlice) != 0;
             const int masked = spec.sliceCount - static_cast<int>(SpareSlots(spec.extraFlags));
             std::vector<Bytes> payloads;
-            for (int i = 0; i < masked + (leading ? 1 : 0); ++i)
-                payloads.push_back(SlicePayload(spec, slice++));
+            if (leading)
+                payloads.push_back(payload(slice++, 0));
+            for (int i = 0; i < masked; ++i)
+                payloads.push_back(payload(slice++, i));
             parts.push_back(InitialAudioPart(0, payloads));
+            slot = masked % spec.sliceCount;
         } else if (sound) {
-            parts.push_back(AudioSlicePart(SlicePayload(spec, slice++)));
+            parts.push_back(AudioSlicePart(payload(slice++, slot)));
+            slot = (slot + 1) % spec.sliceCount;
         }
         const Picture picture = FramePicture(spec, f);
         parts.push_back(VideoPart(Rect::Whole(picture),

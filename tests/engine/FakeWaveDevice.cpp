@@ -63,6 +63,13 @@ class FakeWaveDevice final : public WaveDevice {
     }
 
     void Close() override {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(c_->mutex_);
+            hook = c_->closeHook_;
+        }
+        if (hook)
+            hook();
         std::lock_guard lock(c_->mutex_);
         c_->callback_(WaveMessage::Close);
         c_->callback_ = nullptr;
@@ -73,6 +80,11 @@ class FakeWaveDevice final : public WaveDevice {
   private:
     std::shared_ptr<FakeDeviceControl> c_;
 };
+
+void FakeDeviceControl::SetCloseHook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    closeHook_ = std::move(hook);
+}
 
 std::function<std::unique_ptr<WaveDevice>()> FakeDeviceControl::Factory() {
     return [self = shared_from_this()]() -> std::unique_ptr<WaveDevice> {

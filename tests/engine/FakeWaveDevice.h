@@ -30,6 +30,9 @@ class FakeDeviceControl : public std::enable_shared_from_this<FakeDeviceControl>
 
     // Devices made from now on refuse to open.
     void SetRefuse(bool refuse);
+    // Called at the start of every Close, outside the device's lock: a test
+    // can hold a closing device there (as SDL's close waits for its thread).
+    void SetCloseHook(std::function<void()> hook);
 
     // Finishes up to n queued buffers, oldest first, each reported done.
     // Nothing finishes while the device is paused or closed. Returns how many
@@ -46,6 +49,7 @@ class FakeDeviceControl : public std::enable_shared_from_this<FakeDeviceControl>
     EventLog& log_;
     mutable std::mutex mutex_;
     bool refuse_ = false;
+    std::function<void()> closeHook_;
     bool open_ = false;
     bool paused_ = false;
     WaveFormat format_;

@@ -105,20 +105,21 @@ TEST_F(PlaybackTest, EachFinishedBufferLetsOneFrameThrough) {
     EXPECT_TRUE(log.WaitForCount("show", 5));
 }
 
-TEST_F(PlaybackTest, BuffersFinishedTogetherCountAsOne) {
-    // Three buffers finish while frame 0 is being shown: the pictures must not
-    // then run two frames back to back to catch up.
+TEST_F(PlaybackTest, BuffersFinishedTogetherEachLetOneFrameThrough) {
+    // Three buffers finish while frame 0 is being shown (a device whose period
+    // covers several short slots): each of them lets a frame through, so the
+    // queue is refilled with three slots; a fourth frame still waits.
     window.SetShowHook([&](int shown) {
         if (shown == 1) {
             EXPECT_EQ(device->Complete(3), 3);
         }
     });
-    Play(Frames(5));
-    ASSERT_TRUE(log.WaitForCount("show", 2));
+    Play(Frames(6));
+    ASSERT_TRUE(log.WaitForCount("show", 4));
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(log.Count("show"), 2u);
+    EXPECT_EQ(log.Count("show"), 4u) << "a frame came without a finished buffer";
     EXPECT_EQ(device->Complete(1), 1);
-    EXPECT_TRUE(log.WaitForCount("show", 3));
+    EXPECT_TRUE(log.WaitForCount("show", 5));
 }
 
 TEST_F(PlaybackTest, PauseHoldsTheDeviceAndTheFramesUntilResumed) {
@@ -322,6 +323,26 @@ TEST_F(PlaybackTest, AThreadThatWillNotStopIsGivenUpAndNeverTouchesTheNextPlayba
     EXPECT_EQ(CurrentMovie(), nextMovie);
     EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u);
     EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(PlaybackTest, AForcedEndWaitsForNothingTheStuckThreadHolds) {
+    // The thread is stuck closing its device (as SDL's close waits for an
+    // audio thread that sleeps for minutes at 1 Hz) while it holds its wave
+    // queue: the forced end must still come at once.
+    SetForcedEndTimeout(200ms);
+    Gate gate;
+    device->SetCloseHook([&] { gate.Pass(); });
+    Play(Frames(50));
+    ASSERT_TRUE(log.WaitForCount("show", 1));
+    auto stop = std::async(std::launch::async, [] { StopPlayback(); });
+    ASSERT_TRUE(gate.WaitEntered());
+    const bool stopped = stop.wait_for(10s) == std::future_status::ready;
+    gate.Open();
+    stop.wait();
+    EXPECT_TRUE(stopped) << "the forced end waited for the stuck thread";
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Playback forced to die");
+    SetCurrentMovie(nullptr);
 }
 
 TEST_F(PlaybackTest, ShutDownLetsGoOfAPlayingThreadAndLeavesNoThreadBehind) {

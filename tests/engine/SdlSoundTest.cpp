@@ -97,6 +97,11 @@ struct SoundCase {
     std::uint16_t extraFlags;
     // Hand-overs (from the first) that the queue drops, and why.
     std::int32_t dropped;
+    // Samples per slice (per channel in stereo), slots, frames: slots of a
+    // few milliseconds need a device period well below them.
+    std::uint16_t sliceSize = 1470;
+    std::uint16_t sliceCount = 6;
+    int frames = 12;
 };
 
 class SdlDiskSound : public ::testing::TestWithParam<SoundCase> {};
@@ -104,12 +109,12 @@ class SdlDiskSound : public ::testing::TestWithParam<SoundCase> {};
 TEST_P(SdlDiskSound, TheDeviceGetsTheMovieSoundInOrder) {
     const SoundCase c = GetParam();
     EngineMovieSpec spec;
-    spec.frames = 12;
+    spec.frames = c.frames;
     spec.width = 32;
     spec.height = 16;
     spec.sound = c.layout;
-    spec.sliceSize = 1470;
-    spec.sliceCount = 6;
+    spec.sliceSize = c.sliceSize;
+    spec.sliceCount = c.sliceCount;
     spec.extraFlags = c.extraFlags;
     auto disk = LoadFromBytes(BuildEngineMovie(spec));
     ASSERT_TRUE(disk.movie);
@@ -139,13 +144,20 @@ TEST_P(SdlDiskSound, TheDeviceGetsTheMovieSoundInOrder) {
                                 format.wBitsPerSample == 8 ? 0x80 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, SdlDiskSound,
-                         ::testing::Values(SoundCase{"Mono8", SoundLayout::Mono8, 0, 0},
-                                           SoundCase{"Stereo16", SoundLayout::Stereo16, 0, 0},
-                                           SoundCase{"Mono16LeadingSliceDropped",
-                                                     SoundLayout::Mono16, vmd::kSoundLeadingSlice,
-                                                     1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    , SdlDiskSound,
+    ::testing::Values(
+        SoundCase{"Mono8", SoundLayout::Mono8, 0, 0},
+        SoundCase{"Stereo16", SoundLayout::Stereo16, 0, 0},
+        SoundCase{"Mono16LeadingSliceDropped", SoundLayout::Mono16, vmd::kSoundLeadingSlice, 1},
+        // 9, 13, 10 and 27 ms slots at 22050 Hz, in rings of 16 slots (enough to ride out
+        // a busy machine, too few to hide lost buffers); 441 interleaved samples end a slot inside
+        // a sample frame (an even count of hand-overs makes the sound end on a whole one).
+        SoundCase{"Mono16Slots9ms", SoundLayout::Mono16, 0, 0, 198, 16, 241},
+        SoundCase{"Interleaved16Slots13ms", SoundLayout::Interleaved16, 0, 0, 588, 16, 161},
+        SoundCase{"Interleaved16OddSlots10ms", SoundLayout::Interleaved16, 0, 0, 441, 16, 201},
+        SoundCase{"Stereo16Slots27ms", SoundLayout::Stereo16, 0, 0, 600, 16, 41}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct VolumeCase {
     const char* name;
@@ -242,6 +254,34 @@ INSTANTIATE_TEST_SUITE_P(, SampleMovieSound,
                              std::string name = info.param;
                              return name.substr(5, name.find('_', 5) - 5);
                          });
+
+TEST(SdlWaveDevice, RefusesRatesAndBuffersItCannotPlaySteadily) {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    struct Case {
+        std::uint32_t rate;
+        std::uint32_t bufferFrames; // 0: not known
+        bool opens;
+    };
+    // A device period of a second or more (1 Hz: SDL's thread sleeps for
+    // minutes) or buffers too short for a period of 16 sample frames.
+    const Case cases[] = {{1, 0, false},      {999, 0, false},    {1000, 0, true},
+                          {22050, 31, false}, {22050, 32, true},  {22050, 198, true},
+                          {44100, 0, true},   {65535, 1470, true}};
+    for (const Case& c : cases) {
+        auto device = MakeSdlWaveDevice();
+        WaveFormat format;
+        format.nChannels = 2;
+        format.nSamplesPerSec = c.rate;
+        format.wBitsPerSample = 16;
+        format.nBlockAlign = 4;
+        format.nAvgBytesPerSec = c.rate * 4;
+        format.nBufferBytes = c.bufferFrames * 4;
+        EXPECT_EQ(device->Open(format, [](WaveMessage) {}), c.opens)
+            << c.rate << " Hz, buffers of " << c.bufferFrames << " frames";
+        device->Close();
+    }
+}
 
 // What orvane-export --audio --from `from` writes: the sound a seek to `from`
 // plays, to the movie's end.

@@ -69,7 +69,8 @@ TEST(Batch, FailedMoviesAmongGoodOnes) {
     EXPECT_EQ(r.exitCode, 1);
     const std::string broken = (in / "broken.vmd").string();
     const std::string junk = (in / "junk.vmd").string();
-    EXPECT_EQ(r.err, "orvane-export: " + broken + ": read error (code 100): the file ends early\n" +
+    EXPECT_EQ(r.err, "orvane-export: " + broken +
+                         ": read error (code 100): the file ends early in frame 2's data\n" +
                          "orvane-export: " + junk +
                          ": not a VMD movie (header size 1799, expected 814)\n");
 

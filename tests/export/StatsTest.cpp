@@ -67,8 +67,8 @@ TEST(Stats, OneLinePerFrameWithItsParts) {
     const RunResult r = RunExporter("--stats " + statsPath + " " + movie.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string cut = "a video part is too short for its palette; it was dropped";
-    EXPECT_EQ(r.err,
-              "orvane-export: " + movie.path() + ": the movie decoded with cuts: " + cut + "\n");
+    EXPECT_EQ(r.err, "orvane-export: note: " + movie.path() +
+                         ": the movie decoded with cuts: " + cut + "\n");
 
     const std::string audioSlice =
         "{\"type\": \"audio\", " + Size(data) +

@@ -10,12 +10,14 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 
 namespace orvane::shelltest {
@@ -236,8 +238,14 @@ TEST_F(CommandsTest, AFileThatIsNoMovieSaysInvalidAndLeavesNothingPlaying) {
     const std::string playing = WriteMovie("good.vmd", {.frames = 40});
     const std::string notAMovie = WriteBytes("notes.vmd", {'h', 'e', 'l', 'l', 'o', '\n'});
     const std::string missing = dir_.filePath("missing.vmd").toStdString();
+    // Not regular files: a FIFO must not block the open, a directory must not
+    // pass for a huge file and end the program with a read error.
+    const std::string fifo = dir_.filePath("pipe.vmd").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir_.filePath("folder.vmd").toStdString();
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
     for (bool whilePlaying : {false, true}) {
-        for (const std::string& bad : {notAMovie, missing}) {
+        for (const std::string& bad : {notAMovie, missing, fifo, folder}) {
             MovieFileName.clear();
             MainWindow window;
             std::weak_ptr<TVMD> before;

@@ -37,6 +37,11 @@ std::string Line(const std::string& movie, const std::string& what) {
     return "orvane-export: " + movie + ": " + what;
 }
 
+// A note on a movie that exported, told apart from an error line.
+std::string NoteLine(const std::string& movie, const std::string& what) {
+    return "orvane-export: note: " + movie + ": " + what;
+}
+
 // Makes the folders a batch writes into; an empty string or the reason.
 std::string MakeOutputFolders(const ExportOptions& o) {
     for (const std::string* dir :
@@ -64,7 +69,7 @@ int RunSingle(const ExportOptions& o, Progress& progress) {
     progress.Done(0);
     std::cout.flush();
     for (const std::string& note : r.notes)
-        progress.Say(Line(path, note));
+        progress.Say(NoteLine(path, note));
     if (!r.ok) {
         progress.Say(Line(path, r.error));
         return 1;
@@ -192,7 +197,7 @@ int RunExport(const ExportOptions& o, Progress& progress) {
         }
         progress.Print(outcome.text);
         for (const std::string& note : outcome.result.notes)
-            progress.Say(Line(movies[i].path, note));
+            progress.Say(NoteLine(movies[i].path, note));
         if (!outcome.result.ok) {
             progress.Say(Line(movies[i].path, outcome.result.error));
             exitCode = 1;

@@ -16,7 +16,10 @@
 #include "container/TVMD.h"
 #include "seek/RandomAccess.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -29,6 +32,27 @@ class ExportFailure : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// The raw RGB stream is converted a row at a time: a large frame is never
+// held twice.
+void WriteRgbFrame(const TVMD& movie, const DisplayPalette& palette, std::FILE* out,
+                   std::vector<std::uint8_t>& row, const std::string& name) {
+    const std::size_t width = static_cast<std::size_t>(std::max(movie.MovieWidth, 0));
+    const std::size_t size = movie.FrameBuffer.size();
+    if (width == 0 || size == 0)
+        return;
+    row.resize(width * 3);
+    for (std::size_t at = 0; at < size; at += width) {
+        const std::size_t n = std::min(width, size - at);
+        const std::uint8_t* px = movie.FrameBuffer.data() + at;
+        for (std::size_t i = 0; i < n; ++i)
+            std::memcpy(&row[i * 3], &palette[px[i] * 3u], 3);
+        errno = 0;
+        if (std::fwrite(row.data(), 1, n * 3, out) != n * 3)
+            throw ExportFailure(name +
+                                ": cannot be written: " + std::strerror(errno != 0 ? errno : EIO));
+    }
+}
 
 MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
                          const ExportOptions& o, std::ostream& text, const std::string& batchName,
@@ -63,14 +87,16 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
     const int width = movie.MovieWidth;
     const int height = movie.MovieHeight;
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> video(nullptr, &std::fclose);
+    // Files appear only once the whole export has succeeded.
+    OutputFile videoFile;
+    std::FILE* video = nullptr;
     if (!out.video.empty()) {
         if (out.video == "-") {
-            video = {stdout, [](std::FILE*) { return 0; }};
+            video = stdout;
         } else {
-            video.reset(std::fopen(out.video.c_str(), "wb"));
-            if (!video)
-                throw ExportFailure(out.video + ": cannot be written");
+            if (std::string why = videoFile.Open(out.video); !why.empty())
+                throw ExportFailure(out.video + ": cannot be written: " + why);
+            video = videoFile.Stream();
         }
     }
     std::unique_ptr<PngFrames> png;
@@ -91,19 +117,23 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
     FrameStatsReader statsReader;
     if (!out.stats.empty()) {
         if (std::string why = statsFile.Open(out.stats); !why.empty())
-            throw ExportFailure(out.stats + ": " + why);
+            throw ExportFailure(out.stats + ": cannot be written: " + why);
         if (!statsReader.Open(moviePath))
             throw ExportFailure("the file cannot be opened again for --stats");
     }
     WavWriter wav;
     if (writeAudio && !wav.Open(out.audio, movie.GetChannels(), movie.GetSampleRate(),
                                 movie.GetBitsPerSample())) {
-        throw ExportFailure(out.audio + ": cannot be written");
+        throw ExportFailure(out.audio + ": " + wav.Error());
     }
 
     // The range is decoded as a seek to its first frame and playback on to
-    // its last give it; the sound is what that seek plays.
-    AudioCapture capture([&](const std::uint8_t* data, std::size_t n) { wav.Write(data, n); });
+    // its last give it; the sound is what that seek plays. Sound past what a
+    // WAV file can hold ends the export before it is written.
+    AudioCapture capture([&](const std::uint8_t* data, std::size_t n) {
+        if (!wav.Write(data, n))
+            throw ExportFailure(out.audio + ": " + wav.Error());
+    });
     if (writeAudio) {
         movie.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
             capture.OnSlice(slot, bytes, data);
@@ -124,11 +154,8 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
         if (pictures && width > 0 && height > 0) {
             const DisplayPalette palette = DisplayColours(movie);
             const std::uint8_t* indices = movie.FrameBuffer.data();
-            if (video) {
-                FrameToRgb(movie, rgb);
-                if (std::fwrite(rgb.data(), 1, rgb.size(), video.get()) != rgb.size())
-                    throw ExportFailure(out.video + ": cannot be written");
-            }
+            if (video)
+                WriteRgbFrame(movie, palette, video, rgb, out.video);
             if (png) {
                 if (std::string why = png->Write(n, indices, width, height, palette);
                     !why.empty()) {
@@ -150,10 +177,15 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
     if (writeAudio) {
         capture.Finish();
         if (!wav.Finish())
-            throw ExportFailure(out.audio + ": cannot be written");
+            throw ExportFailure(out.audio + ": " + wav.Error());
     }
-    if (video && std::fflush(video.get()) != 0)
-        throw ExportFailure(out.video + ": cannot be written");
+    if (video == stdout && std::fflush(stdout) != 0)
+        throw ExportFailure(std::string("standard output: cannot be written: ") +
+                            std::strerror(errno));
+    if (video != nullptr && video != stdout) {
+        if (std::string why = videoFile.Commit(); !why.empty())
+            throw ExportFailure(out.video + ": cannot be written: " + why);
+    }
     if (gif) {
         if (std::string why = gif->Finish(); !why.empty())
             throw ExportFailure(out.gif + ": " + why);

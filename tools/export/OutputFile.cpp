@@ -15,6 +15,19 @@ OutputFile::~OutputFile() {
 
 std::string OutputFile::Open(const std::string& path) {
     Discard();
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::is_directory(status))
+        return std::strerror(EISDIR);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // Renaming over it would replace the device or the pipe with a file.
+        file_ = std::fopen(path.c_str(), "wb");
+        if (file_ == nullptr)
+            return std::strerror(errno);
+        path_ = path;
+        return {};
+    }
     const std::filesystem::path p(path);
     const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : ".";
     std::string pattern = (dir / ("." + p.filename().string() + ".XXXXXX")).string();
@@ -54,10 +67,13 @@ std::string OutputFile::Commit() {
     const int e = errno;
     file_ = nullptr;
     if (writeFailed || closed != 0) {
-        std::remove(tempPath_.c_str());
+        if (!tempPath_.empty())
+            std::remove(tempPath_.c_str());
         tempPath_.clear();
         return writeFailed ? "the file could not be written" : std::strerror(e);
     }
+    if (tempPath_.empty())
+        return {}; // written in place
     if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
         const int re = errno;
         std::remove(tempPath_.c_str());

@@ -1,6 +1,8 @@
 // An output file that appears only when it is complete: it is written under a
 // temporary name in the same folder and renamed to its own name by Commit().
-// Destroyed without a successful Commit(), it removes what it wrote.
+// Destroyed without a successful Commit(), it removes what it wrote. A path
+// naming a device, a FIFO or a socket (/dev/null, a pipe into another
+// program) is written directly and never replaced.
 #pragma once
 
 #include <cstdio>

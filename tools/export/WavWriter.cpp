@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace orvane {
 
@@ -16,10 +19,19 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 }
 } // namespace
 
+bool WavWriter::Put(const void* data, std::size_t n) {
+    errno = 0;
+    if (n == 0 || std::fwrite(data, 1, n, out_.Stream()) == n)
+        return true;
+    error_ = std::string("cannot be written: ") + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+}
+
 bool WavWriter::Open(const std::string& path, int channels, int sampleRate, int bitsPerSample) {
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_)
+    if (std::string why = out_.Open(path); !why.empty()) {
+        error_ = "cannot be written: " + why;
         return false;
+    }
     const auto ch = static_cast<std::uint32_t>(channels);
     const auto rate = static_cast<std::uint32_t>(sampleRate);
     const auto bits = static_cast<std::uint32_t>(bitsPerSample);
@@ -35,28 +47,44 @@ bool WavWriter::Open(const std::string& path, int channels, int sampleRate, int 
     Put16(&h[32], blockAlign);
     Put16(&h[34], bits);
     std::copy_n("data", 4, h.begin() + 36);
-    out_.write(reinterpret_cast<const char*>(h.data()), h.size());
-    return static_cast<bool>(out_);
+    return Put(h.data(), h.size());
 }
 
-void WavWriter::Write(const std::uint8_t* data, std::size_t n) {
-    out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
+bool WavWriter::Write(const std::uint8_t* data, std::size_t n) {
+    if (n > kMaxWavDataBytes - dataBytes_) {
+        error_ = "the sound is longer than a WAV file can hold (4 GiB)";
+        return false;
+    }
+    if (!Put(data, n))
+        return false;
     dataBytes_ += n;
+    return true;
 }
 
 bool WavWriter::Finish() {
     std::uint8_t sizes[4];
     const auto data = static_cast<std::uint32_t>(dataBytes_);
-    if (dataBytes_ & 1)
-        out_.put(0); // chunks are padded to an even size
+    const std::uint8_t pad = 0; // chunks are padded to an even size
+    if ((dataBytes_ & 1) != 0 && !Put(&pad, 1))
+        return false;
+    std::FILE* f = out_.Stream();
     Put32(sizes, 36 + data + static_cast<std::uint32_t>(dataBytes_ & 1));
-    out_.seekp(4);
-    out_.write(reinterpret_cast<const char*>(sizes), 4);
+    if (std::fseek(f, 4, SEEK_SET) != 0 || !Put(sizes, 4))
+        return Fail();
     Put32(sizes, data);
-    out_.seekp(40);
-    out_.write(reinterpret_cast<const char*>(sizes), 4);
-    out_.close();
-    return !out_.fail();
+    if (std::fseek(f, 40, SEEK_SET) != 0 || !Put(sizes, 4))
+        return Fail();
+    if (std::string why = out_.Commit(); !why.empty()) {
+        error_ = "cannot be written: " + why;
+        return false;
+    }
+    return true;
+}
+
+bool WavWriter::Fail() {
+    if (error_.empty())
+        error_ = std::string("cannot be written: ") + std::strerror(errno != 0 ? errno : EIO);
+    return false;
 }
 
 } // namespace orvane

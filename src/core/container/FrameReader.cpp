@@ -17,11 +17,23 @@ void TVMD::DecodeFrame(std::int32_t n) {
         Palette->SetEntries(0, 256, 0, &Header[vmd::kPaletteData]);
 
     const std::size_t frame = static_cast<std::size_t>(n);
+    try {
+        DecodeParts(frame);
+    } catch (const MovieIOError& e) {
+        if (!e.Where().empty())
+            throw;
+        throw MovieIOError(e.Code(), "frame " + std::to_string(n) + "'s data");
+    }
+}
+
+void TVMD::DecodeParts(std::size_t frame) {
     File.Seek(LoadU32(FrameTable.data() + frame * vmd::kFrameEntrySize + vmd::kFramePosition));
 
     const std::size_t partsPerFrame = HeaderU16(vmd::kPartsPerFrame);
     const std::uint8_t* entry = PartTable.data() + frame * partsPerFrame * vmd::kPartEntrySize;
     for (std::size_t i = 0; i < partsPerFrame; ++i, entry += vmd::kPartEntrySize) {
+        if (KeepDecoding && !KeepDecoding())
+            return;
         const std::uint8_t type = entry[vmd::kPartType];
         if (type == vmd::kPartEnd)
             break;
@@ -75,13 +87,18 @@ void TVMD::ReadVideoPart(const std::uint8_t* entry) {
     PartWidth = LoadU16(entry + vmd::kPartRight) - left + 1;
     PartHeight = LoadU16(entry + vmd::kPartBottom) - top + 1;
 
-    // A part larger than FrameData is cut to what FrameData holds; the file
-    // position still moves past the whole part, as a full read would.
+    // A part larger than FrameData, or than its rectangle can use (its
+    // palette, the method byte and, packed or not, twice the method data its
+    // pixels can use), is cut; the file position still moves past the whole
+    // part, as a full read would.
     const std::uint32_t size = LoadU32(entry + vmd::kPartSize);
-    const std::size_t want = std::min<std::size_t>(size, FrameData.size());
+    const std::uint64_t useful = vmd::kPalettePrefixSize + 1 + 2 * PartUsefulBytes(1);
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>({size, FrameData.size(), useful}));
     std::size_t n = File.ReadSome(FrameData.data(), want);
     if (want < size) {
-        NoteDecodeIssue("a video part is larger than the frame data buffer; it was cut");
+        NoteDecodeIssue("a video part is larger than the frame data buffer or than its rectangle "
+                        "can use; it was cut");
         if (n == want) {
             const std::uint64_t end = File.Position() + (size - want);
             File.Seek(std::min(end, File.Size()));

@@ -12,13 +12,17 @@ namespace orvane {
 
 constexpr int kReadEndedEarly = 100;
 
+// `where` names the part of the file the failed read was for ("the header",
+// "frame 3's data"); empty when not known.
 class MovieIOError : public std::runtime_error {
   public:
-    explicit MovieIOError(int code);
+    explicit MovieIOError(int code, std::string where = {});
     int Code() const { return code_; }
+    const std::string& Where() const { return where_; }
 
   private:
     int code_;
+    std::string where_;
 };
 
 class MovieOutOfMemory : public std::runtime_error {

@@ -3,7 +3,12 @@
 #include "MovieErrors.h"
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -11,6 +16,20 @@ namespace {
 [[noreturn]] void RaiseFromErrno() {
     int code = errno;
     throw MovieIOError(code != 0 ? code : EIO);
+}
+// What a file that is not a regular file is, for the reason it is refused.
+std::string KindOfFile(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
 }
 } // namespace
 
@@ -20,21 +39,34 @@ MovieFile::~MovieFile() {
 
 bool MovieFile::Open(const std::string& path) {
     Close();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return false;
-    // A directory opens on some systems but cannot be read: treat it as unopenable.
-    if (std::fseek(f, 0, SEEK_END) != 0) {
-        std::fclose(f);
+    openError_.clear();
+    // O_NONBLOCK: opening a FIFO with no writer would wait for one forever.
+    // Only regular files are kept, so the flag never affects a read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        openError_ = std::strerror(errno);
         return false;
     }
-    long end = std::ftell(f);
-    if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        openError_ = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        const std::string kind = KindOfFile(st.st_mode);
+        openError_ = kind == "not a regular file" ? kind : "it is " + kind + ", not a regular file";
+        ::close(fd);
+        return false;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (f == nullptr) {
+        openError_ = std::strerror(errno);
+        ::close(fd);
         return false;
     }
     file_ = f;
-    size_ = static_cast<std::uint64_t>(end);
+    size_ = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
 

@@ -14,8 +14,11 @@ class MovieFile {
     MovieFile(const MovieFile&) = delete;
     MovieFile& operator=(const MovieFile&) = delete;
 
-    // Opens an existing file; false when it cannot be opened (nothing raised).
+    // Opens an existing regular file without ever blocking (a FIFO or a
+    // device is refused, not waited on); false when it cannot be opened
+    // (nothing raised), and OpenError() says why.
     bool Open(const std::string& path);
+    const std::string& OpenError() const { return openError_; }
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
 
@@ -31,6 +34,7 @@ class MovieFile {
   private:
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
+    std::string openError_;
 };
 
 } // namespace orvane

@@ -15,7 +15,43 @@ namespace {
 // this many times its own size, so a larger unpack buffer is never needed.
 constexpr std::uint64_t kMaxLZExpansion = 88;
 
+// See MaxUsefulMethodBytes.
+constexpr std::uint64_t kMethodBytesPerPixel = 4;
+constexpr std::uint64_t kMethodBytesAllowance = 512;
+
+// The largest Size among the video parts of the part table.
+std::uint64_t LargestVideoPart(const Buffer& partTable) {
+    std::uint64_t largest = 0;
+    for (std::size_t at = 0; at + vmd::kPartEntrySize <= partTable.size();
+         at += vmd::kPartEntrySize) {
+        const std::uint8_t* entry = partTable.data() + at;
+        if (entry[vmd::kPartType] == vmd::kPartVideo)
+            largest = std::max<std::uint64_t>(largest, LoadU32(entry + vmd::kPartSize));
+    }
+    return largest;
+}
+
 } // namespace
+
+std::uint64_t MaxUsefulMethodBytes(std::uint64_t pixels) {
+    return pixels * kMethodBytesPerPixel + kMethodBytesAllowance;
+}
+
+std::uint64_t TVMD::PartUsefulBytes(int method) const {
+    const std::uint64_t frameSize = FrameBuffer.size();
+    const std::uint64_t start =
+        static_cast<std::uint64_t>(PartTop) * static_cast<std::uint64_t>(std::max(MovieWidth, 0)) +
+        static_cast<std::uint64_t>(PartLeft);
+    if (start >= frameSize || PartHeight <= 0)
+        return 0;
+    const std::uint64_t width = static_cast<std::uint64_t>(std::max(PartWidth, 1));
+    const std::uint64_t rectangle = width * static_cast<std::uint64_t>(PartHeight);
+    // The pixels of the part that can land in the frame image.
+    const std::uint64_t landing = std::min(rectangle, frameSize - start);
+    if (method == 2) // raw lines: whole lines, up to the one the frame ends in
+        return std::min(rectangle, landing + width);
+    return MaxUsefulMethodBytes(landing);
+}
 
 TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()), path_(path) {
     IsOpen = File.Open(path);
@@ -61,9 +97,23 @@ void TVMD::NoteDecodeIssue(const char* what) {
 
 bool TVMD::LoadHeader() {
     loadError_.clear();
-    if (!IsOpen)
-        return Refuse("the file cannot be opened");
+    if (!IsOpen) {
+        const std::string& why = File.OpenError();
+        return Refuse(why.empty() ? std::string("the file cannot be opened")
+                                  : "the file cannot be opened: " + why);
+    }
+    // A read that fails says which part of the file it was for.
+    const char* place = "the header";
+    try {
+        return LoadTables(place);
+    } catch (const MovieIOError& e) {
+        if (!e.Where().empty())
+            throw;
+        throw MovieIOError(e.Code(), place);
+    }
+}
 
+bool TVMD::LoadTables(const char*& place) {
     std::uint8_t sizeBytes[2];
     File.ReadAll(sizeBytes, 2);
     HeaderSize = LoadU16(sizeBytes);
@@ -103,10 +153,12 @@ bool TVMD::LoadHeader() {
         }
     }
 
+    place = "the frame table";
     FrameTable = Buffer(frameCount * vmd::kFrameEntrySize);
     File.Seek(HeaderU32(vmd::kFrameTableOffset));
     File.ReadAll(FrameTable.data(), FrameTable.size());
 
+    place = "the part table";
     // The part table is read whole; one that would run past the end of the file
     // fails as that read would, before anything is allocated for it.
     const std::uint64_t partTableBytes = frameCount * partsPerFrame * vmd::kPartEntrySize;
@@ -115,15 +167,23 @@ bool TVMD::LoadHeader() {
     }
     PartTable = Buffer(partTableBytes);
     File.ReadAll(PartTable.data(), PartTable.size());
+    place = "the header";
 
     Palette->SetEntries(0, 256, 0, &Header[vmd::kPaletteData]);
 
-    // A part is never larger than the file, and packed data never unpacks to more
-    // than kMaxLZExpansion times the part, so sizes beyond that buy nothing.
-    const std::uint64_t frameDataSize =
-        std::min<std::uint64_t>(HeaderU32(vmd::kFrameDataSize), fileSize);
+    // FrameData holds the largest video part the tables hold, as far as the
+    // file can hold it and the frame can put it to use: beyond the palette,
+    // the method byte and what the method can use (packed, at most 9 bytes
+    // for 8 unpacked ones), a part's bytes can change nothing. Packed data
+    // never unpacks to more than kMaxLZExpansion times the part, nor is more
+    // unpacked than the method can use.
+    const std::uint64_t usefulMethodBytes = MaxUsefulMethodBytes(width * height);
+    const std::uint64_t frameDataSize = std::min(
+        {static_cast<std::uint64_t>(HeaderU32(vmd::kFrameDataSize)), fileSize,
+         LargestVideoPart(PartTable), vmd::kPalettePrefixSize + 1 + 2 * usefulMethodBytes});
     const std::uint64_t videoBufferSize =
-        std::min<std::uint64_t>(HeaderU32(vmd::kVideoBufferSize), frameDataSize * kMaxLZExpansion);
+        std::min({static_cast<std::uint64_t>(HeaderU32(vmd::kVideoBufferSize)),
+                  frameDataSize * kMaxLZExpansion, usefulMethodBytes});
     FrameData = Buffer(frameDataSize + vmd::kBufferSlack);
     UnpackBuffer = Buffer(videoBufferSize + vmd::kBufferSlack);
 

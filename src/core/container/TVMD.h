@@ -32,9 +32,18 @@ namespace orvane {
 using AudioSliceHook =
     std::function<void(std::int32_t slot, std::int32_t bytes, std::uint8_t* data)>;
 
-// Limits beyond which a movie is refused; nothing plausible comes near them.
-constexpr std::uint64_t kMaxFramePixels = 64ull * 1024 * 1024;
+// Limits beyond which a movie is refused; nothing plausible comes near them
+// (real movies are at most 640x480, a third of a million pixels). With 4 Mi
+// pixels, the frame image, the working buffers and the player's surfaces in
+// every display mode stay well inside a quarter of a gigabyte.
+constexpr std::uint64_t kMaxFramePixels = 4ull * 1024 * 1024;
 constexpr std::uint64_t kMaxAudioRingBytes = 64ull * 1024 * 1024;
+
+// The most method data (after unpacking) a video part with `pixels` pixels in
+// the frame image can put to use: real movies need under 2 bytes a pixel;
+// beyond 4 bytes a pixel and a small allowance for tiny parts, nothing more
+// of a part is read or unpacked.
+std::uint64_t MaxUsefulMethodBytes(std::uint64_t pixels);
 
 class TVMD : public TObject {
   public:
@@ -106,14 +115,23 @@ class TVMD : public TObject {
     std::array<std::uint8_t, 814> Header{};
     std::unique_ptr<TPalete> Palette;
     AudioSliceHook OnAudioSlice;
+    // Asked before each part of a frame; when it returns false, DecodeFrame
+    // ends at once, leaving the frame part-way (the player stopping).
+    std::function<bool()> KeepDecoding;
     // The sound's shape as LoadHeader derived it (all zero without sound).
     SoundShape Sound;
 
   private:
     bool Refuse(std::string reason);
+    // LoadHeader's work; `place` follows the part of the file being read.
+    bool LoadTables(const char*& place);
     void NoteDecodeIssue(const char* what);
     void ReadVideoPart(const std::uint8_t* entry);
     void ReadAudioPart(std::uint8_t audioKind);
+    void DecodeParts(std::size_t frame);
+    // The most method data the current part can use (MaxUsefulMethodBytes
+    // of its pixels that land in the frame; for raw lines, the lines).
+    std::uint64_t PartUsefulBytes(int method) const;
 
     std::string path_;
     std::string loadError_;

@@ -36,17 +36,22 @@ inline void PutClipped(std::uint8_t* frame, std::ptrdiff_t frameSize, std::ptrdi
     std::memcpy(frame + pos, src, static_cast<std::size_t>(std::min(n, frameSize - pos)));
 }
 
-// Decodes one sub-run (method 3) starting at its 0xFF marker into the frame
-// image at `out`; returns the bytes consumed, marker included, or 0 when the
-// sub-run runs past srcEnd. Writes outside [frameBegin, frameEnd) are dropped.
+// Decodes one sub-run (method 3) of n pixels starting at its 0xFF marker into
+// the frame image at `outPos`; returns the bytes consumed, marker included, or
+// 0 when the sub-run runs past srcEnd. It writes no more than its n pixels:
+// an item reaching past them is cut. Writes outside [frameBegin, frameEnd)
+// are dropped.
 std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::uint8_t* frameBegin,
                       std::uint8_t* frameEnd, std::ptrdiff_t outPos, std::int32_t n) {
-    const std::ptrdiff_t frameSize = frameEnd - frameBegin;
+    // Writes stop at the run's own end as well as the frame's: an item that
+    // claims more pairs than the run has left costs no more than the run.
+    const std::ptrdiff_t runEnd = outPos + n;
+    const std::ptrdiff_t writeEnd = std::min<std::ptrdiff_t>(frameEnd - frameBegin, runEnd);
     const std::uint8_t* p = src + 1; // past the 0xFF marker
     if (n & 1) {
         if (p >= srcEnd)
             return 0;
-        PutClipped(frameBegin, frameSize, outPos++, p++, 1);
+        PutClipped(frameBegin, writeEnd, outPos++, p++, 1);
     }
     const std::int32_t owed = n / 2;
     std::int32_t written = 0;
@@ -58,7 +63,7 @@ std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::
             const std::ptrdiff_t bytes = 2 * (k & 0x7F);
             if (srcEnd - p < bytes)
                 return 0;
-            PutClipped(frameBegin, frameSize, outPos, p, bytes);
+            PutClipped(frameBegin, writeEnd, outPos, p, bytes);
             p += bytes;
             outPos += bytes;
             written += k & 0x7F;
@@ -67,7 +72,7 @@ std::size_t UnpackRun(const std::uint8_t* src, const std::uint8_t* srcEnd, std::
                 return 0;
             // The pair k times: clipped once, then filled.
             const std::ptrdiff_t begin = std::max<std::ptrdiff_t>(outPos, 0);
-            const std::ptrdiff_t end = std::min<std::ptrdiff_t>(outPos + 2 * k, frameSize);
+            const std::ptrdiff_t end = std::min<std::ptrdiff_t>(outPos + 2 * k, writeEnd);
             for (std::ptrdiff_t i = begin; i < end; ++i)
                 frameBegin[i] = p[(i - outPos) & 1];
             outPos += 2 * k;
@@ -84,26 +89,31 @@ void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd
     if (data >= dataEnd)
         return;
     const std::uint8_t methodByte = *data++;
-    const std::uint8_t* src = data;
-    const std::uint8_t* srcEnd = dataEnd;
-    if (methodByte & 0x80) {
-        const std::size_t produced = UnpackLZ({data, dataEnd}, UnpackBuffer.span());
-        src = UnpackBuffer.data();
-        srcEnd = src + produced;
-    }
     const int method = methodByte & 0x7F;
     if (method < 1 || method > 3 || FrameBuffer.empty())
         return;
+    const std::uint8_t* src = data;
+    const std::uint8_t* srcEnd = dataEnd;
+    if (methodByte & 0x80) {
+        // Nothing is unpacked that the method cannot use.
+        const std::span<std::uint8_t> dest = UnpackBuffer.span().first(static_cast<std::size_t>(
+            std::min<std::uint64_t>(PartUsefulBytes(method), UnpackBuffer.size())));
+        const std::size_t produced = UnpackLZ({data, dataEnd}, dest);
+        src = UnpackBuffer.data();
+        srcEnd = src + produced;
+    }
 
     std::uint8_t* const frame = FrameBuffer.data();
     const std::ptrdiff_t frameSize = static_cast<std::ptrdiff_t>(FrameBuffer.size());
     const std::ptrdiff_t stride = MovieWidth;
     std::ptrdiff_t line = static_cast<std::ptrdiff_t>(PartTop) * stride + PartLeft;
 
+    // Positions only grow: once one lies beyond the frame image, nothing more
+    // of the part can land in it, and the part ends there.
     if (method == 2) {
         if (PartWidth <= 0)
             return;
-        for (std::int32_t y = 0; y < PartHeight; ++y, line += stride) {
+        for (std::int32_t y = 0; y < PartHeight && line < frameSize; ++y, line += stride) {
             if (srcEnd - src < PartWidth) {
                 NoteDecodeIssue("a video part's data ends early; it was cut");
                 return;
@@ -117,6 +127,8 @@ void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd
     for (std::int32_t y = 0; y < PartHeight; ++y, line += stride) {
         std::int32_t x = 0;
         do {
+            if (line + x >= frameSize)
+                return;
             if (src >= srcEnd) {
                 NoteDecodeIssue("a video part's data ends early; it was cut");
                 return;

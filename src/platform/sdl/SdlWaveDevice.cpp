@@ -14,15 +14,33 @@ namespace orvane {
 
 namespace {
 
-// SDL's period: the largest power of two of sample frames that lasts at most
-// 25 ms (512 at 22050 Hz). It must stay well below one ring slot (a movie's
-// slot lasts a frame, 60-100 ms): buffers that finish within one period are
-// reported together, the player's auto-reset event counts them as one, and
-// the frames (and with them the queue) would fall behind the sound.
-Uint16 DeviceSamples(std::uint32_t rate) {
-    Uint16 samples = 128;
-    while (samples < 8192 && static_cast<std::uint32_t>(samples) * 2 * 40 <= rate)
-        samples = static_cast<Uint16>(samples * 2);
+// SDL reports finished buffers once per period, so the period has to stay
+// well below a buffer (a ring slot, which lasts one movie frame, 40-100 ms in
+// real movies but anything the format allows): with at most half a slot per
+// period, a period never finishes two buffers, and the queue is refilled in
+// time. It is also kept to about 25 ms, which SDL's thread sleeps between
+// periods. Buffers too short for a period of kMinPeriod frames, and rates
+// below kMinRate, are refused: the movie then plays without sound. A
+// sensible device format has neither (a slot of 32 sample frames is a movie
+// of 690 frames a second at 22050 Hz).
+constexpr std::uint32_t kMinPeriod = 16;
+constexpr std::uint32_t kMaxPeriod = 8192;
+constexpr std::uint32_t kMinRate = 1000;
+constexpr std::uint32_t kMaxPeriodMs = 25;
+
+// The period in sample frames: the largest power of two within both limits;
+// 0 when that is below kMinPeriod.
+std::uint32_t DeviceSamples(const WaveFormat& format) {
+    if (format.nSamplesPerSec < kMinRate || format.nBlockAlign == 0)
+        return 0;
+    std::uint32_t limit = std::min(kMaxPeriod, format.nSamplesPerSec * kMaxPeriodMs / 1000);
+    if (format.nBufferBytes != 0)
+        limit = std::min(limit, format.nBufferBytes / format.nBlockAlign / 2);
+    std::uint32_t samples = kMinPeriod;
+    if (limit < samples)
+        return 0;
+    while (samples * 2 <= limit)
+        samples *= 2;
     return samples;
 }
 
@@ -68,7 +86,9 @@ class SdlWaveDevice final : public WaveDevice {
     std::mutex lock_; // guards the queue and the read position
     WaveHeader* head_ = nullptr;
     WaveHeader* tail_ = nullptr;
-    std::uint32_t readPos_ = 0; // bytes of head_ already handed to SDL
+    std::uint32_t readPos_ = 0;     // bytes of head_ already handed to SDL
+    std::uint64_t queuedBytes_ = 0; // bytes queued and not yet handed to SDL
+    std::uint32_t blockAlign_ = 1;  // bytes of one sample frame
     Uint8 silence_ = 0;
     int bitsPerSample_ = 0;
     WaveCallback callback_;
@@ -85,6 +105,9 @@ bool SdlWaveDevice::Open(const WaveFormat& format, WaveCallback callback) {
         sdlFormat = AUDIO_S16LSB;
     else
         return false;
+    const std::uint32_t samples = DeviceSamples(format);
+    if (samples == 0)
+        return false;
 
     ThreadDataRelease release;
     // SDL must leave SIGINT/SIGTERM to the program, or a kill is ignored.
@@ -99,7 +122,7 @@ bool SdlWaveDevice::Open(const WaveFormat& format, WaveCallback callback) {
     want.freq = static_cast<int>(format.nSamplesPerSec);
     want.format = sdlFormat;
     want.channels = static_cast<Uint8>(format.nChannels);
-    want.samples = DeviceSamples(format.nSamplesPerSec);
+    want.samples = static_cast<Uint16>(samples);
     want.callback = &SdlWaveDevice::Feed;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -108,6 +131,7 @@ bool SdlWaveDevice::Open(const WaveFormat& format, WaveCallback callback) {
     callback_ = std::move(callback);
     silence_ = sdlFormat == AUDIO_U8 ? 0x80 : 0;
     bitsPerSample_ = format.wBitsPerSample;
+    blockAlign_ = static_cast<std::uint32_t>(format.nChannels) * (format.wBitsPerSample / 8u);
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
         ReportNoSound(SDL_GetError());
@@ -131,6 +155,7 @@ void SdlWaveDevice::Write(WaveHeader& header) {
     else
         head_ = &header;
     tail_ = &header;
+    queuedBytes_ += header.dwBufferLength;
 }
 
 void SdlWaveDevice::Pause() {
@@ -157,6 +182,7 @@ void SdlWaveDevice::Reset() {
         }
         head_ = tail_ = nullptr;
         readPos_ = 0;
+        queuedBytes_ = 0;
     }
     ReportDone(returned);
 }
@@ -185,13 +211,23 @@ void SdlWaveDevice::Fill(Uint8* stream, std::size_t len) {
     int finished = 0;
     {
         std::lock_guard lock(lock_);
-        while (len > 0 && head_ != nullptr) {
+        // Every period starts on a sample frame. When the queue cannot fill
+        // it, only whole sample frames are handed over, and a part-frame left
+        // at the end of the queue waits for the buffer that completes it:
+        // silence that started inside a sample frame would shift every later
+        // sample (left and right would swap).
+        std::size_t want = len;
+        if (queuedBytes_ < want)
+            want = static_cast<std::size_t>(queuedBytes_ - queuedBytes_ % blockAlign_);
+        len -= want;
+        queuedBytes_ -= want;
+        while (want > 0 && head_ != nullptr) {
             const std::size_t left = head_->dwBufferLength - readPos_;
-            const std::size_t n = std::min(len, left);
+            const std::size_t n = std::min(want, left);
             if (n > 0)
                 std::memcpy(stream, head_->lpData + readPos_, n);
             stream += n;
-            len -= n;
+            want -= n;
             readPos_ += static_cast<std::uint32_t>(n);
             if (readPos_ == head_->dwBufferLength) {
                 WaveHeader* done = head_;
@@ -205,8 +241,19 @@ void SdlWaveDevice::Fill(Uint8* stream, std::size_t len) {
                 ++finished;
             }
         }
+        // Empty buffers at the head are done as soon as they are reached.
+        while (head_ != nullptr && head_->dwBufferLength == 0) {
+            WaveHeader* done = head_;
+            head_ = done->lpNext;
+            if (head_ == nullptr)
+                tail_ = nullptr;
+            done->lpNext = nullptr;
+            done->dwFlags.store((done->dwFlags.load() & ~kWaveHeaderInQueue) | kWaveHeaderDone,
+                                std::memory_order_release);
+            ++finished;
+        }
     }
-    // Nothing queued: the device plays silence until the next buffer comes.
+    // Nothing (more) queued: the device plays silence until the next buffer comes.
     if (len > 0)
         std::memset(stream, silence_, len);
     // The volume: SDL's block is scaled, never the ring it was copied from.

@@ -1,0 +1,71 @@
+#include "WavWriter.h"
+#include "TempFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using namespace orvane::testing;
+using Bytes = std::vector<std::uint8_t>;
+
+std::size_t FilesIn(const std::filesystem::path& dir) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir))
+        ++n;
+    return n;
+}
+
+std::uint32_t U32At(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+}
+
+TEST(WavWriter, AppearsOnlyWhenFinishedWithItsSizes) {
+    TempFile scratch({});
+    const auto path = scratch.dir() / "out.wav";
+    const std::size_t before = FilesIn(scratch.dir());
+    {
+        WavWriter wav;
+        ASSERT_TRUE(wav.Open(path.string(), 2, 22050, 16));
+        const std::uint8_t samples[6] = {1, 2, 3, 4, 5, 6};
+        ASSERT_TRUE(wav.Write(samples, 6));
+        EXPECT_FALSE(std::filesystem::exists(path)) << "in place before it is complete";
+        ASSERT_TRUE(wav.Finish()) << wav.Error();
+    }
+    const Bytes file = ReadWholeFile(path.string());
+    ASSERT_EQ(file.size(), 44u + 6);
+    EXPECT_EQ(U32At(file, 4), 36u + 6);
+    EXPECT_EQ(U32At(file, 40), 6u);
+    EXPECT_EQ(FilesIn(scratch.dir()), before + 1) << "a temporary file was left behind";
+
+    // Given up before Finish (the export failed): nothing is left.
+    std::filesystem::remove(path);
+    {
+        WavWriter wav;
+        ASSERT_TRUE(wav.Open(path.string(), 1, 22050, 8));
+        const std::uint8_t samples[3] = {1, 2, 3};
+        ASSERT_TRUE(wav.Write(samples, 3));
+    }
+    EXPECT_EQ(FilesIn(scratch.dir()), before);
+}
+
+TEST(WavWriter, RefusesSoundBeyondWhatItsSizeFieldsHold) {
+    TempFile scratch({});
+    const auto path = scratch.dir() / "long.wav";
+    WavWriter wav;
+    ASSERT_TRUE(wav.Open(path.string(), 2, 22050, 16));
+    const std::uint8_t samples[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(wav.Write(samples, 4));
+    // Refused before a single byte is read or written: the count alone is
+    // past the limit.
+    EXPECT_FALSE(wav.Write(samples, static_cast<std::size_t>(kMaxWavDataBytes - 3)));
+    EXPECT_NE(wav.Error().find("longer than a WAV file can hold"), std::string::npos)
+        << wav.Error();
+    EXPECT_TRUE(wav.Write(samples, static_cast<std::size_t>(0)));
+}
+
+} // namespace
+} // namespace orvane
