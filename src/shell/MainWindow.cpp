@@ -19,9 +19,6 @@
 #include <QMenuBar>
 #include <QThread>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -30,17 +27,6 @@ namespace {
 
 constexpr int kStartWidth = 320;
 constexpr int kStartHeight = 200;
-
-// Why a file cannot be opened, as the system says it (": No such file or
-// directory"), or empty when it opens now.
-std::string OpenFailure(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file != nullptr) {
-        std::fclose(file);
-        return {};
-    }
-    return std::string(": ") + std::strerror(errno);
-}
 
 } // namespace
 
@@ -148,8 +134,6 @@ void MainWindow::OpenMovie() {
     if (!loaded) {
         std::string reason =
             movie->LoadError().empty() ? std::string("not a VMD movie") : movie->LoadError();
-        if (!movie->IsOpen)
-            reason += OpenFailure(MovieFileName);
         std::cerr << "orvane: " << MovieFileName << ": " << reason << '\n';
         movie.reset();
         // Nothing plays now: the title goes back to the one of a window without
