@@ -42,16 +42,6 @@ class Gate {
     bool open_ = false;
 };
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    const auto end = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 EngineMovieSpec Frames(int frames) {
     EngineMovieSpec spec;
     spec.frames = frames;

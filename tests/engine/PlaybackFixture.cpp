@@ -2,7 +2,19 @@
 
 #include "platform/MessageBox.h"
 
+#include <thread>
+
 namespace orvane::testing {
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 void PlaybackTest::SetUp() {
     SetMainWindow(&window);

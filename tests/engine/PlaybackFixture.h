@@ -11,11 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace orvane::testing {
+
+// Polls `done` until it holds (true) or `timeout` has passed (false).
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 struct ShownBox {
     std::string text;
