@@ -276,13 +276,13 @@ TEST_F(PlaybackTest, AThreadThatWillNotStopIsGivenUpAndNeverTouchesTheNextPlayba
     EventLog stuckLog;
     auto stuckDevice = std::make_shared<FakeDeviceControl>(stuckLog);
     auto stuckFactory = stuckDevice->Factory();
-    Gate gate;
-    SetWaveDeviceFactory([&] {
-        gate.Pass();
+    auto gate = std::make_shared<Gate>(); // outlives the test if the thread does
+    SetWaveDeviceFactory([gate, stuckFactory] {
+        gate->Pass();
         return stuckFactory();
     });
     Play(Frames(3));
-    ASSERT_TRUE(gate.WaitEntered());
+    ASSERT_TRUE(gate->WaitEntered());
     std::weak_ptr<TVMD> stuckMovie = movie;
 
     StopPlayback();
@@ -304,7 +304,7 @@ TEST_F(PlaybackTest, AThreadThatWillNotStopIsGivenUpAndNeverTouchesTheNextPlayba
     ASSERT_TRUE(log.WaitForCount("show", 1));
     const auto nextMovie = CurrentMovie();
 
-    gate.Open();
+    gate->Open();
     ASSERT_TRUE(WaitUntil([&] { return stuckMovie.expired(); }));
     EXPECT_EQ(stuckLog.Events(), (Events{"device open", "device pause", "device pause",
                                          "device reset 0", "device close"}));
@@ -320,19 +320,24 @@ TEST_F(PlaybackTest, AForcedEndWaitsForNothingTheStuckThreadHolds) {
     // audio thread that sleeps for minutes at 1 Hz) while it holds its wave
     // queue: the forced end must still come at once.
     SetForcedEndTimeout(200ms);
-    Gate gate;
-    device->SetCloseHook([&] { gate.Pass(); });
+    // The abandoned thread still runs in the gate after the test has let it
+    // go, so the gate lives as long as the hook that holds it.
+    auto gate = std::make_shared<Gate>();
+    device->SetCloseHook([gate] { gate->Pass(); });
     Play(Frames(50));
     ASSERT_TRUE(log.WaitForCount("show", 1));
+    std::weak_ptr<TVMD> stuckMovie = movie;
     auto stop = std::async(std::launch::async, [] { StopPlayback(); });
-    ASSERT_TRUE(gate.WaitEntered());
+    ASSERT_TRUE(gate->WaitEntered());
     const bool stopped = stop.wait_for(10s) == std::future_status::ready;
-    gate.Open();
+    gate->Open();
     stop.wait();
     EXPECT_TRUE(stopped) << "the forced end waited for the stuck thread";
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Playback forced to die");
     SetCurrentMovie(nullptr);
+    // The given-up thread ends once let go, before the test's state goes.
+    EXPECT_TRUE(WaitUntil([&] { return stuckMovie.expired(); }));
 }
 
 TEST_F(PlaybackTest, ShutDownLetsGoOfAPlayingThreadAndLeavesNoThreadBehind) {
