@@ -1,45 +1,21 @@
 // orvane-export as a user runs it: its outputs and its one-line errors.
+#include "ExportRun.h"
 #include "MovieBuilder.h"
 #include "TempFile.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <future>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
 namespace orvane {
 namespace {
 
 using namespace orvane::testing;
-
-struct RunResult {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-RunResult Export(const std::string& args, const TempFile& scratch) {
-    const std::string errPath = (scratch.dir() / "stderr.txt").string();
-    const std::string command = std::string(ORVANE_EXPORT_BIN) + " " + args + " 2>" + errPath;
-    RunResult r{};
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe.get())) > 0)
-        r.out.append(buf.data(), n);
-    const int status = pclose(pipe.release());
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes err = ReadWholeFile(errPath);
-    r.err.assign(err.begin(), err.end());
-    return r;
-}
 
 Bytes SoundMovie() {
     SoundFormat f;
@@ -56,7 +32,7 @@ Bytes SoundMovie() {
 
 TEST(ExportCli, InfoAndJsonDescribeTheMovie) {
     TempFile movie(SoundMovie());
-    const RunResult r = Export("--info --json " + movie.path(), movie);
+    const RunResult r = RunExporter("--info --json " + movie.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(
         r.out,
@@ -70,7 +46,7 @@ TEST(ExportCli, InfoAndJsonDescribeTheMovie) {
 TEST(ExportCli, VideoAndAudioStreams) {
     TempFile movie(SoundMovie());
     const std::string wav = (movie.dir() / "out.wav").string();
-    const RunResult r = Export("--video - --audio " + wav + " " + movie.path(), movie);
+    const RunResult r = RunExporter("--video - --audio " + wav + " " + movie.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // Two frames of 2 x 1 pixels, colours 1 and 2 of an all-zero palette.
     EXPECT_EQ(r.out, std::string(12, '\0'));
@@ -101,7 +77,7 @@ TEST(ExportCli, ErrorsNameTheFileAndTheReason) {
     };
     for (const auto& c : cases) {
         TempFile movie(c.bytes);
-        const RunResult r = Export("--video - " + movie.path(), movie);
+        const RunResult r = RunExporter("--video - " + movie.path());
         EXPECT_EQ(r.exitCode, 1) << c.name;
         EXPECT_EQ(r.err.rfind("orvane-export: " + movie.path() + ": ", 0), 0u)
             << c.name << ": " << r.err;
@@ -133,7 +109,7 @@ TEST(ExportCli, FilesThatAreNotMoviesOrCannotBeWrittenSayWhy) {
          movie + ": " + folder.string() + ": cannot be written: Is a directory"},
     };
     for (const auto& c : cases) {
-        const RunResult r = Export(c.args, scratch);
+        const RunResult r = RunExporter(c.args);
         EXPECT_EQ(r.exitCode, 1) << c.args;
         EXPECT_EQ(r.err, "orvane-export: " + c.line + "\n");
     }
@@ -145,7 +121,7 @@ TEST(ExportCli, ADeviceOrAPipeIsWrittenToAndNeverReplaced) {
     const auto fifo = movie.dir() / "frames.pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto reader = std::async(std::launch::async, [&] { return ReadWholeFile(fifo.string()); });
-    const RunResult r = Export("--video " + fifo.string() + " " + movie.path(), movie);
+    const RunResult r = RunExporter("--video " + fifo.string() + " " + movie.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(reader.get().size(), 2u * 1 * 3 * 2) << "two frames of 2x1 RGB";
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
@@ -159,9 +135,8 @@ TEST(ExportCli, AFailedExportLeavesNoOutputBehind) {
     const auto out = movie.dir() / "out";
     std::filesystem::create_directory(out);
     const RunResult r =
-        Export("--video " + (out / "v.rgb").string() + " --audio " + (out / "a.wav").string() +
-                   " --png " + (out / "png").string() + " " + movie.path(),
-               movie);
+        RunExporter("--video " + (out / "v.rgb").string() + " --audio " + (out / "a.wav").string() +
+                    " --png " + (out / "png").string() + " " + movie.path());
     EXPECT_EQ(r.exitCode, 1) << r.err;
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(out))
@@ -175,7 +150,7 @@ TEST(ExportCli, SilentMovieWritesNoAudioAndSaysSo) {
     b.SetSize(1, 1).AddFrame({VideoPart({0, 0, 0, 0}, {0x02, 5})});
     TempFile movie(b.Build());
     const std::string wav = (movie.dir() / "out.wav").string();
-    const RunResult r = Export("--audio " + wav + " " + movie.path(), movie);
+    const RunResult r = RunExporter("--audio " + wav + " " + movie.path());
     EXPECT_EQ(r.exitCode, 0);
     // A note, told apart from an error line.
     EXPECT_EQ(r.err, "orvane-export: note: " + movie.path() +
