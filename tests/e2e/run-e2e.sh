@@ -231,10 +231,18 @@ if [ -z "$sink" ]; then
   show_log pipewire.log; show_log wireplumber.log; show_log pipewire-pulse.log
   exit 1
 fi
-if ! kill -0 "$WIREPLUMBER" 2> /dev/null; then
-  echo "FAIL: WirePlumber has ended" >&2; show_log wireplumber.log; exit 1
-fi
-if ! pactl set-default-sink e2e_sink > "$WORK/pactl.log" 2>&1; then
+# WirePlumber takes the new sink in a moment after it appears; until then
+# the server answers "Not supported". It is asked again for up to 10 s, and the
+# test ends at once, with WirePlumber's log, if WirePlumber has ended.
+default_sink=
+for _ in $(seq 1 100); do
+  if ! kill -0 "$WIREPLUMBER" 2> /dev/null; then
+    echo "FAIL: WirePlumber has ended" >&2; show_log wireplumber.log; exit 1
+  fi
+  if pactl set-default-sink e2e_sink > "$WORK/pactl.log" 2>&1; then default_sink=yes; break; fi
+  sleep 0.1
+done
+if [ -z "$default_sink" ]; then
   echo "FAIL: pactl set-default-sink e2e_sink failed" >&2
   show_log pactl.log; show_log wireplumber.log; exit 1
 fi
