@@ -10,7 +10,7 @@ packages=(
   # build, and the formatting check
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
   # the Debian package: dependencies from the linked libraries, metainfo check
-  dpkg-dev appstream
+  dpkg-dev file appstream
   # libraries
   qt6-base-dev libsdl2-dev libpng-dev libgif-dev libimagequant-dev
   # tests and benchmarks
@@ -40,11 +40,15 @@ echo "install-deps: installing ${missing[*]}" >&2
 apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive
      apt-get -o DPkg::Lock::Timeout=300 -y --no-install-recommends)
 "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=300 update -q
+# Foreign video decoders: ffmpeg's libraries (libavcodec59, libavformat59, ...),
+# the GStreamer plugin over them, and the pulseaudio package (which pulls them in).
+# libavahi* and libavif* are other projects and are fine.
+foreign='^(ffmpeg|libav(codec|device|filter|format|resample|util)[a-z0-9-]*|libsw(scale|resample)[0-9]*|libpostproc[0-9]*|gstreamer1\.0-libav|pulseaudio)$'
 plan=$(apt-get -o DPkg::Lock::Timeout=300 -y --no-install-recommends -s install "${missing[@]}" |
        awk '/^Inst /{print $2}')
-if echo "$plan" | grep -E -q '^(ffmpeg|libav[a-z]*[0-9]*|gstreamer1\.0-libav|pulseaudio)$'; then
+if echo "$plan" | grep -E -q "$foreign"; then
   echo "install-deps: refusing: the install would bring in:" >&2
-  echo "$plan" | grep -E '^(ffmpeg|libav[a-z]*[0-9]*|gstreamer1\.0-libav|pulseaudio)$' >&2
+  echo "$plan" | grep -E "$foreign" >&2
   exit 1
 fi
 "${apt[@]}" install "${missing[@]}"
