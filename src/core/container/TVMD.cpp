@@ -37,7 +37,7 @@ std::uint64_t MaxUsefulMethodBytes(std::uint64_t pixels) {
     return pixels * kMethodBytesPerPixel + kMethodBytesAllowance;
 }
 
-std::uint64_t TVMD::PartUsefulBytes(int method) const {
+std::uint64_t TVMD::PartUsefulBytes(vmd::VideoMethod method) const {
     const std::uint64_t frameSize = FrameBuffer.size();
     const std::uint64_t start =
         static_cast<std::uint64_t>(PartTop) * static_cast<std::uint64_t>(std::max(MovieWidth, 0)) +
@@ -48,7 +48,7 @@ std::uint64_t TVMD::PartUsefulBytes(int method) const {
     const std::uint64_t rectangle = width * static_cast<std::uint64_t>(PartHeight);
     // The pixels of the part that can land in the frame image.
     const std::uint64_t landing = std::min(rectangle, frameSize - start);
-    if (method == 2) // raw lines: whole lines, up to the one the frame ends in
+    if (method == vmd::VideoMethod::Raw) // raw lines: whole lines, up to the one the frame ends in
         return std::min(rectangle, landing + width);
     return MaxUsefulMethodBytes(landing);
 }

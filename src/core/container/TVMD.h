@@ -18,6 +18,7 @@
 #include "MovieFile.h"
 #include "SoundShape.h"
 #include "TPalete.h"
+#include "VmdLayout.h"
 
 #include <array>
 #include <cstdint>
@@ -131,7 +132,7 @@ class TVMD : public TObject {
     void DecodeParts(std::size_t frame);
     // The most method data the current part can use (MaxUsefulMethodBytes
     // of its pixels that land in the frame; for raw lines, the lines).
-    std::uint64_t PartUsefulBytes(int method) const;
+    std::uint64_t PartUsefulBytes(vmd::VideoMethod method) const;
 
     std::string path_;
     std::string loadError_;
