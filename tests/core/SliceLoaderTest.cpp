@@ -30,8 +30,6 @@ struct HandOver {
 // format set as LoadHeader would set it.
 class SliceLoader : public ::testing::Test {
   protected:
-    void SetUp() override { InitAudioTables(); }
-
     void Open(Layout layout, std::uint16_t sliceSize, std::uint16_t sliceCount, const Bytes& file) {
         temp = std::make_unique<TempFile>(file);
         movie = std::make_unique<TVMD>(temp->path());
