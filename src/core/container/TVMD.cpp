@@ -130,28 +130,12 @@ bool TVMD::LoadTables(const char*& place) {
     const std::uint64_t height = HeaderU16(vmd::kHeight);
 
     // Headers the decoders cannot play safely are refused before anything is allocated.
-    if (width * height > kMaxFramePixels) {
-        return Refuse("the picture is too large (" + std::to_string(width) + "x" +
-                      std::to_string(height) + ")");
-    }
     const SoundShape sound = HasSound()
                                  ? DeriveSoundShape(HeaderU16(vmd::kSliceSize),
                                                     HeaderU16(vmd::kSliceCount), SoundFlags())
                                  : SoundShape{};
-    if (HasSound()) {
-        if (sound.sliceCount == 0)
-            return Refuse("the sound has no slices (slice count 0)");
-        if (sound.sliceSize == 0)
-            return Refuse("the sound has a slice size of 0");
-        if (sound.sliceCount <= sound.spareSlots) {
-            return Refuse("the sound's slice count (" + std::to_string(sound.sliceCount) +
-                          ") leaves no slot for its initial slices");
-        }
-        if (sound.ringBytes > kMaxAudioRingBytes) {
-            return Refuse("the sound ring is too large (" + std::to_string(sound.ringBytes) +
-                          " bytes)");
-        }
-    }
+    if (std::string why = HeaderRefusal(width, height, HasSound() ? &sound : nullptr); !why.empty())
+        return Refuse(std::move(why));
 
     place = "the frame table";
     FrameTable = Buffer(frameCount * vmd::kFrameEntrySize);
