@@ -37,7 +37,6 @@ int main(int argc, char** argv) {
                   << kExportUsage;
         return 2;
     }
-    InitAudioTables();
     Progress progress(isatty(STDERR_FILENO) == 1);
     return RunExport(*options, progress);
 }
