@@ -220,7 +220,7 @@ DataRateWindow::DataRateWindow(QWidget* parent)
 
 void DataRateWindow::ShowMovie(const TVMD& movie, const QString& name) {
     setWindowTitle(QStringLiteral("Data rate - %1").arg(name));
-    graph_->SetFrames(ReadFrameBytes(movie), MovieFrameRate(movie).PerSecond());
+    graph_->SetFrames(ReadFrameBytes(movie), MovieFrameRate(movie.Facts()).PerSecond());
 }
 
 } // namespace orvane

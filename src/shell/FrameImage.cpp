@@ -1,14 +1,18 @@
 #include "FrameImage.h"
 
+#include "OutputFile.h"
+
+#include <QBuffer>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace orvane {
 
@@ -57,20 +61,15 @@ std::optional<std::int32_t> ParsePosition(const QString& text, double fps, std::
 }
 
 QString SavePng(const QImage& image, const QString& path) {
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile())
-        return QStringLiteral("%1: not a regular file, left as it is").arg(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1: %2").arg(path, file.errorString());
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
         return QStringLiteral("%1: %2").arg(path, writer.errorString());
-    }
-    if (!file.commit())
-        return QStringLiteral("%1: %2").arg(path, file.errorString());
-    return {};
+    const std::vector<std::uint8_t> bytes(png.begin(), png.end());
+    const Result<> written = WriteWholeFile(QFile::encodeName(path).toStdString(), bytes);
+    return written ? QString() : QString::fromStdString(written.Error().Message());
 }
 
 } // namespace orvane

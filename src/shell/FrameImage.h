@@ -24,9 +24,8 @@ QString FrameFileName(const std::string& moviePath, std::int32_t frame);
 // nothing when the text is neither.
 std::optional<std::int32_t> ParsePosition(const QString& text, double fps, std::int32_t total);
 
-// Writes `image` as a PNG file at `path`, under a temporary name first, so
-// that a failure leaves whatever was there. Refuses to replace anything that
-// is not a regular file. Empty on success, else the reason.
+// Writes `image` as a PNG file at `path` with the programs' one file writer
+// (a failure leaves whatever was there). Empty on success, else the reason.
 QString SavePng(const QImage& image, const QString& path);
 
 } // namespace orvane

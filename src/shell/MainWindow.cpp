@@ -201,7 +201,7 @@ void MainWindow::OpenMovie() {
     }
     openedPath_ = MovieFileName;
     lastFrameCount_ = loaded.movie->GetFrameCount();
-    lastFrameRate_ = MovieFrameRate(*loaded.movie).PerSecond();
+    lastFrameRate_ = MovieFrameRate(loaded.movie->Facts()).PerSecond();
     DisplayResize = true;
     const std::int32_t at = std::exchange(reopenAt_, -1);
     Paused = at >= 0;
@@ -287,7 +287,7 @@ void MainWindow::ShowMovieInfo() {
     const std::shared_ptr<TVMD> movie = CurrentMovie();
     if (!movie)
         return;
-    ShowMessageBox(MovieInfoText(*movie), "Movie Information", MessageIcon::None);
+    ShowMessageBox(MovieInfoText(movie->Facts()), "Movie Information", MessageIcon::None);
 }
 
 void MainWindow::EndPlayback() {

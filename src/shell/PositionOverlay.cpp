@@ -145,7 +145,8 @@ std::optional<PlayPosition> PositionOverlay::Current() const {
     const auto movie = CurrentMovie();
     const std::int32_t frame = ShownFrame.load();
     if (movie && Playing.load() && frame >= 0)
-        return PlayPosition{frame, movie->GetFrameCount(), MovieFrameRate(*movie).PerSecond()};
+        return PlayPosition{frame, movie->GetFrameCount(),
+                            MovieFrameRate(movie->Facts()).PerSecond()};
     if (!Playing.load() && afterEnd_)
         return afterEnd_();
     return std::nullopt;
