@@ -22,7 +22,6 @@ namespace {
 using namespace orvane;
 
 void BM_DecodeMovie(benchmark::State& state) {
-    InitAudioTables();
     const std::string& path = bench::MoviePath();
     std::int64_t frames = 0;
     std::uint32_t heard = 0;

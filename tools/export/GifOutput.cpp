@@ -15,7 +15,8 @@ class GifOutput final : public ExportOutput {
         if (setup.range.Count() == 0)
             return Failure(setup.path + ": the movie has no frames to animate");
         rate_ = setup.rate;
-        return gif_.Open(setup.path, setup.movie.MovieWidth, setup.movie.MovieHeight);
+        return gif_.Open(setup.path, setup.movie.Facts().MovieWidth,
+                         setup.movie.Facts().MovieHeight);
     }
 
     Result<> Frame(const ExportFrame& frame) override {

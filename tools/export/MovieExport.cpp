@@ -117,8 +117,8 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
         };
     }
 
-    const int width = movie.MovieWidth;
-    const int height = movie.MovieHeight;
+    const int width = movie.Facts().MovieWidth;
+    const int height = movie.Facts().MovieHeight;
     try {
         DecodeRange(movie, nullptr, range->first, range->last, [&](std::int32_t n) {
             d.lastDecoded = n;

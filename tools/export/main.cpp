@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
                                   "or a pipe");
         }
     }
-    InitAudioTables();
     Progress progress(isatty(STDERR_FILENO) == 1);
     return RunExport(*options, progress);
 }
