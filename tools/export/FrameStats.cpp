@@ -68,10 +68,10 @@ FrameStats FrameStatsReader::Read(const TVMD& movie, std::int32_t n) {
                 std::uint8_t maskBytes[4] = {};
                 ReadAt(position, maskBytes, sizeof maskBytes);
                 std::uint32_t mask = LoadU32(maskBytes);
-                if (movie.Sound.leadingSlice)
+                if (movie.Facts().Sound.leadingSlice)
                     part.slices = 1;
-                const int masked =
-                    std::max(0, movie.GetSliceCount() - static_cast<int>(movie.Sound.spareSlots));
+                const int masked = std::max(
+                    0, movie.GetSliceCount() - static_cast<int>(movie.Facts().Sound.spareSlots));
                 for (int j = 0; j < masked; ++j, mask >>= 1) {
                     if (mask & 1u)
                         part.silentSlices.push_back(part.slices);

@@ -37,7 +37,7 @@ class ExportFailure : public std::runtime_error {
 // held twice.
 void WriteRgbFrame(const TVMD& movie, const DisplayPalette& palette, std::FILE* out,
                    std::vector<std::uint8_t>& row, const std::string& name) {
-    const std::size_t width = static_cast<std::size_t>(std::max(movie.MovieWidth, 0));
+    const std::size_t width = static_cast<std::size_t>(std::max(movie.Facts().MovieWidth, 0));
     const std::size_t size = movie.FrameBuffer.size();
     if (width == 0 || size == 0)
         return;
@@ -65,7 +65,7 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
     if (o.info) {
         if (!batchName.empty())
             text << batchName << ":\n";
-        text << MovieInfoText(movie) << (batchName.empty() ? "\n" : "\n\n");
+        text << MovieInfoText(movie.Facts()) << (batchName.empty() ? "\n" : "\n\n");
     }
     if (o.json)
         PrintMovieJson(text, movie, batchName);
@@ -84,8 +84,8 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
     const auto range = ResolveFrameRange(o.from, o.to, movie.GetFrameCount(), rangeError);
     if (!range)
         throw ExportFailure(rangeError);
-    const int width = movie.MovieWidth;
-    const int height = movie.MovieHeight;
+    const int width = movie.Facts().MovieWidth;
+    const int height = movie.Facts().MovieHeight;
 
     // Files appear only once the whole export has succeeded.
     OutputFile videoFile;
@@ -140,7 +140,7 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
         };
     }
 
-    const FrameRate rate = MovieFrameRate(movie);
+    const FrameRate rate = MovieFrameRate(movie.Facts());
     const bool pictures = video || png || gif;
     std::vector<std::uint8_t> rgb;
     DecodeRange(movie, nullptr, range->first, range->last, [&](std::int32_t n) {

@@ -114,7 +114,7 @@ void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd
 
     std::uint8_t* const frame = FrameBuffer.data();
     const std::ptrdiff_t frameSize = static_cast<std::ptrdiff_t>(FrameBuffer.size());
-    const std::ptrdiff_t stride = MovieWidth;
+    const std::ptrdiff_t stride = facts_.MovieWidth;
     std::ptrdiff_t line = static_cast<std::ptrdiff_t>(PartTop) * stride + PartLeft;
 
     // Positions only grow: once one lies beyond the frame image, nothing more
