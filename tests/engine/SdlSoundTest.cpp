@@ -15,8 +15,8 @@
 #include "platform/OutputVolume.h"
 #include "platform/sdl/SdlWaveDevice.h"
 
-#include "AudioCapture.h"
 #include "StudyMovie.h"
+#include "audio/AudioCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,10 @@
 #include "FrameList.h"
 #include "MovieEncoder.h"
 #include "OriginalMovie.h"
+#include "OutputFile.h"
 #include "PngInput.h"
 #include "Quantize.h"
+#include "SameFile.h"
 #include "WavInput.h"
 
 #include "container/MovieLimits.h"
@@ -13,16 +15,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane::encode {
 namespace {
 
 using namespace orvane::testing;
-namespace fs = std::filesystem;
 
 class EncodeError : public std::runtime_error {
   public:
@@ -35,7 +34,7 @@ struct Frames {
     std::vector<Bytes> rgb;
 };
 
-// The pictures as their headers describe them, before any pixel is read.
+// The pictures the command line names, and their size, before any pixel is read.
 struct PictureSource {
     std::vector<std::string> files; // empty for raw frames on standard input
     int width = 0;                  // of the input pictures
@@ -55,9 +54,14 @@ PictureSource ListPictures(const EncodeOptions& o) {
     if (src.files.size() > kMaxFieldU16)
         throw EncodeError("the movie would have " + std::to_string(src.files.size()) +
                           " frames; it can hold " + std::to_string(kMaxFieldU16));
-    if (!ReadPngSize(src.files.front(), src.width, src.height, error))
-        throw EncodeError(src.files.front() + ": " + error);
     return src;
+}
+
+// The size of the first picture file, from its header.
+void ReadPictureSize(PictureSource& src) {
+    std::string error;
+    if (!src.files.empty() && !ReadPngSize(src.files.front(), src.width, src.height, error))
+        throw EncodeError(src.files.front() + ": " + error);
 }
 
 // A picture of `w` x `h` as the player shows one of `movieW` x `movieH`:
@@ -281,43 +285,21 @@ WorstFrame FindWorstFrame(const Frames& frames, const PalettedFrames& paletted) 
     return worst;
 }
 
-// Writes `bytes` to a temporary file beside `path` and renames it to `path`.
-void WriteMovie(const std::string& path, const Bytes& bytes) {
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        throw EncodeError(path + ": cannot be written: " + std::strerror(errno));
-    std::size_t done = 0;
-    int failure = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failure = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // mkstemp makes the file private; give it the mode a new file gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0 && failure == 0)
-        failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlink(temp.c_str());
-        throw EncodeError(path + ": cannot be written: " + std::strerror(failure));
-    }
-}
-
 void Encode(const EncodeOptions& o, std::FILE* log) {
     const bool terminal = ::isatty(::fileno(log)) != 0;
+    // Before any work: the movie can be written, and it is none of the inputs.
+    PictureSource source = ListPictures(o);
+    std::vector<std::string> inputs = source.files;
+    if (!o.audioPath.empty())
+        inputs.push_back(o.audioPath);
+    if (!o.likePath.empty())
+        inputs.push_back(o.likePath);
+    if (auto distinct = CheckNotAnInput(o.output, inputs); !distinct)
+        throw EncodeError(distinct.Error().Message());
+    OutputFile out;
+    if (auto opened = out.Open(o.output); !opened)
+        throw EncodeError(opened.Error().Message());
+
     std::optional<OriginalShape> like;
     if (!o.likePath.empty()) {
         std::string error;
@@ -327,7 +309,7 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
     }
 
     // Every limit is checked from the headers before a picture or a sample is read.
-    const PictureSource source = ListPictures(o);
+    ReadPictureSize(source);
     int width = source.width;
     int height = source.height;
     const std::string firstName = o.rawInput ? "standard input" : source.files.front();
@@ -389,7 +371,10 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
                 std::fputc('\n', log);
         };
     const EncodedMovie movie = EncodeMovie(input, settings);
-    WriteMovie(o.output, movie.file);
+    if (auto written = out.Write(movie.file.data(), movie.file.size()); !written)
+        throw EncodeError(written.Error().Message());
+    if (auto committed = out.Commit(); !committed)
+        throw EncodeError(committed.Error().Message());
 
     const bool hasSound = input.sound.layout != SoundLayout::None;
     const SoundShape shape = hasSound ? ShapeOf(input.sound) : SoundShape{};
