@@ -23,24 +23,11 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 work=${ORVANE_WEB_BUILD:-$root/build/web}
 mkdir -p "$work/obj"
 
-core_sources=(
-  src/core/container/Buffer.cpp
-  src/core/container/MovieErrors.cpp
-  src/core/container/MovieFile.cpp
-  src/core/container/MovieInfo.cpp
-  src/core/container/MovieTiming.cpp
-  src/core/container/SoundShape.cpp
-  src/core/container/TPalete.cpp
-  src/core/container/TVMD.cpp
-  src/core/container/FrameReader.cpp
-  src/core/video/UnpackLZ.cpp
-  src/core/video/VideoPart.cpp
-  src/core/audio/SampleDecoder.cpp
-  src/core/audio/SliceLoader.cpp
-  src/core/seek/RandomAccess.cpp
-  tools/export/AudioCapture.cpp
-  web/api/OrvaneWeb.cpp
-)
+# The whole decoding core (it uses the standard library only), the
+# exporter's sound capture (the page feeds the worklet what --audio writes),
+# and the C API the page's worker calls.
+mapfile -t core_sources < <(find src/core -name '*.cpp' | sort)
+core_sources+=(tools/export/AudioCapture.cpp web/api/OrvaneWeb.cpp)
 cxxflags=(-std=c++20 -O3 -fexceptions -Wall -Wextra -Werror
           -Isrc/core -Itools/export -Iweb/api)
 
