@@ -23,18 +23,17 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 work=${ORVANE_WEB_BUILD:-$root/build/web}
 mkdir -p "$work/obj"
 
-# The whole decoding core (it uses the standard library only), the
-# exporter's sound capture (the page feeds the worklet what --audio writes),
-# and the C API the page's worker calls.
+# The whole decoding core (it uses the standard library only) and the C API
+# the page's worker calls.
 mapfile -t core_sources < <(find src/core -name '*.cpp' | sort)
-core_sources+=(tools/export/AudioCapture.cpp web/api/OrvaneWeb.cpp)
+core_sources+=(web/api/OrvaneWeb.cpp)
 cxxflags=(-std=c++20 -O3 -fexceptions -Wall -Wextra -Werror
-          -Isrc/core -Itools/export -Iweb/api)
+          -Isrc/core -Iweb/api)
 
 objects=()
 for src in "${core_sources[@]}"; do
   obj=$work/obj/$(echo "$src" | tr '/' '_').o
-  if [ ! -e "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find src/core web/api tools/export/AudioCapture.h -name '*.h' -newer "$obj" | head -1)" ]; then
+  if [ ! -e "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find src/core web/api -name '*.h' -newer "$obj" | head -1)" ]; then
     em++ "${cxxflags[@]}" -c "$src" -o "$obj"
   fi
   objects+=("$obj")

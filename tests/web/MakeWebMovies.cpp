@@ -9,8 +9,6 @@
 #include "VariedMovies.h"
 #include "WriteFile.h"
 
-#include "audio/SampleDecoder.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -32,7 +30,6 @@ void Save(const fs::path& path, const testing::Bytes& bytes) {
 }
 
 testing::Bytes LongMovie() {
-    InitAudioTables();
     testing::StudyMovieSpec spec;
     spec.frames = 30 * 60 * 15;
     spec.width = 640;

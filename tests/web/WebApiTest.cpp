@@ -3,11 +3,10 @@
 // failures come back as reasons.
 #include "OrvaneWeb.h"
 
-#include "AudioCapture.h"
 #include "TempFile.h"
 #include "VariedMovies.h"
 
-#include "audio/SampleDecoder.h"
+#include "audio/AudioCapture.h"
 #include "container/TVMD.h"
 #include "seek/RandomAccess.h"
 
@@ -66,10 +65,7 @@ Bytes TakeSound(WebMovie* m) {
     return out;
 }
 
-class WebApiTest : public ::testing::TestWithParam<testing::NamedMovie> {
-  protected:
-    static void SetUpTestSuite() { ov_init(); }
-};
+class WebApiTest : public ::testing::TestWithParam<testing::NamedMovie> {};
 
 TEST_P(WebApiTest, PlaysAndSeeksAsTheCoreDecodes) {
     const testing::TempFile file(GetParam().bytes);
@@ -145,7 +141,6 @@ TEST(WebApiErrors, RefusedFilesSayWhyAndDecodeNothing) {
 }
 
 TEST(WebApiErrors, AFrameOverItsBudgetIsAbandonedWithAReason) {
-    ov_init();
     const testing::TempFile file(testing::VariedMovies().front().bytes);
     const WebMoviePtr m = Open(file.path());
     ov_set_frame_budget(m.get(), 1e-9);

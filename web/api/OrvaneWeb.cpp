@@ -1,7 +1,6 @@
 #include "OrvaneWeb.h"
 
-#include "AudioCapture.h"
-#include "audio/SampleDecoder.h"
+#include "audio/AudioCapture.h"
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
 #include "container/MovieTiming.h"
@@ -71,10 +70,6 @@ template <typename Step> std::int32_t Guarded(WebMovie* m, std::int32_t frame, S
 
 extern "C" {
 
-void ov_init() {
-    InitAudioTables();
-}
-
 WebMovie* ov_open(const char* path) {
     auto* m = new WebMovie(path);
     try {
@@ -112,10 +107,10 @@ const char* ov_error(const WebMovie* m) {
 }
 
 std::int32_t ov_width(const WebMovie* m) {
-    return m->movie.MovieWidth;
+    return m->movie.Facts().MovieWidth;
 }
 std::int32_t ov_height(const WebMovie* m) {
-    return m->movie.MovieHeight;
+    return m->movie.Facts().MovieHeight;
 }
 std::int32_t ov_frame_count(const WebMovie* m) {
     return Loaded(m) ? m->movie.GetFrameCount() : 0;
@@ -136,14 +131,14 @@ std::int32_t ov_slot_bytes(const WebMovie* m) {
     return ov_has_sound(m) ? m->movie.GetSlotBytes() : 0;
 }
 double ov_rate_num(const WebMovie* m) {
-    return static_cast<double>(MovieFrameRate(m->movie).num);
+    return static_cast<double>(MovieFrameRate(m->movie.Facts()).num);
 }
 double ov_rate_den(const WebMovie* m) {
-    return static_cast<double>(MovieFrameRate(m->movie).den);
+    return static_cast<double>(MovieFrameRate(m->movie.Facts()).den);
 }
 
 const char* ov_info(WebMovie* m) {
-    m->info = Loaded(m) ? MovieInfoText(m->movie) : std::string();
+    m->info = Loaded(m) ? MovieInfoText(m->movie.Facts()) : std::string();
     return m->info.c_str();
 }
 

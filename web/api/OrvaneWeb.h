@@ -19,9 +19,6 @@ extern "C" {
 
 struct WebMovie;
 
-// Builds the decoder's tables; call once, before the first ov_open.
-void ov_init();
-
 // Opens the movie stored at `path` (the worker writes the picked file into
 // the in-memory file system first). Never null.
 WebMovie* ov_open(const char* path);

@@ -16,7 +16,6 @@ let surfaceCtx = null;
 
 const ready = OrvaneCore().then((m) => {
   core = m;
-  core._ov_init();
   postMessage({ type: 'ready' });
 });
 
