@@ -6,8 +6,8 @@ behaviour. Run by run-browser-tests.sh, which builds the page and the movies:
     browser_test.py HTML MOVIES_DIR ORVANE_EXPORT [SAMPLES_DIR]
 """
 import base64
+import json
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -15,42 +15,13 @@ import tempfile
 import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
+from chromium import chromium_driver, quit_driver, wait_for
+
 HTML, MOVIES, EXPORT = sys.argv[1:4]
 SAMPLES = sys.argv[4] if len(sys.argv) > 4 else ""
-
-
-def chromium_driver():
-    options = Options()
-    profile = tempfile.mkdtemp(prefix="orvane-chromium-")
-    for arg in ("--headless=new", "--no-sandbox", "--disable-gpu",
-                "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--no-first-run", "--window-size=1280,1024",
-                "--autoplay-policy=no-user-gesture-required",
-                f"--user-data-dir={profile}"):
-        options.add_argument(arg)
-    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
-    driver = webdriver.Chrome(service=service, options=options)
-    driver.orvane_profile = profile
-    return driver
-
-
-def wait_for(what, condition, timeout=30.0):
-    """Polls `condition` until it gives a true value; fails after `timeout` s."""
-    end = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 def export(movie, *args):
@@ -79,7 +50,6 @@ def exported_sound(movie):
 
 
 def movie_facts(movie):
-    import json
     out = subprocess.run([EXPORT, "--json", movie], check=True, capture_output=True, text=True)
     return json.loads(out.stdout)
 
@@ -153,8 +123,7 @@ class BrowserTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.driver.quit()
-        shutil.rmtree(cls.driver.orvane_profile, ignore_errors=True)
+        quit_driver(cls.driver)
 
     def setUp(self):
         self.page = Page(self.driver)

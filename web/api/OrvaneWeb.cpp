@@ -7,7 +7,9 @@
 #include "container/TVMD.h"
 #include "seek/RandomAccess.h"
 
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,15 +170,17 @@ const std::uint8_t* ov_rgba(WebMovie* m) {
     if (!Loaded(m))
         return nullptr;
     const TVMD& movie = m->movie;
+    // The palette as shown, one RGBA quad an entry, then one copy a pixel.
+    std::array<std::array<std::uint8_t, 4>, 256> colours{};
+    for (std::size_t c = 0; c < colours.size(); ++c) {
+        const auto rgb = movie.Palette->Rgb(c);
+        colours[c] = {rgb[0], rgb[1], rgb[2], 255};
+    }
     const std::size_t pixels = movie.FrameBuffer.size();
     const std::uint8_t* index = movie.FrameBuffer.data();
     std::uint8_t* out = m->rgba.data();
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const auto rgb = movie.Palette->Rgb(index[i]);
-        out[4 * i] = rgb[0];
-        out[4 * i + 1] = rgb[1];
-        out[4 * i + 2] = rgb[2];
-    }
+    for (std::size_t i = 0; i < pixels; ++i)
+        std::memcpy(out + 4 * i, colours[index[i]].data(), 4);
     return out;
 }
 

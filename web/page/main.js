@@ -33,6 +33,7 @@
   let volume = 1;
   let muted = false;
   let audio = null; // { context, node } for the movie open now
+  let benchDone = null;
 
   // Exposed for scripts and tests.
   const api = {
@@ -40,6 +41,15 @@
     soundLog: [],
     lastOpenMs: 0,
     decodeMs: [],
+    lastSeekMs: 0,
+    snapshotsDone: false,
+    // Frames per second of decoding the open movie in the worker, for the
+    // benchmark (the movie is left at its end).
+    bench: (seconds, pictures) =>
+      new Promise((resolve) => {
+        benchDone = resolve;
+        worker.postMessage({ type: 'bench', gen, seconds, pictures });
+      }),
   };
   window.orvane = api;
 
@@ -108,7 +118,11 @@
       return;
     }
     if (m.type === 'snapshots') {
-      if (movie) movie.snapshotsDone = true;
+      api.snapshotsDone = true;
+      return;
+    }
+    if (m.type === 'bench') {
+      if (benchDone) benchDone(m.fps);
       return;
     }
     pending = null;
@@ -162,6 +176,7 @@
     }
     if (myGen !== gen) return;
     movie = { name: file.name, started, opening: true };
+    api.snapshotsDone = false;
     ask({ type: 'open', bytes });
   }
 
@@ -286,6 +301,7 @@
       waitingFor: n,
     });
     movie.soundQueue = [];
+    movie.seekStarted = performance.now();
     if (api.recordSound && n === 0) api.soundLog = [];
     if (audio) {
       audio.node.port.postMessage({ type: 'flush', gen });
@@ -316,6 +332,7 @@
       // A seek or a step: its frame shows at once.
       movie.waitingFor = -1;
       show(m.n);
+      api.lastSeekMs = performance.now() - movie.seekStarted;
       if (!api.lastOpenMs && movie.started) api.lastOpenMs = performance.now() - movie.started;
       movie.started = 0;
       if (canvas.dataset.state === 'playing' && !movie.soundStarting && !pacedBySound()) startClock();

@@ -127,6 +127,25 @@ function handle(msg) {
     case 'close':
       closeMovie();
       break;
+    case 'bench': {
+      // The decoding rate: the whole movie from its start (with its RGBA
+      // pictures when asked), as often as fits in the time given.
+      if (!movie) return;
+      const t0 = performance.now();
+      let frames = 0;
+      do {
+        core._ov_seek(movie, 0);
+        if (msg.pictures) core._ov_rgba(movie);
+        ++frames;
+        while (core._ov_next(movie) === 1) {
+          if (msg.pictures) core._ov_rgba(movie);
+          core._ov_sound_clear(movie);
+          ++frames;
+        }
+      } while (performance.now() - t0 < msg.seconds * 1000);
+      postMessage({ type: 'bench', gen, fps: frames / ((performance.now() - t0) / 1000) });
+      break;
+    }
   }
 }
 
