@@ -16,6 +16,32 @@
 
 using namespace orvane;
 
+namespace {
+
+// Times one frame's decoding: a movie's KeepDecoding asks it before each
+// part, and a frame over the budget is left part-way.
+struct FrameClock {
+    explicit FrameClock(const double* budget) : budgetMs(budget) {}
+    const double* budgetMs;
+    std::chrono::steady_clock::time_point start;
+    bool over = false;
+
+    void Start() {
+        start = std::chrono::steady_clock::now();
+        over = false;
+    }
+    bool Keep() {
+        if (*budgetMs <= 0)
+            return true;
+        const std::chrono::duration<double, std::milli> spent =
+            std::chrono::steady_clock::now() - start;
+        over = spent.count() > *budgetMs;
+        return !over;
+    }
+};
+
+} // namespace
+
 struct WebMovie {
     explicit WebMovie(const std::string& path)
         : movie(path), capture([this](const std::uint8_t* data, std::size_t n) {
@@ -37,8 +63,8 @@ struct WebMovie {
     std::int32_t scoutFrame = 0;
 
     double budgetMs = 0;
-    std::chrono::steady_clock::time_point frameStart;
-    bool overBudget = false;
+    FrameClock clock{&budgetMs};
+    FrameClock scoutClock{&budgetMs};
 };
 
 namespace {
@@ -52,15 +78,14 @@ bool Loaded(const WebMovie* m) {
 template <typename Step> std::int32_t Guarded(WebMovie* m, std::int32_t frame, Step step) {
     if (!Loaded(m))
         return 0;
-    m->frameStart = std::chrono::steady_clock::now();
-    m->overBudget = false;
+    m->clock.Start();
     try {
         step();
     } catch (const std::exception& e) {
         m->error = "frame " + std::to_string(frame) + ": " + DescribeMovieError(e);
         return 0;
     }
-    if (m->overBudget) {
+    if (m->clock.over) {
         m->error = "frame " + std::to_string(frame) + " took too long to decode; abandoned";
         return 0;
     }
@@ -87,14 +112,7 @@ WebMovie* ov_open(const char* path) {
     m->movie.OnAudioSlice = [m](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
         m->capture.OnSlice(slot, bytes, data);
     };
-    m->movie.KeepDecoding = [m] {
-        if (m->budgetMs <= 0)
-            return true;
-        const std::chrono::duration<double, std::milli> spent =
-            std::chrono::steady_clock::now() - m->frameStart;
-        m->overBudget = spent.count() > m->budgetMs;
-        return !m->overBudget;
-    };
+    m->movie.KeepDecoding = [m] { return m->clock.Keep(); };
     m->index = std::make_unique<SnapshotIndex>(m->movie);
     m->rgba.assign(m->movie.FrameBuffer.size() * 4, 255);
     return m;
@@ -209,6 +227,7 @@ std::int32_t ov_snapshot_step(WebMovie* m, std::int32_t frames) {
             m->scout->OnAudioSlice = [m](std::int32_t slot, std::int32_t, std::uint8_t*) {
                 m->scoutLog.Record(slot);
             };
+            m->scout->KeepDecoding = [m] { return m->scoutClock.Keep(); };
         }
         TVMD& scout = *m->scout;
         const std::int32_t count = scout.GetFrameCount();
@@ -217,7 +236,15 @@ std::int32_t ov_snapshot_step(WebMovie* m, std::int32_t frames) {
             if (m->index->Wants(f))
                 m->index->Store(TakeSnapshot(scout, f, m->scoutLog));
             m->scoutLog.BeginFrame(f);
+            m->scoutClock.Start();
             scout.DecodeFrame(f);
+            // A frame over the budget ends the pass: the state after it
+            // would be wrong, and seeking still works from what is stored.
+            if (m->scoutClock.over) {
+                m->scout.reset();
+                m->scoutFrame = count;
+                return 0;
+            }
         }
         if (m->scoutFrame >= count) {
             m->scout.reset();

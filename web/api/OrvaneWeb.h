@@ -59,6 +59,8 @@ void ov_sound_clear(WebMovie* m);
 
 // The background snapshot pass: decodes up to `frames` frames of a second
 // reader and stores the snapshots seeking wants. 1 while frames are left.
+// A frame over the frame budget ends the pass (seeks then decode forward
+// from the last snapshot stored).
 std::int32_t ov_snapshot_step(WebMovie* m, std::int32_t frames);
 // The frames the pass has covered.
 std::int32_t ov_snapshot_frames(const WebMovie* m);

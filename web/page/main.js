@@ -223,10 +223,10 @@
       setState('ended');
       return;
     }
-    // The first frame shows while the sound starts up; playback waits for it.
+    // The first frame shows first; then the sound starts up, and playback
+    // waits for it.
     movie.soundStarting = movie.hasSound;
     play(0, 'playing', false);
-    startAudio(movie);
   }
 
   async function startAudio(forMovie) {
@@ -333,6 +333,10 @@
       movie.waitingFor = -1;
       show(m.n);
       api.lastSeekMs = performance.now() - movie.seekStarted;
+      if (movie.soundStarting && !movie.audioAsked) {
+        movie.audioAsked = true;
+        startAudio(movie);
+      }
       if (!api.lastOpenMs && movie.started) api.lastOpenMs = performance.now() - movie.started;
       movie.started = 0;
       if (canvas.dataset.state === 'playing' && !movie.soundStarting && !pacedBySound()) startClock();
@@ -581,6 +585,8 @@
   $('save-shown').addEventListener('click', () => savePng(true));
   $('full').addEventListener('click', toggleFullScreen);
   $('help-button').addEventListener('click', toggleHelp);
+  // Keys go to the page, never to the button last clicked.
+  for (const b of document.querySelectorAll('header button')) b.addEventListener('click', () => b.blur());
   playlist.addEventListener('change', () => openAt(Number(playlist.value)));
   canvas.addEventListener('dblclick', toggleFullScreen);
   $('bar').addEventListener('click', (e) => {

@@ -4,7 +4,7 @@
 'use strict';
 
 const FRAME_BUDGET_MS = 2000; // a frame that takes longer is abandoned
-const SNAPSHOT_CHUNK = 16; // frames of the background pass between messages
+const SNAPSHOT_SLICE_MS = 20; // the background pass's work between requests
 
 let core = null;
 let movie = 0; // WebMovie*
@@ -152,7 +152,10 @@ function handle(msg) {
 function snapshotPass() {
   snapshotTimer = 0;
   if (!movie || queue.length) return;
-  const more = core._ov_snapshot_step(movie, SNAPSHOT_CHUNK) === 1;
+  // A slice of at most about SNAPSHOT_SLICE_MS, so that requests wait little.
+  const t0 = performance.now();
+  let more = true;
+  while (more && performance.now() - t0 < SNAPSHOT_SLICE_MS) more = core._ov_snapshot_step(movie, 1) === 1;
   if (more) {
     snapshotTimer = setTimeout(snapshotPass, 0);
   } else {
