@@ -65,7 +65,7 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
     if (o.info) {
         if (!batchName.empty())
             text << batchName << ":\n";
-        text << MovieInfoText(movie) << (batchName.empty() ? "\n" : "\n\n");
+        text << MovieInfoText(movie.Facts()) << (batchName.empty() ? "\n" : "\n\n");
     }
     if (o.json)
         PrintMovieJson(text, movie, batchName);
@@ -83,7 +83,7 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
     const auto range = ResolveFrameRange(o.from, o.to, movie.GetFrameCount(), rangeError);
     if (!range)
         return Failure(rangeError);
-    const FrameRate rate = MovieFrameRate(movie);
+    const FrameRate rate = MovieFrameRate(movie.Facts());
 
     // Files appear only once the whole export has succeeded.
     Decoding d;
