@@ -5,9 +5,9 @@
 //   orvane_web_movies --long FILE  a 30-minute 640x320 movie for the
 //                                  seeking benchmark
 #include "HostileMovies.h"
+#include "OutputFile.h"
 #include "StudyMovie.h"
 #include "VariedMovies.h"
-#include "WriteFile.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -22,9 +22,8 @@ namespace fs = std::filesystem;
 int status = 0;
 
 void Save(const fs::path& path, const testing::Bytes& bytes) {
-    const std::string why = testing::WriteFile(path.string(), bytes);
-    if (!why.empty()) {
-        std::fprintf(stderr, "orvane_web_movies: %s\n", why.c_str());
+    if (const Result<> written = WriteWholeFile(path.string(), bytes); !written) {
+        std::fprintf(stderr, "orvane_web_movies: %s\n", written.Error().Message().c_str());
         status = 1;
     }
 }
