@@ -44,8 +44,8 @@ std::string NoteLine(const std::string& movie, const std::string& what) {
 
 // Makes the folders a batch writes into; an empty string or the reason.
 std::string MakeOutputFolders(const ExportOptions& o) {
-    for (const std::string* dir :
-         {&o.videoPath, &o.audioPath, &o.pngDir, &o.gifPath, &o.statsPath}) {
+    for (const std::string* dir : {&o.videoPath, &o.audioPath, &o.pngDir, &o.gifPath, &o.statsPath,
+                                   &o.webmPath, &o.webpPath}) {
         if (dir->empty())
             continue;
         std::error_code ec;
@@ -60,7 +60,8 @@ std::string MakeOutputFolders(const ExportOptions& o) {
 
 int RunSingle(const ExportOptions& o, Progress& progress) {
     const std::string& path = o.movies.front();
-    const MovieOutputs outputs{o.videoPath, o.audioPath, o.pngDir, o.gifPath, o.statsPath};
+    const MovieOutputs outputs{o.videoPath, o.audioPath, o.pngDir,  o.gifPath,
+                               o.statsPath, o.webmPath,  o.webpPath};
     const std::string name = fs::path(path).filename().string();
     const MovieExportResult r =
         ExportMovie(path, outputs, o, std::cout, {}, [&](std::int32_t done, std::int32_t total) {
@@ -117,8 +118,9 @@ MovieOutputs BatchOutputs(const ExportOptions& o, const std::string& name) {
     auto in = [&](const std::string& dir, const std::string& suffix) {
         return dir.empty() ? std::string() : (fs::path(dir) / (name + suffix)).string();
     };
-    return {in(o.videoPath, ".rgb"), in(o.audioPath, ".wav"), in(o.pngDir, ""),
-            in(o.gifPath, ".gif"), in(o.statsPath, ".jsonl")};
+    return {in(o.videoPath, ".rgb"), in(o.audioPath, ".wav"),   in(o.pngDir, ""),
+            in(o.gifPath, ".gif"),   in(o.statsPath, ".jsonl"), in(o.webmPath, ".webm"),
+            in(o.webpPath, ".webp")};
 }
 
 int RunExport(const ExportOptions& o, Progress& progress) {

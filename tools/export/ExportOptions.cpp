@@ -1,5 +1,7 @@
 #include "ExportOptions.h"
 
+#include "picture/PixelScale.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -15,6 +17,15 @@ const char* const kExportUsage =
     "  --png-level N   PNG compression: 0 none, 1 fastest (default) ... 9 smallest\n"
     "  --gif FILE      write the frames as an animated GIF\n"
     "  --stats FILE    write one JSON object per frame describing its parts\n"
+    "  --webm FILE     write a WebM video: the frames as VP9, the sound as Opus\n"
+    "  --webp FILE     write the frames as an animated, lossless WebP (exact pixels)\n"
+    "  --scale K       WebM and WebP pictures K times larger, 1 (default) to 8, sharp;\n"
+    "                  auto: the smallest K whose picture has 1080 rows or more\n"
+    "  --aspect A      1:1 (default) or 4:3: rows repeated to show the picture 6/5\n"
+    "                  times taller, as the 4:3 screens of the games showed it\n"
+    "  --quality Q     WebM picture quality, 0 (best, largest) to 63 (default 24)\n"
+    "  --lossless      WebM pictures in VP9's lossless mode: decoding gives back\n"
+    "                  every pixel exactly (4:4:4 red, green, blue planes)\n"
     "  --from N        first frame to write (default 0)\n"
     "  --to M          last frame to write, inclusive (default the last)\n"
     "  --help          show this help and exit\n"
@@ -86,6 +97,42 @@ std::optional<ExportOptions> ParseExportOptions(int argc, char** argv, std::stri
         } else if (arg == "--stats") {
             if (!value(o.statsPath))
                 return std::nullopt;
+        } else if (arg == "--webm") {
+            if (!value(o.webmPath))
+                return std::nullopt;
+        } else if (arg == "--webp") {
+            if (!value(o.webpPath))
+                return std::nullopt;
+        } else if (arg == "--scale") {
+            std::string text;
+            if (!value(text))
+                return std::nullopt;
+            const auto v = ParseNumber(text);
+            if (text == "auto") {
+                o.shareScale.zoom = 0;
+            } else if (v && *v >= 1 && *v <= kMaxShareZoom) {
+                o.shareScale.zoom = static_cast<int>(*v);
+            } else {
+                error = "--scale needs a whole number from 1 to " + std::to_string(kMaxShareZoom) +
+                        " or auto, not '" + text + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--aspect") {
+            std::string text;
+            if (!value(text))
+                return std::nullopt;
+            if (text != "4:3" && text != "1:1") {
+                error = "--aspect needs 1:1 or 4:3, not '" + text + "'";
+                return std::nullopt;
+            }
+            o.shareScale.tallPixels = text == "4:3";
+        } else if (arg == "--quality") {
+            const auto v = number(0, 63);
+            if (!v)
+                return std::nullopt;
+            o.webmQuality = static_cast<int>(*v);
+        } else if (arg == "--lossless") {
+            o.webmLossless = true;
         } else if (arg == "--png-level") {
             const auto v = number(0, 9);
             if (!v)
@@ -111,7 +158,8 @@ std::optional<ExportOptions> ParseExportOptions(int argc, char** argv, std::stri
         error = "--from " + std::to_string(*o.from) + " is after --to " + std::to_string(*o.to);
         return std::nullopt;
     }
-    for (const std::string* path : {&o.videoPath, &o.audioPath, &o.gifPath, &o.statsPath}) {
+    for (const std::string* path :
+         {&o.videoPath, &o.audioPath, &o.gifPath, &o.statsPath, &o.webmPath, &o.webpPath}) {
         if (*path == "-" && path != &o.videoPath) {
             error = "only --video can write to standard output";
             return std::nullopt;

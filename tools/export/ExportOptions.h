@@ -1,6 +1,8 @@
 // Command line of orvane-export.
 #pragma once
 
+#include "SharePicture.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +20,11 @@ struct ExportOptions {
     std::string pngDir;
     std::string gifPath;
     std::string statsPath;
+    std::string webmPath;
+    std::string webpPath;
+    ShareScale shareScale; // --scale, --aspect: the WebM and WebP pictures
+    int webmQuality = 24;  // VP9's constant-quality level, 0 best .. 63
+    bool webmLossless = false;
     int pngLevel = 1;
     unsigned pngThreads = 2;          // PNG frames compressed at once
     std::optional<std::int32_t> from; // first frame to write
@@ -27,7 +34,7 @@ struct ExportOptions {
     // True when a frame of the movie has to be decoded for what was asked.
     bool DecodesFrames() const {
         return !videoPath.empty() || !audioPath.empty() || !pngDir.empty() || !gifPath.empty() ||
-               !statsPath.empty();
+               !statsPath.empty() || !webmPath.empty() || !webpPath.empty();
     }
 };
 

@@ -8,7 +8,10 @@
 #include "MovieJson.h"
 #include "OutputFile.h"
 #include "PngFrames.h"
+#include "SharePicture.h"
 #include "WavWriter.h"
+#include "WebmWriter.h"
+#include "WebpWriter.h"
 #include "container/MovieTiming.h"
 
 #include "container/MovieErrors.h"
@@ -22,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace orvane {
@@ -76,7 +80,7 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
         result.notes.push_back("the movie has no sound; no audio written");
     const bool writeAudio = wantAudio && movie.HasSound();
     if (out.video.empty() && out.pngDir.empty() && out.gif.empty() && out.stats.empty() &&
-        !writeAudio) {
+        out.webm.empty() && out.webp.empty() && !writeAudio) {
         return result;
     }
 
@@ -121,6 +125,47 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
         if (!statsReader.Open(moviePath))
             throw ExportFailure("the file cannot be opened again for --stats");
     }
+    const FrameRate rate = MovieFrameRate(movie);
+    // The shared outputs: each its own scaled picture (WebM needs even sizes).
+    OutputFile webmFile;
+    std::unique_ptr<SharePicture> webmPicture;
+    WebmWriter webm;
+    if (!out.webm.empty()) {
+        if (range->Count() == 0)
+            throw ExportFailure(out.webm + ": the movie has no frames to show");
+        webmPicture = std::make_unique<SharePicture>(width, height, o.shareScale, true);
+        if (std::string why = webmFile.Open(out.webm); !why.empty())
+            throw ExportFailure(out.webm + ": cannot be written: " + why);
+        Vp9Settings settings;
+        settings.width = webmPicture->Width();
+        settings.height = webmPicture->Height();
+        settings.rateNum = rate.num;
+        settings.rateDen = rate.den;
+        settings.quality = o.webmQuality;
+        settings.lossless = o.webmLossless;
+        std::optional<WebmSound> sound;
+        if (movie.HasSound())
+            sound = WebmSound{movie.GetChannels(), movie.GetSampleRate(), movie.GetBitsPerSample()};
+        if (std::string why = webm.Begin(webmFile.Stream(), settings, range->Count(), sound);
+            !why.empty()) {
+            throw ExportFailure(out.webm + ": " + why);
+        }
+    }
+    OutputFile webpFile;
+    std::unique_ptr<SharePicture> webpPicture;
+    WebpWriter webp;
+    if (!out.webp.empty()) {
+        if (range->Count() == 0)
+            throw ExportFailure(out.webp + ": the movie has no frames to animate");
+        webpPicture = std::make_unique<SharePicture>(width, height, o.shareScale, false);
+        if (std::string why = webpFile.Open(out.webp); !why.empty())
+            throw ExportFailure(out.webp + ": cannot be written: " + why);
+        if (std::string why =
+                webp.Begin(webpPicture->Width(), webpPicture->Height(), rate.num, rate.den);
+            !why.empty()) {
+            throw ExportFailure(out.webp + ": " + why);
+        }
+    }
     WavWriter wav;
     if (writeAudio && !wav.Open(out.audio, movie.GetChannels(), movie.GetSampleRate(),
                                 movie.GetBitsPerSample())) {
@@ -130,18 +175,22 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
     // The range is decoded as a seek to its first frame and playback on to
     // its last give it; the sound is what that seek plays. Sound past what a
     // WAV file can hold ends the export before it is written.
+    const bool webmSound = webmPicture && movie.HasSound();
     AudioCapture capture([&](const std::uint8_t* data, std::size_t n) {
-        if (!wav.Write(data, n))
+        if (writeAudio && !wav.Write(data, n))
             throw ExportFailure(out.audio + ": " + wav.Error());
+        if (webmSound) {
+            if (std::string why = webm.Sound(data, n); !why.empty())
+                throw ExportFailure(out.webm + ": " + why);
+        }
     });
-    if (writeAudio) {
+    if (writeAudio || webmSound) {
         movie.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
             capture.OnSlice(slot, bytes, data);
         };
     }
 
-    const FrameRate rate = MovieFrameRate(movie);
-    const bool pictures = video || png || gif;
+    const bool pictures = video || png || gif || webmPicture || webpPicture;
     std::vector<std::uint8_t> rgb;
     DecodeRange(movie, nullptr, range->first, range->last, [&](std::int32_t n) {
         if (statsFile.Stream() != nullptr) {
@@ -169,13 +218,22 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
                 if (std::string why = gif->AddFrame(indices, palette, delay); !why.empty())
                     throw ExportFailure(out.gif + ": " + why);
             }
+            if (webmPicture) {
+                if (std::string why = webm.Frame(webmPicture->Render(movie).data()); !why.empty())
+                    throw ExportFailure(out.webm + ": " + why);
+            }
+            if (webpPicture) {
+                if (std::string why = webp.Frame(webpPicture->Render(movie).data()); !why.empty())
+                    throw ExportFailure(out.webp + ": " + why);
+            }
         }
         if (progress)
             progress(n - range->first + 1, range->Count());
     });
 
-    if (writeAudio) {
+    if (writeAudio || webmSound)
         capture.Finish();
+    if (writeAudio) {
         if (!wav.Finish())
             throw ExportFailure(out.audio + ": " + wav.Error());
     }
@@ -189,6 +247,18 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
     if (gif) {
         if (std::string why = gif->Finish(); !why.empty())
             throw ExportFailure(out.gif + ": " + why);
+    }
+    if (webmPicture) {
+        if (std::string why = webm.Finish(); !why.empty())
+            throw ExportFailure(out.webm + ": " + why);
+        if (std::string why = webmFile.Commit(); !why.empty())
+            throw ExportFailure(out.webm + ": cannot be written: " + why);
+    }
+    if (webpPicture) {
+        if (std::string why = webp.Finish(webpFile.Stream()); !why.empty())
+            throw ExportFailure(out.webp + ": " + why);
+        if (std::string why = webpFile.Commit(); !why.empty())
+            throw ExportFailure(out.webp + ": cannot be written: " + why);
     }
     if (statsFile.Stream() != nullptr) {
         if (std::string why = statsFile.Commit(); !why.empty())

@@ -19,6 +19,8 @@ struct MovieOutputs {
     std::string pngDir;
     std::string gif;
     std::string stats;
+    std::string webm;
+    std::string webp;
 };
 
 struct MovieExportResult {
