@@ -268,7 +268,7 @@ TEST(ShareOutputs, BadSettingsAndFailuresLeaveNothingBehind) {
         {"--scale 2x", "not '2x'"},
         {"--aspect 16:9", "--aspect needs 1:1 or 4:3, not '16:9'"},
         {"--quality 64", "--quality needs a number from 0 to 63"},
-        {"--webp -", "only --video can write to standard output"},
+        {"--quality best", "--quality needs a number from 0 to 63, not 'best'"},
     };
     for (const Case& c : cases) {
         const RunResult r =

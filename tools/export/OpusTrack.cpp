@@ -32,7 +32,7 @@ struct OpusTrack::State {
     }
 
     // Encodes every whole packet in `pending`; `last` marks the final one.
-    std::string EncodePending(std::int64_t lastDiscard, bool last) {
+    Result<> EncodePending(std::int64_t lastDiscard, bool last) {
         const auto frame = static_cast<std::size_t>(kOpusFrameSamples * channels);
         std::size_t at = 0;
         for (; pending.size() - at >= frame; at += frame) {
@@ -40,7 +40,7 @@ struct OpusTrack::State {
                 opus_encode_float(encoder, pending.data() + at, kOpusFrameSamples, packet.data(),
                                   static_cast<opus_int32>(packet.size()));
             if (n < 0)
-                return std::string("Opus encoding failed: ") + opus_strerror(n);
+                return Failure(std::string("Opus encoding failed: ") + opus_strerror(n));
             const bool isLast = last && pending.size() - at - frame < frame;
             // The decoder drops the first preSkip samples, so packet k is
             // heard from sample k x 960 - preSkip on.
@@ -61,7 +61,7 @@ struct OpusTrack::State {
         encoded += static_cast<std::int64_t>(n);
     }
 
-    std::string Resample(const float* in, std::size_t frames) {
+    Result<> Resample(const float* in, std::size_t frames) {
         std::size_t done = 0;
         while (true) {
             // Room for what this input gives, and more while flushing.
@@ -74,7 +74,7 @@ struct OpusTrack::State {
                     resampler,
                     in == nullptr ? nullptr : in + done * static_cast<std::size_t>(channels),
                     frames - done, &used, output.data(), room, &made)) {
-                return std::string("resampling failed: ") + e;
+                return Failure(std::string("resampling failed: ") + e);
             }
             Take(output.data(), made);
             done += used;
@@ -87,12 +87,12 @@ struct OpusTrack::State {
 OpusTrack::OpusTrack() : state_(std::make_unique<State>()) {}
 OpusTrack::~OpusTrack() = default;
 
-std::string OpusTrack::Open(int channels, int sampleRate, int bitsPerSample,
-                            std::int64_t totalSamples, Sink sink) {
+Result<> OpusTrack::Open(int channels, int sampleRate, int bitsPerSample, std::int64_t totalSamples,
+                         Sink sink) {
     State& st = *state_;
     if (channels < 1 || channels > 2 || sampleRate < 1000 || sampleRate > 384000 ||
         (bitsPerSample != 8 && bitsPerSample != 16)) {
-        return "the sound's layout cannot be written as Opus";
+        return Failure("the sound's layout cannot be written as Opus");
     }
     st.channels = channels;
     st.sampleRate = sampleRate;
@@ -102,7 +102,7 @@ std::string OpusTrack::Open(int channels, int sampleRate, int bitsPerSample,
     int error = 0;
     st.encoder = opus_encoder_create(kOpusRate, channels, OPUS_APPLICATION_AUDIO, &error);
     if (st.encoder == nullptr)
-        return std::string("Opus encoder cannot start: ") + opus_strerror(error);
+        return Failure(std::string("Opus encoder cannot start: ") + opus_strerror(error));
     opus_encoder_ctl(st.encoder, OPUS_SET_BITRATE(channels == 2 ? 128000 : 96000));
     opus_int32 lookahead = 0;
     opus_encoder_ctl(st.encoder, OPUS_GET_LOOKAHEAD(&lookahead));
@@ -113,11 +113,12 @@ std::string OpusTrack::Open(int channels, int sampleRate, int bitsPerSample,
     st.resampler = soxr_create(sampleRate, kOpusRate, static_cast<unsigned>(channels), &e, &io,
                                &quality, nullptr);
     if (st.resampler == nullptr || e != nullptr)
-        return std::string("resampler cannot start: ") + (e != nullptr ? e : "out of memory");
+        return Failure(std::string("resampler cannot start: ") +
+                       (e != nullptr ? e : "out of memory"));
     return {};
 }
 
-std::string OpusTrack::Write(const std::uint8_t* pcm, std::size_t bytes) {
+Result<> OpusTrack::Write(const std::uint8_t* pcm, std::size_t bytes) {
     State& st = *state_;
     const std::size_t sampleBytes = static_cast<std::size_t>(st.bitsPerSample) / 8u;
     const std::size_t count = bytes / sampleBytes;
@@ -131,18 +132,18 @@ std::string OpusTrack::Write(const std::uint8_t* pcm, std::size_t bytes) {
             st.input[i] = static_cast<float>(v) / 32768.0f;
         }
     }
-    if (std::string why =
+    if (auto resampled =
             st.Resample(st.input.data(), count / static_cast<std::size_t>(st.channels));
-        !why.empty()) {
-        return why;
+        !resampled) {
+        return resampled;
     }
     return st.EncodePending(0, false);
 }
 
-std::string OpusTrack::Finish() {
+Result<> OpusTrack::Finish() {
     State& st = *state_;
-    if (std::string why = st.Resample(nullptr, 0); !why.empty())
-        return why;
+    if (auto resampled = st.Resample(nullptr, 0); !resampled)
+        return resampled;
     // Silence up to the track's length, then the encoder's look-ahead so the
     // last sound comes out, then up to a whole packet.
     const std::int64_t wanted = st.total + st.preSkip;

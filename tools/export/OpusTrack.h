@@ -7,6 +7,8 @@
 // Not thread-safe; one per output file.
 #pragma once
 
+#include "Result.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,10 +32,10 @@ class OpusTrack {
     OpusTrack(const OpusTrack&) = delete;
     OpusTrack& operator=(const OpusTrack&) = delete;
 
-    std::string Open(int channels, int sampleRate, int bitsPerSample, std::int64_t totalSamples,
-                     Sink sink);
-    std::string Write(const std::uint8_t* pcm, std::size_t bytes);
-    std::string Finish();
+    Result<> Open(int channels, int sampleRate, int bitsPerSample, std::int64_t totalSamples,
+                  Sink sink);
+    Result<> Write(const std::uint8_t* pcm, std::size_t bytes);
+    Result<> Finish();
 
     // The OpusHead block a Matroska track carries as its codec data.
     std::vector<std::uint8_t> CodecPrivate() const;

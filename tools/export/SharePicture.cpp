@@ -1,9 +1,7 @@
 #include "SharePicture.h"
 
-#include "FrameImage.h"
+#include "ExportOutput.h"
 #include "picture/PixelScale.h"
-
-#include "container/TVMD.h"
 
 namespace orvane {
 
@@ -23,9 +21,8 @@ SharePicture::SharePicture(int width, int height, ShareScale scale, bool evenSiz
     rgb_.resize(static_cast<std::size_t>(outWidth_) * static_cast<std::size_t>(outHeight_) * 3);
 }
 
-const std::vector<std::uint8_t>& SharePicture::Render(const TVMD& movie) {
-    const DisplayPalette palette = DisplayColours(movie);
-    ScaleToRgb(movie.FrameBuffer.data(), width_, height_, palette.data(), zoom_, tallPixels_,
+const std::vector<std::uint8_t>& SharePicture::Render(const ExportFrame& frame) {
+    ScaleToRgb(frame.indices, width_, height_, frame.palette.data(), zoom_, tallPixels_,
                rgb_.data(), outWidth_, outHeight_);
     return rgb_;
 }

@@ -10,7 +10,7 @@
 
 namespace orvane {
 
-class TVMD;
+struct ExportFrame;
 
 struct ShareScale {
     int zoom = 1; // 1..8; 0: the smallest zoom whose picture reaches 1080 rows
@@ -24,8 +24,8 @@ class SharePicture {
     int Zoom() const { return zoom_; }
     int Width() const { return outWidth_; }
     int Height() const { return outHeight_; }
-    // The movie's current frame, RGB24 of Width() x Height(), rows top first.
-    const std::vector<std::uint8_t>& Render(const TVMD& movie);
+    // The frame, RGB24 of Width() x Height(), rows top first.
+    const std::vector<std::uint8_t>& Render(const ExportFrame& frame);
 
   private:
     int width_;

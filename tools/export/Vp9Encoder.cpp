@@ -23,14 +23,14 @@ struct Vp9Encoder::State {
             vpx_img_free(&image);
     }
 
-    std::string Error(const char* what) {
+    Failure Error(const char* what) {
         std::string why = std::string("VP9 ") + what + ": " + vpx_codec_error(&codec);
         if (const char* detail = vpx_codec_error_detail(&codec))
             why += std::string(" (") + detail + ")";
-        return why;
+        return Failure(why);
     }
 
-    std::string Drain() {
+    Result<> Drain() {
         vpx_codec_iter_t iter = nullptr;
         while (const vpx_codec_cx_pkt_t* pkt = vpx_codec_get_cx_data(&codec, &iter)) {
             if (pkt->kind != VPX_CODEC_CX_FRAME_PKT)
@@ -45,18 +45,18 @@ struct Vp9Encoder::State {
 Vp9Encoder::Vp9Encoder() : state_(std::make_unique<State>()) {}
 Vp9Encoder::~Vp9Encoder() = default;
 
-std::string Vp9Encoder::Open(const Vp9Settings& s, Sink sink) {
+Result<> Vp9Encoder::Open(const Vp9Settings& s, Sink sink) {
     State& st = *state_;
     st.settings = s;
     st.sink = std::move(sink);
     vpx_codec_enc_cfg_t cfg{};
     if (vpx_codec_enc_config_default(vpx_codec_vp9_cx(), &cfg, 0) != VPX_CODEC_OK)
-        return "VP9 encoder has no default settings";
+        return Failure("VP9 encoder has no default settings");
     cfg.g_w = static_cast<unsigned>(s.width);
     cfg.g_h = static_cast<unsigned>(s.height);
     // One tick per frame: frame N is at N x rateDen / rateNum seconds.
     if (s.rateNum > 0x7FFFFFFF || s.rateDen > 0x7FFFFFFF)
-        return "the frame rate is out of VP9's range";
+        return Failure("the frame rate is out of VP9's range");
     cfg.g_timebase.num = static_cast<int>(s.rateDen);
     cfg.g_timebase.den = static_cast<int>(s.rateNum);
     cfg.g_threads = s.threads;
@@ -88,7 +88,7 @@ std::string Vp9Encoder::Open(const Vp9Settings& s, Sink sink) {
         return st.Error("encoder refused a setting");
     const vpx_img_fmt_t format = s.lossless ? VPX_IMG_FMT_I444 : VPX_IMG_FMT_I420;
     if (vpx_img_alloc(&st.image, format, cfg.g_w, cfg.g_h, 32) == nullptr)
-        return "VP9 picture: out of memory";
+        return Failure("VP9 picture: out of memory");
     st.imageAllocated = true;
     return {};
 }
@@ -151,7 +151,7 @@ void ToI420(const std::uint8_t* rgb, int width, int height, vpx_image_t& img) {
 
 } // namespace
 
-std::string Vp9Encoder::Encode(const std::uint8_t* rgb) {
+Result<> Vp9Encoder::Encode(const std::uint8_t* rgb) {
     State& st = *state_;
     if (st.settings.lossless)
         ToGbrPlanes(rgb, st.settings.width, st.settings.height, st.image);
@@ -163,7 +163,7 @@ std::string Vp9Encoder::Encode(const std::uint8_t* rgb) {
     return st.Drain();
 }
 
-std::string Vp9Encoder::Finish() {
+Result<> Vp9Encoder::Finish() {
     State& st = *state_;
     if (vpx_codec_encode(&st.codec, nullptr, st.next, 1, 0, VPX_DL_REALTIME) != VPX_CODEC_OK)
         return st.Error("encoding failed");

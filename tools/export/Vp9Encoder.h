@@ -6,6 +6,8 @@
 // Not thread-safe; one encoder per output file.
 #pragma once
 
+#include "Result.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,12 +36,12 @@ class Vp9Encoder {
     Vp9Encoder(const Vp9Encoder&) = delete;
     Vp9Encoder& operator=(const Vp9Encoder&) = delete;
 
-    // An empty string or the reason libvpx gave.
-    std::string Open(const Vp9Settings& settings, Sink sink);
+    // A failure carries the reason libvpx gave.
+    Result<> Open(const Vp9Settings& settings, Sink sink);
     // One frame, RGB24 of width x height, rows top first.
-    std::string Encode(const std::uint8_t* rgb);
+    Result<> Encode(const std::uint8_t* rgb);
     // Drains the frames the encoder still holds.
-    std::string Finish();
+    Result<> Finish();
 
   private:
     struct State;

@@ -1,5 +1,7 @@
 #include "WebmMuxer.h"
 
+#include "OutputFile.h"
+
 #include <ebml/EbmlHead.h>
 #include <ebml/EbmlSubHead.h>
 #include <ebml/IOCallback.h>
@@ -17,10 +19,9 @@
 #include <matroska/KaxTrackVideo.h>
 #include <matroska/KaxTracks.h>
 
-#include <cerrno>
-#include <cstring>
 #include <deque>
 #include <exception>
+#include <optional>
 
 namespace orvane {
 
@@ -36,23 +37,25 @@ constexpr std::int64_t kMaxClusterSpanMs = 30000;
 // Writes forward only; remembers the first failure.
 class StreamIo : public IOCallback {
   public:
-    explicit StreamIo(std::FILE* file) : file_(file) {}
+    explicit StreamIo(OutputFile& file) : file_(file) {}
     uint32 read(void*, size_t) override { return 0; }
     void setFilePointer(int64, seek_mode) override {}
     size_t write(const void* data, size_t size) override {
-        if (error_ == 0 && size > 0 && std::fwrite(data, 1, size, file_) != size)
-            error_ = errno != 0 ? errno : EIO;
+        if (!failure_) {
+            if (auto written = file_.Write(data, size); !written)
+                failure_ = written.Error();
+        }
         position_ += size;
         return size;
     }
     uint64 getFilePointer() override { return position_; }
     void close() override {}
-    int Error() const { return error_; }
+    Result<> Status() const { return failure_ ? Result<>(*failure_) : Result<>(); }
 
   private:
-    std::FILE* file_;
+    OutputFile& file_;
     std::uint64_t position_ = 0;
-    int error_ = 0;
+    std::optional<Failure> failure_;
 };
 
 struct Packet {
@@ -76,26 +79,21 @@ struct WebmMuxer::State {
     std::deque<Packet> video;
     std::deque<Packet> audio;
 
-    std::string CloseCluster() {
+    Result<> CloseCluster() {
         if (!cluster)
             return {};
         cluster->Render(*io, cues);
         cluster.reset();
-        return IoError();
+        return io->Status();
     }
 
-    std::string IoError() const {
-        return io->Error() != 0 ? std::string("cannot be written: ") + std::strerror(io->Error())
-                                : std::string();
-    }
-
-    std::string Write(Packet& p) {
+    Result<> Write(Packet& p) {
         const bool newCluster = !cluster || (p.video && p.key) ||
                                 p.timeMs - clusterStart > kMaxClusterSpanMs ||
                                 p.timeMs < clusterStart;
         if (newCluster) {
-            if (std::string why = CloseCluster(); !why.empty())
-                return why;
+            if (auto closed = CloseCluster(); !closed)
+                return closed;
             cluster = std::make_unique<KaxCluster>();
             cluster->SetParent(segment);
             cluster->InitTimecode(static_cast<uint64>(p.timeMs), static_cast<int64>(kTimeUnitNs));
@@ -122,7 +120,7 @@ struct WebmMuxer::State {
     }
 
     // Writes held packets in time order while both tracks have some (or all).
-    std::string Flush(bool all) {
+    Result<> Flush(bool all) {
         while (!video.empty() || !audio.empty()) {
             const bool bothKnown = !video.empty() && (!audio.empty() || audioTrack == nullptr);
             if (!all && !bothKnown)
@@ -134,8 +132,8 @@ struct WebmMuxer::State {
                 from = &video;
             else
                 from = audio.front().timeMs < video.front().timeMs ? &audio : &video;
-            if (std::string why = Write(from->front()); !why.empty())
-                return why;
+            if (auto written = Write(from->front()); !written)
+                return written;
             from->pop_front();
         }
         return {};
@@ -145,7 +143,7 @@ struct WebmMuxer::State {
 WebmMuxer::WebmMuxer() : state_(std::make_unique<State>()) {}
 WebmMuxer::~WebmMuxer() = default;
 
-std::string WebmMuxer::Begin(std::FILE* out, const WebmTracks& t) {
+Result<> WebmMuxer::Begin(OutputFile& out, const WebmTracks& t) {
     State& st = *state_;
     try {
         st.io = std::make_unique<StreamIo>(out);
@@ -207,30 +205,30 @@ std::string WebmMuxer::Begin(std::FILE* out, const WebmTracks& t) {
         }
         tracks.Render(*st.io);
     } catch (const std::exception& e) {
-        return std::string("WebM head cannot be made: ") + e.what();
+        return Failure(std::string("the WebM head cannot be made: ") + e.what());
     }
-    return st.IoError();
+    return st.io->Status();
 }
 
-std::string WebmMuxer::Video(const std::uint8_t* data, std::size_t size, std::int64_t timeMs,
-                             bool key) {
+Result<> WebmMuxer::Video(const std::uint8_t* data, std::size_t size, std::int64_t timeMs,
+                          bool key) {
     State& st = *state_;
     st.video.push_back({true, timeMs, key, 0, std::vector<std::uint8_t>(data, data + size)});
     return st.Flush(false);
 }
 
-std::string WebmMuxer::Audio(const std::uint8_t* data, std::size_t size, std::int64_t timeMs,
-                             std::int64_t discardNs) {
+Result<> WebmMuxer::Audio(const std::uint8_t* data, std::size_t size, std::int64_t timeMs,
+                          std::int64_t discardNs) {
     State& st = *state_;
     st.audio.push_back(
         {false, timeMs, true, discardNs, std::vector<std::uint8_t>(data, data + size)});
     return st.Flush(false);
 }
 
-std::string WebmMuxer::Finish() {
+Result<> WebmMuxer::Finish() {
     State& st = *state_;
-    if (std::string why = st.Flush(true); !why.empty())
-        return why;
+    if (auto flushed = st.Flush(true); !flushed)
+        return flushed;
     return st.CloseCluster();
 }
 

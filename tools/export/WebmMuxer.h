@@ -6,13 +6,15 @@
 // Not thread-safe; one per output file.
 #pragma once
 
+#include "Result.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace orvane {
+
+class OutputFile;
 
 struct WebmTracks {
     int width = 0;
@@ -32,14 +34,14 @@ class WebmMuxer {
     WebmMuxer(const WebmMuxer&) = delete;
     WebmMuxer& operator=(const WebmMuxer&) = delete;
 
-    // Writes the file's head to `out`; an empty string or the reason.
-    std::string Begin(std::FILE* out, const WebmTracks& tracks);
-    std::string Video(const std::uint8_t* data, std::size_t size, std::int64_t timeMs, bool key);
+    // Writes the file's head to `out`, which must outlive the muxer.
+    Result<> Begin(OutputFile& out, const WebmTracks& tracks);
+    Result<> Video(const std::uint8_t* data, std::size_t size, std::int64_t timeMs, bool key);
     // `discardNs`: how much of the packet's end the player drops (the last packet).
-    std::string Audio(const std::uint8_t* data, std::size_t size, std::int64_t timeMs,
-                      std::int64_t discardNs);
-    // Writes what is still held; an empty string or the reason.
-    std::string Finish();
+    Result<> Audio(const std::uint8_t* data, std::size_t size, std::int64_t timeMs,
+                   std::int64_t discardNs);
+    // Writes what is still held.
+    Result<> Finish();
 
   private:
     struct State;

@@ -14,8 +14,17 @@ std::int64_t WebmWriter::FrameTimeMs(std::int64_t k, std::uint64_t rateNum, std:
         MulDivRound(static_cast<std::uint64_t>(k) * rateDen, 1000, rateNum));
 }
 
-std::string WebmWriter::Begin(std::FILE* out, const Vp9Settings& video, std::int64_t frames,
-                              std::optional<WebmSound> sound) {
+Result<> WebmWriter::Named(Result<> r) const {
+    if (muxFailure_)
+        return *muxFailure_;
+    if (!r)
+        return Failure(name_ + ": " + r.Error().Message());
+    return {};
+}
+
+Result<> WebmWriter::Begin(OutputFile& out, const std::string& name, const Vp9Settings& video,
+                           std::int64_t frames, std::optional<WebmSound> sound) {
+    name_ = name;
     video_ = video;
     WebmTracks tracks;
     tracks.width = video.width;
@@ -27,58 +36,53 @@ std::string WebmWriter::Begin(std::FILE* out, const Vp9Settings& video, std::int
         opus_.emplace();
         const auto total = static_cast<std::int64_t>(MulDivRound(
             static_cast<std::uint64_t>(frames) * video.rateDen, kOpusRate, video.rateNum));
-        const std::string why = opus_->Open(
+        auto opened = opus_->Open(
             sound->channels, sound->sampleRate, sound->bitsPerSample, total,
             [this](const std::uint8_t* data, std::size_t size, std::int64_t sample,
                    std::int64_t discard) {
-                if (!error_.empty())
+                if (muxFailure_)
                     return;
                 // A block's time includes the codec's delay, which the player takes off.
                 const std::int64_t blockMs = (sample + opus_->PreSkip()) * 1000 / kOpusRate;
-                error_ = muxer_.Audio(data, size, blockMs,
-                                      (discard * 1000000000 + kOpusRate / 2) / kOpusRate);
+                const std::int64_t discardNs = (discard * 1000000000 + kOpusRate / 2) / kOpusRate;
+                if (auto added = muxer_.Audio(data, size, blockMs, discardNs); !added)
+                    muxFailure_ = added.Error();
             });
-        if (!why.empty())
-            return why;
+        if (!opened)
+            return Named(opened);
         tracks.sound = true;
         tracks.channels = sound->channels;
         tracks.opusHead = opus_->CodecPrivate();
         tracks.codecDelayNs =
             static_cast<std::uint64_t>(opus_->PreSkip()) * 1000000000u / kOpusRate;
     }
-    if (std::string why = muxer_.Begin(out, tracks); !why.empty())
-        return why;
-    return vp9_.Open(video, [this](const std::uint8_t* data, std::size_t size, std::int64_t frame,
-                                   bool key) {
-        if (error_.empty())
-            error_ =
-                muxer_.Video(data, size, FrameTimeMs(frame, video_.rateNum, video_.rateDen), key);
-    });
+    if (auto begun = muxer_.Begin(out, tracks); !begun)
+        return begun;
+    return Named(vp9_.Open(
+        video, [this](const std::uint8_t* data, std::size_t size, std::int64_t frame, bool key) {
+            if (muxFailure_)
+                return;
+            const std::int64_t ms = FrameTimeMs(frame, video_.rateNum, video_.rateDen);
+            if (auto added = muxer_.Video(data, size, ms, key); !added)
+                muxFailure_ = added.Error();
+        }));
 }
 
-std::string WebmWriter::Frame(const std::uint8_t* rgb) {
-    if (std::string why = vp9_.Encode(rgb); !why.empty())
-        return why;
-    return error_;
+Result<> WebmWriter::Frame(const std::uint8_t* rgb) {
+    return Named(vp9_.Encode(rgb));
 }
 
-std::string WebmWriter::Sound(const std::uint8_t* pcm, std::size_t bytes) {
-    if (!opus_)
-        return {};
-    if (std::string why = opus_->Write(pcm, bytes); !why.empty())
-        return why;
-    return error_;
+Result<> WebmWriter::Sound(const std::uint8_t* pcm, std::size_t bytes) {
+    return opus_ ? Named(opus_->Write(pcm, bytes)) : Result<>();
 }
 
-std::string WebmWriter::Finish() {
-    if (std::string why = vp9_.Finish(); !why.empty())
-        return why;
+Result<> WebmWriter::Finish() {
+    if (auto done = Named(vp9_.Finish()); !done)
+        return done;
     if (opus_) {
-        if (std::string why = opus_->Finish(); !why.empty())
-            return why;
+        if (auto done = Named(opus_->Finish()); !done)
+            return done;
     }
-    if (!error_.empty())
-        return error_;
     return muxer_.Finish();
 }
 

@@ -1,16 +1,20 @@
 // --webp: the frames as one animated, lossless WebP through libwebp's
 // WebPAnimEncoder: every pixel exact, frame k shown from k / frame rate
 // (rounded to the millisecond, never drifting), looping forever. The
-// animation is assembled in memory and written at Finish().
+// encoder merges a frame that repeats the one before into it. The animation
+// is assembled in memory and written at Finish().
 // Not thread-safe; one per output file.
 #pragma once
 
+#include "Result.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 namespace orvane {
+
+class OutputFile;
 
 class WebpWriter {
   public:
@@ -19,11 +23,13 @@ class WebpWriter {
     WebpWriter(const WebpWriter&) = delete;
     WebpWriter& operator=(const WebpWriter&) = delete;
 
-    std::string Begin(int width, int height, std::uint64_t rateNum, std::uint64_t rateDen);
+    // Failures name `name`.
+    Result<> Begin(const std::string& name, int width, int height, std::uint64_t rateNum,
+                   std::uint64_t rateDen);
     // One frame, RGB24 of the size given.
-    std::string Frame(const std::uint8_t* rgb);
+    Result<> Frame(const std::uint8_t* rgb);
     // Ends the last frame at the animation's end and writes the file to `out`.
-    std::string Finish(std::FILE* out);
+    Result<> Finish(OutputFile& out);
 
   private:
     struct State;

@@ -50,30 +50,24 @@ bool Shrink(ThumbnailPicture& picture, int width, int height) {
 
 } // namespace
 
-ThumbnailResult MakeThumbnail(const std::string& moviePath, int size) {
-    ThumbnailResult result;
+Result<ThumbnailPicture> MakeThumbnail(const std::string& moviePath, int size) {
     try {
         TVMD movie(moviePath);
-        if (!movie.LoadHeader()) {
-            result.error = movie.LoadError();
-            return result;
-        }
+        if (!movie.LoadHeader())
+            return Failure(movie.LoadError());
         const std::int32_t frames = movie.GetFrameCount();
-        const int width = movie.MovieWidth;
-        const int height = movie.MovieHeight;
-        if (frames < 1 || width < 1 || height < 1) {
-            result.error = "the movie has no picture";
-            return result;
-        }
+        const int width = movie.Facts().MovieWidth;
+        const int height = movie.Facts().MovieHeight;
+        if (frames < 1 || width < 1 || height < 1)
+            return Failure("the movie has no picture");
         const std::int32_t shown = frames / 3;
         DecodeRange(movie, nullptr, shown, shown, [](std::int32_t) {});
 
         int zoom = 1;
-        while (width * (zoom + 1) <= size &&
-               ScaledHeight(height, zoom + 1, true) <= size) {
+        while (width * (zoom + 1) <= size && ScaledHeight(height, zoom + 1, true) <= size) {
             ++zoom;
         }
-        ThumbnailPicture& picture = result.picture;
+        ThumbnailPicture picture;
         picture.width = width * zoom;
         picture.height = ScaledHeight(height, zoom, true);
         picture.rgb.resize(static_cast<std::size_t>(picture.width) *
@@ -88,22 +82,19 @@ ThumbnailResult MakeThumbnail(const std::string& moviePath, int size) {
                     1, static_cast<int>((static_cast<std::int64_t>(side) * size + longer / 2) /
                                         longer));
             };
-            if (!Shrink(picture, fit(picture.width), fit(picture.height))) {
-                result.error = "out of memory";
-                return result;
-            }
+            if (!Shrink(picture, fit(picture.width), fit(picture.height)))
+                return Failure("out of memory");
         }
-        result.ok = true;
+        return picture;
     } catch (const std::exception& e) {
-        result.error = DescribeMovieError(e);
+        return Failure(DescribeMovieError(e));
     }
-    return result;
 }
 
-std::string WriteThumbnailPng(const std::string& path, const ThumbnailPicture& picture) {
+Result<> WriteThumbnailPng(const std::string& path, const ThumbnailPicture& picture) {
     OutputFile file;
-    if (std::string why = file.Open(path); !why.empty())
-        return why;
+    if (auto opened = file.Open(path); !opened)
+        return opened;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(picture.width);
@@ -112,7 +103,7 @@ std::string WriteThumbnailPng(const std::string& path, const ThumbnailPicture& p
     if (png_image_write_to_stdio(&image, file.Stream(), 0, picture.rgb.data(), 0, nullptr) == 0) {
         const std::string why = image.message;
         png_image_free(&image);
-        return why;
+        return Failure(path + ": cannot be written: " + why);
     }
     return file.Commit();
 }

@@ -4,6 +4,8 @@
 // (sharp pixels), or, when even 1x is larger, shrunk smoothly to fit.
 #pragma once
 
+#include "Result.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,17 +18,11 @@ struct ThumbnailPicture {
     std::vector<std::uint8_t> rgb; // RGB24, rows top first
 };
 
-struct ThumbnailResult {
-    bool ok = false;
-    std::string error; // why not, one line
-    ThumbnailPicture picture;
-};
+// `size`: the largest the longer side may be (1 and up). A failure says why
+// the movie gives no picture, without its name.
+Result<ThumbnailPicture> MakeThumbnail(const std::string& moviePath, int size);
 
-// `size`: the largest the longer side may be (1 and up).
-ThumbnailResult MakeThumbnail(const std::string& moviePath, int size);
-
-// Writes the picture as an RGB PNG file, complete or not at all; an empty
-// string or the reason.
-std::string WriteThumbnailPng(const std::string& path, const ThumbnailPicture& picture);
+// Writes the picture as an RGB PNG file, complete or not at all.
+Result<> WriteThumbnailPng(const std::string& path, const ThumbnailPicture& picture);
 
 } // namespace orvane

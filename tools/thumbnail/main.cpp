@@ -3,8 +3,6 @@
 // nothing and exits non-zero.
 #include "Thumbnail.h"
 
-#include "audio/SampleDecoder.h"
-
 #include <charconv>
 #include <iostream>
 #include <string>
@@ -63,15 +61,14 @@ int main(int argc, char** argv) {
         std::cerr << "orvane-thumbnail: needs a movie and an output file\n" << kUsage;
         return 2;
     }
-    orvane::InitAudioTables();
-    const orvane::ThumbnailResult thumbnail = orvane::MakeThumbnail(files[0], size);
-    if (!thumbnail.ok) {
-        std::cerr << "orvane-thumbnail: " << files[0] << ": " << thumbnail.error << "\n";
+    const auto thumbnail = orvane::MakeThumbnail(files[0], size);
+    if (!thumbnail) {
+        std::cerr << "orvane-thumbnail: " << files[0] << ": " << thumbnail.Error().Message()
+                  << "\n";
         return 1;
     }
-    if (const std::string why = orvane::WriteThumbnailPng(files[1], thumbnail.picture);
-        !why.empty()) {
-        std::cerr << "orvane-thumbnail: " << files[1] << ": cannot be written: " << why << "\n";
+    if (auto written = orvane::WriteThumbnailPng(files[1], *thumbnail); !written) {
+        std::cerr << "orvane-thumbnail: " << written.Error().Message() << "\n";
         return 1;
     }
     return 0;
