@@ -7,6 +7,7 @@
 #include "MovieBuilder.h"
 #include "ShareReadBack.h"
 #include "TempFile.h"
+#include "WavFile.h"
 
 #include <gtest/gtest.h>
 #include <opus/opus.h>
@@ -52,6 +53,26 @@ const Rgb* WebpAt(const DecodedWebp& webp, std::int64_t ms) {
         if (ms < webp.endMs[i])
             return &webp.frames[i];
     return nullptr;
+}
+
+// The Opus track as a player hears it (mono): every packet decoded, less the
+// pre-skip at the start and the discard padding at the end.
+std::vector<float> Heard(const ReadWebm& webm) {
+    int error = 0;
+    OpusDecoder* decoder = opus_decoder_create(48000, webm.channels, &error);
+    std::vector<float> heard;
+    std::vector<float> pcm(5760 * 2);
+    for (const WebmBlock& b : webm.audio) {
+        const int n = opus_decode_float(
+            decoder, b.data.data(), static_cast<opus_int32>(b.data.size()), pcm.data(), 5760, 0);
+        const auto keep = n - std::llround(static_cast<double>(b.discardNs) * 48000 / 1e9);
+        for (int i = 0; i < keep; ++i)
+            heard.push_back(pcm[static_cast<std::size_t>(i * webm.channels)]);
+    }
+    opus_decoder_destroy(decoder);
+    const auto skip = std::llround(static_cast<double>(webm.codecDelayNs) * 48000 / 1e9);
+    heard.erase(heard.begin(), heard.begin() + std::min<std::ptrdiff_t>(skip, std::ssize(heard)));
+    return heard;
 }
 
 // Samples the Opus track gives a player: every packet decoded, less the
@@ -119,6 +140,33 @@ TEST(ShareOutputs, LosslessWebmAndWebpGiveBackEveryFrameAtItsTime) {
     double peak = 0;
     EXPECT_EQ(HeardSamples(webm, &peak), std::llround(kEveryMethodFrames * 48000 / kFps));
     EXPECT_GT(peak, 0.01) << "the sound track is silent";
+
+    // The sound starts with the first frame, as the --audio WAV does: the
+    // track matches the WAV best with no shift (within a millisecond).
+    const std::string wavPath = (movie.dir() / "m.wav").string();
+    ASSERT_EQ(RunExporter("--audio " + wavPath + " " + movie.path()).exitCode, 0);
+    const auto wav = ParseWav(ReadWholeFile(wavPath));
+    ASSERT_TRUE(wav && wav->bitsPerSample == 8 && wav->channels == 1);
+    const std::vector<float> heard = Heard(webm);
+    std::vector<float> want(heard.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const std::size_t at = i * static_cast<std::size_t>(wav->sampleRate) / 48000;
+        want[i] = at < wav->data.size() ? (wav->data[at] - 128) / 128.0f : 0.0f;
+    }
+    int bestShift = 0;
+    double best = -1e300;
+    for (int shift = -480; shift <= 480; ++shift) {
+        double sum = 0;
+        for (std::size_t i = 480; i + 480 < heard.size(); ++i)
+            sum +=
+                heard[i] * want[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + shift)];
+        if (sum > best) {
+            best = sum;
+            bestShift = shift;
+        }
+    }
+    EXPECT_LE(std::abs(bestShift), 48)
+        << "the sound is " << bestShift << " samples (at 48 kHz) off";
 
     const DecodedWebp webp = DecodeWebp(webpPath);
     ASSERT_TRUE(webp.ok);
