@@ -75,7 +75,9 @@ Result<> Vp9Encoder::Open(const Vp9Settings& s, Sink sink) {
     const auto ctl = [&](int id, int value) {
         return vpx_codec_control_(&st.codec, id, value) == VPX_CODEC_OK;
     };
-    bool ok = ctl(VP8E_SET_CPUUSED, 8) && ctl(VP9E_SET_ROW_MT, 1) &&
+    // The fastest real-time speeds: a movie exports many times faster than it
+    // plays. Lossless pictures lose nothing to the fastest one.
+    bool ok = ctl(VP8E_SET_CPUUSED, s.lossless ? 9 : 8) && ctl(VP9E_SET_ROW_MT, 1) &&
               ctl(VP9E_SET_TILE_COLUMNS, 2) && ctl(VP9E_SET_FRAME_PARALLEL_DECODING, 1);
     if (s.lossless) {
         ok = ok && ctl(VP9E_SET_LOSSLESS, 1) && ctl(VP9E_SET_COLOR_SPACE, VPX_CS_SRGB) &&

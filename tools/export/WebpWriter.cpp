@@ -3,6 +3,7 @@
 #include "OutputFile.h"
 #include "WebmWriter.h"
 
+#include <malloc.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -60,6 +61,12 @@ Result<> WebpWriter::Begin(const std::string& name, int width, int height, std::
     options.anim_params.bgcolor = 0xFF000000u;
     options.allow_mixed = 0;
     options.minimize_size = 0;
+    // libwebp's lossless encoder allocates and clears buffers of several
+    // megabytes for every frame; glibc hands blocks that large back to the
+    // kernel each time, and faulting them in again took a third of the time.
+    // Large blocks are kept for reuse instead (for the rest of the run).
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     st.encoder = WebPAnimEncoderNew(width, height, &options);
     if (st.encoder == nullptr)
         return st.Fail("WebP encoder cannot start (out of memory)");
