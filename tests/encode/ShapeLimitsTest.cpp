@@ -117,10 +117,10 @@ TEST(ShapeLimits, TheEncoderRefusesOrThePlayerPlaysWhatItWrote) {
         ASSERT_TRUE(player.LoadHeader()) << player.LoadError();
         const bool hasSound = player.HasSound();
         const std::uint32_t rate = static_cast<std::uint32_t>(player.GetSampleRate());
-        EXPECT_EQ(PlaybackRefusal(static_cast<std::uint64_t>(player.MovieWidth),
-                                  static_cast<std::uint64_t>(player.MovieHeight),
+        EXPECT_EQ(PlaybackRefusal(static_cast<std::uint64_t>(player.Facts().MovieWidth),
+                                  static_cast<std::uint64_t>(player.Facts().MovieHeight),
                                   static_cast<std::uint64_t>(player.GetFrameCount()),
-                                  hasSound ? &player.Sound : nullptr, rate),
+                                  hasSound ? &player.Facts().Sound : nullptr, rate),
                   "");
         // Each hand-over as the device plays it: a slot is played after the
         // next hand-over, which may complete its last sample (interleaved
