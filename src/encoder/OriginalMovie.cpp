@@ -32,7 +32,7 @@ std::optional<OriginalShape> ReadOriginalShape(const std::string& path, std::str
     const MovieFacts& facts = movie.Facts();
     o.width = facts.MovieWidth;
     o.height = facts.MovieHeight;
-    o.frames = static_cast<std::size_t>(movie.GetFrameCount());
+    o.frames = static_cast<std::size_t>(facts.GetFrameCount());
     o.rate = MovieFrameRate(facts);
     if (!movie.HasSound())
         return o;
