@@ -232,6 +232,47 @@ class BrowserTest(unittest.TestCase):
         wait_for("the jump", lambda: self.page.frame() >= min(before + jump, facts["frame_count"] - 1))
         self.assertIn(self.page.state(), ("playing", "ended"))
 
+    def test_saved_frames_hold_the_pictures_pixels(self):
+        """S saves the frame at 1x, Shift+S as shown (here zoomed 2x): the PNG
+        files, read back, hold the canvas's pixels."""
+        movie = varied_movies()[0]
+        facts = movie_facts(movie)
+        self.page.open(movie)
+        self.page.key(" ")
+        wait_for("the pause", lambda: self.page.state() in ("paused", "ended"))
+        self.page.key(Keys.END)
+        self.page.at_frame(facts["frame_count"] - 1)
+        self.page.js("window.orvaneSaved = [];"
+                     "HTMLAnchorElement.prototype.click = function () {"
+                     "  window.orvaneSaved.push([this.download, this.href]); };")
+        one = exported_frame(movie, facts["frame_count"] - 1)
+        for zoom, shift, suffix in ((1, False, ""), (2, True, "_shown")):
+            self.page.key(str(zoom))
+            keys = ActionChains(self.page.d)
+            if shift:
+                keys.key_down(Keys.SHIFT).send_keys("s").key_up(Keys.SHIFT).perform()
+            else:
+                keys.send_keys("s").perform()
+            wait_for("the saved file", lambda: self.page.js("return window.orvaneSaved.length"))
+            name, rgb, w, h = self.page.d.execute_async_script(
+                "const done = arguments[0];"
+                "const [name, href] = window.orvaneSaved.pop();"
+                "fetch(href).then((r) => r.blob()).then(createImageBitmap).then((b) => {"
+                "  const c = new OffscreenCanvas(b.width, b.height).getContext('2d');"
+                "  c.drawImage(b, 0, 0);"
+                "  const d = c.getImageData(0, 0, b.width, b.height).data;"
+                "  let s = '';"
+                "  for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);"
+                "  done([name, btoa(s), b.width, b.height]); });")
+            stem = os.path.splitext(os.path.basename(movie))[0]
+            self.assertEqual(name, f"{stem}_{facts['frame_count'] - 1:05d}{suffix}.png")
+            self.assertEqual((w, h), (facts["width"] * zoom, facts["height"] * zoom))
+            if zoom == 1:
+                self.assertTrue(base64.b64decode(rgb) == one, "the saved frame differs")
+            else:
+                self.assertTrue(base64.b64decode(rgb) == self.page.pixels()[0],
+                                "the frame saved as shown differs from the canvas")
+
     def test_movie_info_is_the_desktop_text(self):
         movie = (sample_movies() or varied_movies())[0]
         self.page.open(movie)
@@ -298,4 +339,5 @@ class BrowserTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    # ORVANE_BROWSER_TESTS may name some of the tests (BrowserTest.test_...).
+    unittest.main(argv=[sys.argv[0], "-v"] + os.environ.get("ORVANE_BROWSER_TESTS", "").split())
