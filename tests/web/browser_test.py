@@ -141,7 +141,7 @@ class BrowserTest(unittest.TestCase):
         sound, and frames 0, middle, middle +- 1 and last, reached by Home,
         a click on the bar, Right, Left and End, are the exporter's."""
         movies = sample_movies() + varied_movies() + [
-            os.path.join(MOVIES, "damaged", "cut-short.vmd")]
+            os.path.join(MOVIES, "study.vmd"), os.path.join(MOVIES, "damaged", "cut-short.vmd")]
         for movie in movies:
             with self.subTest(movie=os.path.basename(movie)):
                 facts = movie_facts(movie)
@@ -214,8 +214,7 @@ class BrowserTest(unittest.TestCase):
         wait_for("zoom 1 again", lambda: self.page.canvas.get_attribute("width") == str(w))
 
     def test_pause_resume_and_jump_while_playing(self):
-        movie = next(m for m in sample_movies() + varied_movies()
-                     if movie_facts(m)["frame_count"] >= 100)
+        movie = os.path.join(MOVIES, "study.vmd")
         facts = movie_facts(movie)
         self.page.open(movie)
         wait_for("playing", lambda: self.page.state() == "playing" and self.page.frame() > 2)
