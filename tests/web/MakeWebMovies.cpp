@@ -83,6 +83,6 @@ int main(int argc, char** argv) {
     Save(dir / "study.vmd", testing::BuildStudyMovie(study));
 
     // The costliest frames a file can ask for.
-    Save(dir / "hostile" / "heavy-lz.vmd", bench::HeavyFrameMovie(20, 4u << 20));
+    Save(dir / "hostile" / "heavy-lz.vmd", bench::HeavyFrameMovie(1000, 4u << 20));
     return status;
 }

@@ -324,11 +324,17 @@ class BrowserTest(unittest.TestCase):
             "document.getElementById('help-button').addEventListener('click',"
             "  (e) => window.orvaneClicks.push(performance.now() - e.timeStamp));")
         self.page.open(os.path.join(MOVIES, "hostile", "heavy-lz.vmd"))
-        # Its first picture (2048x2048) is drawn once; then the worker chews.
+        # Paused on its first picture, so that the page draws no more of its
+        # 2048x2048 pictures, while the worker's background pass chews on the
+        # file's frames.
         wait_for("the first frame", lambda: self.page.d.find_element("id", "position").text)
+        self.page.key(" ")
+        wait_for("the pause", lambda: self.page.state() == "paused")
         button = self.page.d.find_element("id", "help-button")
         for _ in range(6):
             ActionChains(self.page.d).click(button).perform()
+        self.assertFalse(self.page.js("return window.orvane.snapshotsDone"),
+                         "the worker was done before the clicks")
         clicks = self.page.js("return window.orvaneClicks")
         self.assertEqual(len(clicks), 6)
         self.assertLess(max(clicks), 100, f"click answers took {clicks} ms")
