@@ -54,6 +54,11 @@ for f in usr/bin/orvane usr/bin/orvane-export usr/bin/orvane-encode usr/bin/orva
   usr/share/bash-completion/completions/orvane-export; do
   [ -e "$root/$f" ] || fail "the package does not hold /$f"
 done
+# The browser version, when the build made it.
+if [ -f "$build/web/orvane.html" ]; then
+  cmp -s "$build/web/orvane.html" "$root/usr/share/orvane/orvane.html" ||
+    fail "the package does not hold the built /usr/share/orvane/orvane.html"
+fi
 if command -v appstreamcli > /dev/null; then
   appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.orvane.Orvane.metainfo.xml" \
     > "$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "the metainfo is not valid"; }

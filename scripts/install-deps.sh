@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, playing and testing Orvane needs on Debian 12.
+# Installs what building, playing and testing Orvane needs on Debian 12
+# (or only the packages named: install-deps.sh PACKAGE...).
 # It first checks what is missing and does nothing when nothing is; only then
 # does it need root, and it uses sudo when run by a normal user. Everything
 # comes from Debian's packages, without recommends. It refuses to go on if the
@@ -22,7 +23,11 @@ packages=(
   # a real X server and sound server for the end-to-end tests
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
   dbus pipewire pipewire-pulse wireplumber pulseaudio-utils
+  # the browser version (Emscripten) and its tests in a real browser
+  emscripten chromium chromium-driver python3-selenium
 )
+# Only the packages named on the command line, when some are.
+[ $# -gt 0 ] && packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
