@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -185,6 +186,95 @@ TEST(EncodeOutput, AnInterruptedEncodeLeavesNothingAndEndsWith128PlusTheSignal) 
         ::close(frames[1]);
         EXPECT_EQ(Names(dir), (std::set<std::string>{"unused"})) << "signal " << signal;
     }
+}
+
+// A WAV file whose format chunk says `format` with `bits` a sample.
+Bytes WavOfFormat(std::uint16_t format, std::uint16_t bits) {
+    Bytes w;
+    auto put = [&](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            w.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            w.push_back(static_cast<std::uint8_t>(t[i]));
+    };
+    tag("RIFF");
+    put(36 + 8, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(format, 2);
+    put(1, 2);
+    put(22050, 4);
+    put(22050u * bits / 8, 4);
+    put(bits / 8, 2);
+    put(bits, 2);
+    tag("data");
+    put(8, 4);
+    w.resize(w.size() + 8, 0);
+    return w;
+}
+
+TEST(EncodeOutput, MessagesReadAsAPersonWritesThem) {
+    TempFile scratch({}, "unused");
+    const fs::path dir = scratch.dir();
+    WriteGreyPng(dir / "a.png", 10);
+    const std::string out = (dir / "out.vmd").string();
+
+    // One frame is "1 frame".
+    const ShellRun one = RunShell(kEncoder + " " + (dir / "a.png").string() + " -o " + out, dir);
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_NE(one.err.find(", 1 frame of 8x4 (1 without a video part, 0 palette changes)"),
+              std::string::npos)
+        << one.err;
+
+    // Sound that is not PCM says what it is and what to do.
+    const struct {
+        std::uint16_t format;
+        std::uint16_t bits;
+        std::string what;
+    } sounds[] = {
+        {3, 32, "32-bit float sound: convert it to 16-bit PCM"},
+        {7, 8, "mu-law sound: convert it to 16-bit PCM"},
+        {0x55, 16, "compressed sound (WAV format 85): convert it to 16-bit PCM"},
+    };
+    for (const auto& s : sounds) {
+        const fs::path wav = dir / "sound.wav";
+        const Bytes bytes = WavOfFormat(s.format, s.bits);
+        std::ofstream(wav, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        const ShellRun r = RunShell(kEncoder + " " + (dir / "a.png").string() + " --audio " +
+                                        wav.string() + " -o " + out,
+                                    dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "orvane-encode: " + wav.string() + ": " + s.what + "\n");
+    }
+
+    // Transparent pixels are said to become black.
+    const Bytes rgba = {10, 20, 30, 0, 10, 20, 30, 255};
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = 2;
+    png.height = 1;
+    png.format = PNG_FORMAT_RGBA;
+    const fs::path clear = dir / "clear.png";
+    ASSERT_NE(png_image_write_to_file(&png, clear.c_str(), 0, rgba.data(), 0, nullptr), 0);
+    const ShellRun t = RunShell(kEncoder + " " + clear.string() + " -o " + out, dir);
+    EXPECT_EQ(t.exitCode, 0) << t.err;
+    EXPECT_NE(
+        t.err.find("orvane-encode: note: " + clear.string() + ": transparent pixels become black"),
+        std::string::npos)
+        << t.err;
+
+    // A usage error is one line and a pointer to the help.
+    const ShellRun usage = RunShell(kEncoder + " --bogus", dir);
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_EQ(std::count(usage.err.begin(), usage.err.end(), '\n'), 2) << usage.err;
+    EXPECT_NE(usage.err.find("\nTry 'orvane-encode --help' for more information.\n"),
+              std::string::npos)
+        << usage.err;
 }
 
 } // namespace

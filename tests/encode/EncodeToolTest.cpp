@@ -212,11 +212,11 @@ TEST(EncodeTool, BadInputEndsWithOneClearLineAndNoFile) {
     EXPECT_NE(r.err.find("out.vmd: cannot be written"), std::string::npos) << r.err;
     EXPECT_EQ(Listing(dir), before);
 
-    // A usage error names the problem and shows the usage.
+    // A usage error names the problem and points to the help.
     const RunResult usage = RunCommand(Encoder() + " " + a, dir);
     EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_EQ(usage.err.rfind("orvane-encode: no output file (-o OUT.vmd)\nusage:", 0), 0u)
-        << usage.err;
+    EXPECT_EQ(usage.err, "orvane-encode: no output file (-o OUT.vmd)\nTry 'orvane-encode --help' "
+                         "for more information.\n");
 }
 
 // A PNG of `w` x `h` made of chunks written by hand: no pixel data at all,

@@ -8,6 +8,7 @@
 #include "PngInput.h"
 #include "Quantize.h"
 #include "SameFile.h"
+#include "ShownText.h"
 #include "WavInput.h"
 
 #include "container/MovieLimits.h"
@@ -32,6 +33,7 @@ struct Frames {
     int width = 0;
     int height = 0;
     std::vector<Bytes> rgb;
+    std::string firstTransparent; // the first picture with transparent pixels
 };
 
 // The pictures the command line names, and their size, before any pixel is read.
@@ -99,6 +101,11 @@ Bytes ScaleToFit(const Bytes& rgb, int w, int h, int movieW, int movieH) {
     return out;
 }
 
+// "1 frame", "2 frames".
+std::string Counted(std::size_t n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 Frames ReadPictures(const EncodeOptions& o, const PictureSource& src, int movieW, int movieH) {
     Frames frames;
     frames.width = movieW;
@@ -142,6 +149,8 @@ Frames ReadPictures(const EncodeOptions& o, const PictureSource& src, int movieW
                               std::to_string(image.height) + ", the first frame " +
                               std::to_string(src.width) + "x" + std::to_string(src.height));
         }
+        if (image.transparent && frames.firstTransparent.empty())
+            frames.firstTransparent = file;
         frames.rgb.push_back(fit(std::move(image.rgb), image.width, image.height));
     }
     return frames;
@@ -341,6 +350,11 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
     }
 
     const Frames frames = ReadPictures(o, source, width, height);
+    if (!frames.firstTransparent.empty())
+        std::fprintf(log,
+                     "orvane-encode: note: %s: transparent pixels become black (a movie has no "
+                     "transparency)\n",
+                     ShownText(frames.firstTransparent).c_str());
     const std::size_t movieFrames =
         FramesForSound(input.sound, input.samples.size(), frames.rgb.size());
     if (std::string why = ShapeRefusal(width, height, movieFrames, input.sound); !why.empty())
@@ -394,10 +408,11 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
                      fps);
     const EncodeStats& s = movie.stats;
     std::fprintf(log,
-                 "orvane-encode: %s: %zu bytes, %zu frames of %dx%d (%zu without a video part, "
-                 "%zu palette changes), video %zu bytes, sound %zu bytes\n",
-                 o.output.c_str(), movie.file.size(), s.frames, frames.width, frames.height,
-                 s.framesWithoutVideo, s.paletteChanges, s.videoBytes, s.audioBytes);
+                 "orvane-encode: %s: %zu bytes, %s of %dx%d (%zu without a video part, "
+                 "%s), video %zu bytes, sound %zu bytes\n",
+                 ShownText(o.output).c_str(), movie.file.size(), Counted(s.frames, "frame").c_str(),
+                 frames.width, frames.height, s.framesWithoutVideo,
+                 Counted(s.paletteChanges, "palette change").c_str(), s.videoBytes, s.audioBytes);
     if (std::isinf(worst.psnr))
         std::fprintf(log, "orvane-encode: pictures exact\n");
     else
@@ -465,11 +480,11 @@ int RunEncode(const EncodeOptions& options, std::FILE* log) {
         Encode(options, log);
         return 0;
     } catch (const EncodeError& e) {
-        std::fprintf(log, "orvane-encode: %s\n", e.what());
+        std::fprintf(log, "orvane-encode: %s\n", ShownText(e.what()).c_str());
     } catch (const std::bad_alloc&) {
         std::fprintf(log, "orvane-encode: out of memory\n");
     } catch (const std::exception& e) {
-        std::fprintf(log, "orvane-encode: %s\n", e.what());
+        std::fprintf(log, "orvane-encode: %s\n", ShownText(e.what()).c_str());
     }
     return 1;
 }

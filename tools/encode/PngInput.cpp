@@ -132,6 +132,7 @@ bool ReadPng(const std::string& path, RgbImage& image, std::string& error,
     image.rgb.resize(std::size_t{w} * h * 3);
     for (std::size_t p = 0, n = std::size_t{w} * h; p < n; ++p) {
         const unsigned a = rgba[4 * p + 3];
+        image.transparent = image.transparent || a != 0xFF;
         for (std::size_t c = 0; c < 3; ++c)
             image.rgb[3 * p + c] = static_cast<std::uint8_t>((rgba[4 * p + c] * a + 127) / 255);
     }

@@ -13,6 +13,7 @@ struct RgbImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgb; // rows top first, 3 bytes a pixel, no padding
+    bool transparent = false;      // some pixel was not opaque (it was put on black)
 };
 
 // Reads `path`; on failure returns false with the reason in `error`.

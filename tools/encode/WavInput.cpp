@@ -5,6 +5,34 @@
 #include <iterator>
 
 namespace orvane::encode {
+
+namespace {
+
+// What a WAV file holds instead of PCM, and what to do about it.
+std::string NotPcm(std::uint16_t format, int bits) {
+    std::string what;
+    switch (format) {
+    case 3:
+        what = std::to_string(bits) + "-bit float sound";
+        break;
+    case 6:
+        what = "A-law sound";
+        break;
+    case 7:
+        what = "mu-law sound";
+        break;
+    case 2:
+    case 0x11:
+        what = "ADPCM-compressed sound";
+        break;
+    default:
+        what = "compressed sound (WAV format " + std::to_string(format) + ")";
+        break;
+    }
+    return what + ": convert it to 16-bit PCM";
+}
+
+} // namespace
 namespace {
 
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
@@ -51,7 +79,7 @@ bool ParseWav(const std::vector<std::uint8_t>& file, WavSound& sound, std::strin
             sound.sampleRate = U32(file, body + 4);
             sound.bits = U16(file, body + 14);
             if (format != kFormatPcm) {
-                error = "not PCM sound (format " + std::to_string(format) + ")";
+                error = NotPcm(format, sound.bits);
                 return false;
             }
             if (sound.bits != 8 && sound.bits != 16) {

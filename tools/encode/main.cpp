@@ -3,6 +3,7 @@
 #include "EncodeJob.h"
 #include "EncodeOptions.h"
 #include "ExitCleanly.h"
+#include "ShownText.h"
 
 #include <cstdio>
 
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseEncodeOptions(argc, argv, error);
     if (!options) {
-        std::fprintf(stderr, "orvane-encode: %s\n%s", error.c_str(), kEncodeUsage);
+        std::fprintf(stderr,
+                     "orvane-encode: %s\nTry 'orvane-encode --help' for more information.\n",
+                     orvane::ShownText(error).c_str());
         return 2;
     }
     if (options->help) {
