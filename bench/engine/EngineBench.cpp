@@ -13,7 +13,7 @@
 
 #include "audio/SampleDecoder.h"
 #include "engine/DisplaySurface.h"
-#include "engine/Playback.h"
+#include "engine/Player.h"
 #include "engine/WaveOut.h"
 #include "platform/sdl/SdlWaveDevice.h"
 
@@ -157,25 +157,26 @@ void BM_RealTimePlayback(benchmark::State& state) {
     }
 
     CopyingWindow window;
-    SetMainWindow(&window);
-    SetWaveDeviceFactory(bench::MakeRealTimeDevice);
+    Player player;
+    player.SetMainWindow(&window);
+    player.SetWaveDeviceFactory(bench::MakeRealTimeDevice);
     double wall = 0;
     double cpu = 0;
     for (auto _ : state) {
         auto disk = testing::LoadFromBytes(bytes);
-        SetCurrentMovie(std::move(disk.movie));
-        DisplayResize = true;
+        player.SetCurrentMovie(std::move(disk.movie));
+        player.DisplayResize = true;
         const double wall0 = WallSeconds();
         const double cpu0 = ProcessCpuSeconds();
-        StartPlayThread();
-        if (!WaitForPlayThreadEnd(std::chrono::seconds(60)))
+        player.StartPlayThread();
+        if (!player.WaitForPlayThreadEnd(std::chrono::seconds(60)))
             state.SkipWithError("the playback did not end");
-        StopPlayback();
+        player.StopPlayback();
         wall += WallSeconds() - wall0;
         cpu += ProcessCpuSeconds() - cpu0;
     }
-    SetWaveDeviceFactory(nullptr);
-    SetMainWindow(nullptr);
+    player.SetWaveDeviceFactory(nullptr);
+    player.SetMainWindow(nullptr);
     const double runs = static_cast<double>(state.iterations());
     state.counters["wall_s"] = wall / runs;
     state.counters["cpu_ms"] = 1000 * cpu / runs;
@@ -198,8 +199,12 @@ void StopLatency(benchmark::State& state, const testing::Bytes& bytes, bool sdl)
     InitAudioTables();
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     CopyingWindow window;
-    SetMainWindow(&window);
-    SetWaveDeviceFactory(sdl ? WaveDeviceFactory(MakeSdlWaveDevice) : WaveDeviceFactory());
+    Player player;
+    player.SetMainWindow(&window);
+    player.SetWaveDeviceFactory(sdl ? WaveDeviceFactory([level = player.LevelForDevice()] {
+        return MakeSdlWaveDevice(level);
+    })
+                                    : WaveDeviceFactory());
     auto disk = testing::LoadFromBytes(bytes);
     if (!disk.movie) {
         state.SkipWithError("the movie was refused");
@@ -208,26 +213,26 @@ void StopLatency(benchmark::State& state, const testing::Bytes& bytes, bool sdl)
     double longest = 0;
     int delayUs = 0;
     for (auto _ : state) {
-        SetCurrentMovie(testing::LoadFromBytes(bytes).movie);
-        Playing = false;
-        Paused = false;
-        DisplayResize = true;
-        StartPlayThread();
-        while (CurrentFrame.load() < 1 && PlayThreadRunning())
+        player.SetCurrentMovie(testing::LoadFromBytes(bytes).movie);
+        player.Playing = false;
+        player.Paused = false;
+        player.DisplayResize = true;
+        player.StartPlayThread();
+        while (player.CurrentFrame.load() < 1 && player.PlayThreadRunning())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         // A different point of the frame each time.
         delayUs = (delayUs + 3700) % 25000;
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         const auto start = std::chrono::steady_clock::now();
-        StopPlayback();
+        player.StopPlayback();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         longest = std::max(longest, took.count() * 1000);
-        SetCurrentMovie(nullptr);
+        player.SetCurrentMovie(nullptr);
     }
     state.counters["max_ms"] = longest;
-    SetWaveDeviceFactory(nullptr);
-    SetMainWindow(nullptr);
+    player.SetWaveDeviceFactory(nullptr);
+    player.SetMainWindow(nullptr);
 }
 
 void BM_StopDuringHeavyFrames(benchmark::State& state) {

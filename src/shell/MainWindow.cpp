@@ -11,7 +11,7 @@
 #include "ShellState.h"
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
-#include "engine/Playback.h"
+#include "engine/Player.h"
 #include "platform/MessageBox.h"
 
 #include <QCloseEvent>
@@ -30,11 +30,12 @@ constexpr int kStartHeight = 200;
 
 } // namespace
 
-MainWindow::MainWindow()
-    : display_(new DisplayWidget), menu_(menuBar(), [this](int command) { OnCommand(command); }) {
+MainWindow::MainWindow(Player& player)
+    : player_(player), display_(new DisplayWidget),
+      menu_(menuBar(), [this](int command) { OnCommand(command); }) {
     setCentralWidget(display_);
-    new SeekKeys(this, new PositionOverlay(display_));
-    SetWindowTitle(kProgramTitle);
+    new SeekKeys(this, new PositionOverlay(display_, player_), player_);
+    player_.SetWindowTitle(kProgramTitle);
     SetTitle(kProgramTitle);
     // The window starts 320 x 200 with its menu bar; the first frame shown
     // gives the area below the menu bar the movie's size.
@@ -43,18 +44,18 @@ MainWindow::MainWindow()
     CreateKeyActions();
     connect(display_, &DisplayWidget::DoubleClicked, this,
             [this] { OnKeyCommand(KeyCommand::FullScreen); });
-    SetMainWindow(this);
+    player_.SetMainWindow(this);
     SetMessageBoxOwner(this);
     // The movie named on the command line opens once the window is up and
     // its event loop runs.
-    if (!MovieFileName.empty())
+    if (!player_.MovieFileName.empty())
         PostOpenMovie();
 }
 
 MainWindow::~MainWindow() {
     EndPlayback();
-    if (GetMainWindow() == this)
-        SetMainWindow(nullptr);
+    if (player_.GetMainWindow() == this)
+        player_.SetMainWindow(nullptr);
     SetMessageBoxOwner(nullptr);
 }
 
@@ -82,7 +83,7 @@ void MainWindow::OnCommand(int command) {
         const std::string path = ChooseMovieFile(this);
         if (path.empty())
             return; // cancelled: whatever plays goes on playing
-        MovieFileName = path;
+        player_.MovieFileName = path;
         PostOpenMovie();
         return;
     }
@@ -117,14 +118,14 @@ void MainWindow::OnCommand(int command) {
 void MainWindow::OpenMovie() {
     // Any playback ends (and its movie is let go) before another one starts.
     EndPlayback();
-    if (MovieFileName.empty())
+    if (player_.MovieFileName.empty())
         return;
 
-    SetWindowTitle(NamePart(MovieFileName));
+    player_.SetWindowTitle(NamePart(player_.MovieFileName));
     std::shared_ptr<TVMD> movie;
     bool loaded = false;
     try {
-        movie = std::make_shared<TVMD>(MovieFileName);
+        movie = std::make_shared<TVMD>(player_.MovieFileName);
         loaded = movie->LoadHeader();
     } catch (const std::exception& error) {
         FailOnReadError(error);
@@ -134,29 +135,26 @@ void MainWindow::OpenMovie() {
     if (!loaded) {
         std::string reason =
             movie->LoadError().empty() ? std::string("not a VMD movie") : movie->LoadError();
-        std::cerr << "orvane: " << MovieFileName << ": " << reason << '\n';
+        std::cerr << "orvane: " << player_.MovieFileName << ": " << reason << '\n';
         movie.reset();
         // Nothing plays now: the title goes back to the one of a window without
         // a movie instead of claiming the stopped movie still plays.
-        SetWindowTitle(kProgramTitle);
+        player_.SetWindowTitle(kProgramTitle);
         SetTitle(kProgramTitle);
         ShowMessageBox("Invalid VMD file", "Error", MessageIcon::Error,
-                       MovieFileName + ":\n" + reason);
+                       player_.MovieFileName + ":\n" + reason);
         return;
     }
 
-    DisplayResize = true;
-    Paused = false;
-    SetTitle(GetWindowTitle() + " [Playing]");
-    SetCurrentMovie(std::move(movie));
-    StartPlayThread();
+    SetTitle(player_.GetWindowTitle() + " [Playing]");
+    player_.PlayMovie(std::move(movie));
 }
 
 void MainWindow::FailOnReadError(const std::exception& error) {
     // A movie that cannot be read while it loads ends the program, after saying why.
     const std::string reason = DescribeMovieError(error);
-    std::cerr << "orvane: " << MovieFileName << ": " << reason << '\n';
-    ShowMessageBox("Can not read the movie file " + MovieFileName + ":\n" + reason, "Error",
+    std::cerr << "orvane: " << player_.MovieFileName << ": " << reason << '\n';
+    ShowMessageBox("Can not read the movie file " + player_.MovieFileName + ":\n" + reason, "Error",
                    MessageIcon::Error);
     EndPlayback();
     EndProgram(1);
@@ -164,10 +162,10 @@ void MainWindow::FailOnReadError(const std::exception& error) {
 
 void MainWindow::Play() {
     // A local reference keeps the movie alive even if its playback ends meanwhile.
-    const std::shared_ptr<TVMD> movie = CurrentMovie();
-    if (movie && Paused) {
-        SetTitle(GetWindowTitle() + " [Playing]");
-        Paused = false;
+    const std::shared_ptr<TVMD> movie = player_.CurrentMovie();
+    if (movie && player_.Paused) {
+        SetTitle(player_.GetWindowTitle() + " [Playing]");
+        player_.Paused = false;
         return;
     }
     // Nothing plays, or the movie plays: open it again from its first frame.
@@ -175,11 +173,11 @@ void MainWindow::Play() {
 }
 
 void MainWindow::Stop() {
-    const std::shared_ptr<TVMD> movie = CurrentMovie();
-    if (!movie || Paused)
+    const std::shared_ptr<TVMD> movie = player_.CurrentMovie();
+    if (!movie || player_.Paused)
         return;
-    Paused = true;
-    SetTitle(GetWindowTitle() + " [Stopped]");
+    player_.Paused = true;
+    SetTitle(player_.GetWindowTitle() + " [Stopped]");
 }
 
 void MainWindow::ChooseMode(int command) {
@@ -197,21 +195,21 @@ void MainWindow::ChooseMode(int command) {
     default:
         return;
     }
-    if (interlaced == InterlacedMode && doubleHeight == DoubleHeightMode) {
+    if (interlaced == player_.InterlacedMode && doubleHeight == player_.DoubleHeightMode) {
         menu_.RestoreMarks();
         return;
     }
     // The surface changes its height only between Normal size and a doubled
     // mode; Interlaced and Double height share one.
-    if ((InterlacedMode || DoubleHeightMode) != (interlaced || doubleHeight))
-        DisplayResize = true;
-    InterlacedMode = interlaced;
-    DoubleHeightMode = doubleHeight;
+    if ((player_.InterlacedMode || player_.DoubleHeightMode) != (interlaced || doubleHeight))
+        player_.DisplayResize = true;
+    player_.InterlacedMode = interlaced;
+    player_.DoubleHeightMode = doubleHeight;
     menu_.MarkMode(command);
 }
 
 void MainWindow::ShowMovieInfo() {
-    const std::shared_ptr<TVMD> movie = CurrentMovie();
+    const std::shared_ptr<TVMD> movie = player_.CurrentMovie();
     if (!movie)
         return;
     ShowMessageBox(MovieInfoText(movie->Facts()), "Movie Information", MessageIcon::None);
@@ -219,8 +217,8 @@ void MainWindow::ShowMovieInfo() {
 
 void MainWindow::EndPlayback() {
     // Also after a playback that ended by itself: its thread is joined here.
-    StopPlayback();
-    SetCurrentMovie(nullptr);
+    player_.StopPlayback();
+    player_.SetCurrentMovie(nullptr);
 }
 
 void MainWindow::EndProgram(int exitCode) {

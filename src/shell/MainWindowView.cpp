@@ -7,8 +7,7 @@
 #include "DisplayWidget.h"
 #include "MovieFolder.h"
 #include "ShellState.h"
-#include "engine/Playback.h"
-#include "platform/OutputVolume.h"
+#include "engine/Player.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -128,7 +127,7 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
         OpenNeighbour(-1);
         break;
     case KeyCommand::Mute:
-        SetOutputMuted(!OutputMuted());
+        player_.Level().SetMuted(!player_.Level().Muted());
         break;
     case KeyCommand::VolumeUp:
         ChangeVolume(kVolumeStep);
@@ -143,7 +142,7 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
 void MainWindow::PlayOrStop() {
     // Stop while a movie plays; otherwise Play: go on after a stop, or play
     // the last movie again after its end.
-    if (CurrentMovie() && !Paused)
+    if (player_.CurrentMovie() && !player_.Paused)
         Stop();
     else
         Play();
@@ -192,16 +191,16 @@ void MainWindow::SetFullScreen(bool on) {
 }
 
 void MainWindow::OpenNeighbour(int step) {
-    const std::string next = NeighbourMovie(MovieFileName, step);
+    const std::string next = NeighbourMovie(player_.MovieFileName, step);
     if (next.empty())
         return;
-    MovieFileName = next;
+    player_.MovieFileName = next;
     PostOpenMovie();
 }
 
 void MainWindow::ChangeVolume(int change) {
-    SetOutputMuted(false);
-    SetOutputVolume(OutputVolume() + change);
+    player_.Level().SetMuted(false);
+    player_.Level().SetVolume(player_.Level().Volume() + change);
 }
 
 void MainWindow::ApplyView() {
@@ -215,12 +214,12 @@ void MainWindow::ApplyView() {
     KeyAction(KeyCommand::LeaveFullScreen)->setVisible(fullScreen_);
     KeyAction(KeyCommand::TallPixels)->setChecked(tallPixels_);
     KeyAction(KeyCommand::FullScreen)->setChecked(fullScreen_);
-    KeyAction(KeyCommand::Mute)->setChecked(OutputMuted());
+    KeyAction(KeyCommand::Mute)->setChecked(player_.Level().Muted());
     for (const KeyBinding& binding : KeyBindings()) {
         if (binding.command == KeyCommand::Mute) {
             const QString text = QStringLiteral("%1 (volume %2 %)")
                                      .arg(QString::fromLatin1(binding.text))
-                                     .arg(OutputVolume());
+                                     .arg(player_.Level().Volume());
             KeyAction(KeyCommand::Mute)->setText(MenuText(binding, text));
         }
     }
@@ -241,7 +240,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     // As File/Open with this file chosen.
-    MovieFileName = path.toStdString();
+    player_.MovieFileName = path.toStdString();
     PostOpenMovie();
 }
 

@@ -2,8 +2,7 @@
 
 #include "DisplayWidget.h"
 #include "container/MovieTiming.h"
-#include "engine/Playback.h"
-#include "engine/Seeking.h"
+#include "engine/Player.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,7 +39,8 @@ QString PositionText(const PlayPosition& p) {
         .arg(ClockText(p.total / fps));
 }
 
-PositionOverlay::PositionOverlay(DisplayWidget* display) : QWidget(display), display_(display) {
+PositionOverlay::PositionOverlay(DisplayWidget* display, Player& player)
+    : QWidget(display), display_(display), player_(player) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
@@ -86,16 +86,16 @@ std::int32_t PositionOverlay::FrameAtX(int x, std::int32_t total) const {
 }
 
 std::optional<PlayPosition> PositionOverlay::Current() const {
-    const auto movie = CurrentMovie();
-    const std::int32_t frame = ShownFrame.load();
-    if (!movie || !Playing.load() || frame < 0)
+    const auto movie = player_.CurrentMovie();
+    const std::int32_t frame = player_.ShownFrame.load();
+    if (!movie || !player_.Playing.load() || frame < 0)
         return std::nullopt;
     return PlayPosition{frame, movie->GetFrameCount(), MovieFrameRate(movie->Facts()).PerSecond()};
 }
 
 void PositionOverlay::Watch() {
     // A pause or a resume, from the menu or a key, shows where the movie stands.
-    const bool paused = Paused.load() && Playing.load();
+    const bool paused = player_.Paused.load() && player_.Playing.load();
     if (paused != wasPaused_) {
         wasPaused_ = paused;
         Poke();
@@ -142,7 +142,7 @@ void PositionOverlay::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    RequestSeek(FrameAtX(at.x(), p->total));
+    player_.RequestSeek(FrameAtX(at.x(), p->total));
     Poke();
 }
 

@@ -18,6 +18,7 @@
 namespace orvane {
 
 class DisplayWidget;
+class Player;
 
 // What the overlay shows: frame `frame` (from 0) of `total`, at `fps`.
 struct PlayPosition {
@@ -36,7 +37,7 @@ class PositionOverlay : public QWidget {
   public:
     static constexpr int kShowMs = 2000;
 
-    explicit PositionOverlay(DisplayWidget* display);
+    PositionOverlay(DisplayWidget* display, Player& player);
 
     // Shows the overlay for kShowMs from now.
     void Poke();
@@ -60,6 +61,7 @@ class PositionOverlay : public QWidget {
     void Watch();
 
     DisplayWidget* display_;
+    Player& player_;
     QTimer hide_;  // ends a Poke's two seconds
     QTimer watch_; // notices pauses and resumes, whoever makes them
     bool wasPaused_ = false;

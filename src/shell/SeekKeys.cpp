@@ -2,8 +2,7 @@
 
 #include "PositionOverlay.h"
 #include "container/MovieTiming.h"
-#include "engine/Playback.h"
-#include "engine/Seeking.h"
+#include "engine/Player.h"
 
 #include <QKeyEvent>
 #include <QWidget>
@@ -42,7 +41,8 @@ std::int32_t SeekKeyTarget(int key, std::int32_t current, std::int32_t total, bo
     }
 }
 
-SeekKeys::SeekKeys(QWidget* window, PositionOverlay* overlay) : QObject(window), overlay_(overlay) {
+SeekKeys::SeekKeys(QWidget* window, PositionOverlay* overlay, Player& player)
+    : QObject(window), overlay_(overlay), player_(player) {
     window->installEventFilter(this);
 }
 
@@ -52,14 +52,14 @@ bool SeekKeys::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Right && key != Qt::Key_Left && key != Qt::Key_Home && key != Qt::Key_End)
         return false;
-    const auto movie = CurrentMovie();
-    if (!movie || !Playing.load())
+    const auto movie = player_.CurrentMovie();
+    if (!movie || !player_.Playing.load())
         return false;
     const std::int32_t target =
-        SeekKeyTarget(key, SeekTargetOrShownFrame(), movie->GetFrameCount(), Paused.load(),
-                      MovieFrameRate(movie->Facts()).PerSecond());
+        SeekKeyTarget(key, player_.SeekTargetOrShownFrame(), movie->GetFrameCount(),
+                      player_.Paused.load(), MovieFrameRate(movie->Facts()).PerSecond());
     if (target >= 0)
-        RequestSeek(target);
+        player_.RequestSeek(target);
     overlay_->Poke();
     return true;
 }

@@ -4,7 +4,7 @@
 // playback goes on from there.
 #include "PlaybackFixture.h"
 
-#include "engine/Seeking.h"
+#include "seek/RandomAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ std::vector<std::vector<std::uint8_t>> SeekSound(const std::string& path, std::i
 class SeekPlaybackTest : public PlaybackTest {
   protected:
     bool WaitShown(std::int32_t frame) {
-        return WaitUntil([&] { return ShownFrame.load() == frame; }) && WaitUntil([&] {
+        return WaitUntil([&] { return player.ShownFrame.load() == frame; }) && WaitUntil([&] {
                    return window.LastSurface().pixels == EngineMovieFrame(spec, frame);
                });
     }
@@ -57,16 +57,16 @@ class SeekPlaybackTest : public PlaybackTest {
 TEST_F(SeekPlaybackTest, WhilePausedAStepShowsTheFrameAtOnceAndPrimesTheSilentDevice) {
     Play(spec);
     ASSERT_TRUE(log.WaitForCount("show", 1));
-    Paused = true;
+    player.Paused = true;
     EXPECT_EQ(device->Complete(1), 1);
     ASSERT_TRUE(log.WaitForCount("device pause", 2));
-    ASSERT_TRUE(WaitUntil([&] { return SeekTargetOrShownFrame() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return player.SeekTargetOrShownFrame() == 0; }));
 
     for (const std::int32_t target : {5, 6, 7, 3}) {
         SCOPED_TRACE(target);
         const std::size_t resets = Resets();
         const std::size_t before = device->Written().size();
-        RequestSeek(target);
+        player.RequestSeek(target);
         ASSERT_TRUE(WaitShown(target)); // no buffer had to finish
         EXPECT_TRUE(device->Paused()) << "a step while paused is silent";
         ASSERT_TRUE(
@@ -80,9 +80,9 @@ TEST_F(SeekPlaybackTest, WhilePausedAStepShowsTheFrameAtOnceAndPrimesTheSilentDe
     EXPECT_EQ(device->Complete(1), 0);
 
     // The resume plays the primed sound; frame 4 follows once frame 3's buffer is done.
-    Paused = false;
+    player.Paused = false;
     ASSERT_TRUE(WaitUntil([&] { return !device->Paused(); }));
-    EXPECT_EQ(ShownFrame.load(), 3);
+    EXPECT_EQ(player.ShownFrame.load(), 3);
     EXPECT_EQ(device->Complete(1), 1);
     EXPECT_TRUE(WaitShown(4));
 }
@@ -90,7 +90,7 @@ TEST_F(SeekPlaybackTest, WhilePausedAStepShowsTheFrameAtOnceAndPrimesTheSilentDe
 TEST_F(SeekPlaybackTest, WhilePlayingASeekGoesOnFromThereAndASeekAfterTheEndComesBack) {
     Play(spec);
     ASSERT_TRUE(log.WaitForCount("show", 1));
-    RequestSeek(8);
+    player.RequestSeek(8);
     EXPECT_EQ(device->Complete(1), 1);
     ASSERT_TRUE(WaitShown(8));
     EXPECT_FALSE(device->Paused());
@@ -103,9 +103,9 @@ TEST_F(SeekPlaybackTest, WhilePlayingASeekGoesOnFromThereAndASeekAfterTheEndCome
     EXPECT_EQ(device->Complete(1), 1);
     ASSERT_TRUE(WaitShown(11));
     EXPECT_EQ(device->Complete(1), 1);
-    RequestSeek(2);
+    player.RequestSeek(2);
     ASSERT_TRUE(WaitShown(2));
-    EXPECT_TRUE(Playing.load());
+    EXPECT_TRUE(player.Playing.load());
     EXPECT_EQ(device->Complete(1), 1);
     EXPECT_TRUE(WaitShown(3));
 }

@@ -1,7 +1,5 @@
 #include "platform/sdl/SdlWaveDevice.h"
 
-#include "platform/OutputVolume.h"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -66,7 +64,7 @@ class ThreadDataRelease {
 
 class SdlWaveDevice final : public WaveDevice {
   public:
-    SdlWaveDevice() = default;
+    explicit SdlWaveDevice(std::shared_ptr<const OutputLevel> level) : level_(std::move(level)) {}
     ~SdlWaveDevice() override { Close(); }
     SdlWaveDevice(const SdlWaveDevice&) = delete;
     SdlWaveDevice& operator=(const SdlWaveDevice&) = delete;
@@ -93,6 +91,7 @@ class SdlWaveDevice final : public WaveDevice {
     int bitsPerSample_ = 0;
     WaveCallback callback_;
     SDL_AudioDeviceID device_ = 0;
+    std::shared_ptr<const OutputLevel> level_;
 };
 
 bool SdlWaveDevice::Open(const WaveFormat& format, WaveCallback callback) {
@@ -257,7 +256,8 @@ void SdlWaveDevice::Fill(Uint8* stream, std::size_t len) {
     if (len > 0)
         std::memset(stream, silence_, len);
     // The volume: SDL's block is scaled, never the ring it was copied from.
-    ScaleSamples(block, blockSize, bitsPerSample_, OutputGainPercent());
+    if (level_)
+        ScaleSamples(block, blockSize, bitsPerSample_, level_->GainPercent());
     ReportDone(finished);
 }
 
@@ -269,8 +269,8 @@ void SdlWaveDevice::ReportDone(int count) {
 
 } // namespace
 
-std::unique_ptr<WaveDevice> MakeSdlWaveDevice() {
-    return std::make_unique<SdlWaveDevice>();
+std::unique_ptr<WaveDevice> MakeSdlWaveDevice(std::shared_ptr<const OutputLevel> level) {
+    return std::make_unique<SdlWaveDevice>(std::move(level));
 }
 
 } // namespace orvane

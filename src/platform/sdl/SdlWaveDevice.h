@@ -5,13 +5,15 @@
 // plays without sound.
 #pragma once
 
+#include "platform/OutputLevel.h"
 #include "platform/WaveDevice.h"
 
 #include <memory>
 
 namespace orvane {
 
-// A new, closed SDL wave device (the factory the shell installs).
-std::unique_ptr<WaveDevice> MakeSdlWaveDevice();
+// A new, closed SDL wave device (the factory the shell installs), playing at
+// `level`.
+std::unique_ptr<WaveDevice> MakeSdlWaveDevice(std::shared_ptr<const OutputLevel> level);
 
 } // namespace orvane
