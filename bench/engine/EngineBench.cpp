@@ -240,6 +240,57 @@ void BM_StopDuringHeavyFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_StopDuringHeavyFrames)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// End, then Page Down on the longest and heaviest movie the format allows
+// (65535 frames of HeavyFrameMovie): the seek to the last frame would decode
+// for hours; the stop that opening the next movie makes ends it between two
+// frames. "max_ms" is the longest stop; "newer_seek_max_ms" the longest wait
+// from a second seek (to frame 1) made during the first until frame 1 shows.
+void BM_StopDuringASeekToTheEnd(benchmark::State& state) {
+    InitAudioTables();
+    const testing::Bytes bytes = bench::HeavyFrameMovie(65535, 4u << 20);
+    CopyingWindow window;
+    Player player;
+    player.SetMainWindow(&window);
+    double longest = 0;
+    double longestNewer = 0;
+    int delayUs = 0;
+    auto startSeek = [&] {
+        player.PlayMovie(testing::LoadFromBytes(bytes).movie);
+        while (player.ShownFrame.load() < 0 && player.PlayThreadRunning())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        player.RequestSeek(65534);
+        // Well into the seek, at a different point of a frame each time.
+        delayUs = (delayUs + 37000) % 250000;
+        std::this_thread::sleep_for(std::chrono::microseconds(100000 + delayUs));
+    };
+    for (auto _ : state) {
+        startSeek();
+        auto start = std::chrono::steady_clock::now();
+        player.RequestSeek(1);
+        while (player.ShownFrame.load() != 1 && player.PlayThreadRunning())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        longestNewer = std::max(longestNewer, std::chrono::duration<double, std::milli>(
+                                                  std::chrono::steady_clock::now() - start)
+                                                  .count());
+        player.StopPlayback();
+
+        startSeek();
+        start = std::chrono::steady_clock::now();
+        player.StopPlayback();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        longest = std::max(longest, took.count() * 1000);
+        player.SetCurrentMovie(nullptr);
+    }
+    state.counters["max_ms"] = longest;
+    state.counters["newer_seek_max_ms"] = longestNewer;
+    player.SetMainWindow(nullptr);
+}
+BENCHMARK(BM_StopDuringASeekToTheEnd)
+    ->Iterations(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_StopWithSoundAtRate(benchmark::State& state) {
     const auto rate = static_cast<std::uint16_t>(state.range(0));
     StopLatency(state, bench::SoundRateMovie(1000, rate, static_cast<std::uint16_t>(rate / 10 + 1)),
