@@ -85,7 +85,6 @@ const char* ModeName(DisplayMode mode) {
 
 void FrameBench(benchmark::State& state, bool decode) {
     const auto mode = static_cast<DisplayMode>(state.range(0));
-    InitAudioTables();
     TVMD movie(bench::MoviePath());
     if (!movie.LoadHeader()) {
         state.SkipWithError(movie.LoadError().c_str());
@@ -136,7 +135,6 @@ double WallSeconds() {
 }
 
 void BM_RealTimePlayback(benchmark::State& state) {
-    InitAudioTables();
     testing::EngineMovieSpec spec;
     spec.frames = 100; // ten seconds at 10 frames a second
     spec.width = 640;
@@ -196,7 +194,6 @@ BENCHMARK(BM_RealTimePlayback)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 namespace {
 
 void StopLatency(benchmark::State& state, const testing::Bytes& bytes, bool sdl) {
-    InitAudioTables();
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     CopyingWindow window;
     Player player;
@@ -246,7 +243,6 @@ BENCHMARK(BM_StopDuringHeavyFrames)->Iterations(20)->UseManualTime()->Unit(bench
 // frames. "max_ms" is the longest stop; "newer_seek_max_ms" the longest wait
 // from a second seek (to frame 1) made during the first until frame 1 shows.
 void BM_StopDuringASeekToTheEnd(benchmark::State& state) {
-    InitAudioTables();
     const testing::Bytes bytes = bench::HeavyFrameMovie(65535, 4u << 20);
     CopyingWindow window;
     Player player;

@@ -31,8 +31,6 @@ struct HandOver {
 // format set as LoadHeader would set it.
 class SliceLoader : public ::testing::Test {
   protected:
-    void SetUp() override { InitAudioTables(); }
-
     void Open(Layout layout, std::uint16_t sliceSize, std::uint16_t sliceCount, const Bytes& file) {
         temp = std::make_unique<TempFile>(file);
         // 16-bit mono and stereo sound say so with a negative slice size.

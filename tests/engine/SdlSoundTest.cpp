@@ -15,8 +15,8 @@
 #include "platform/sdl/SdlWaveDevice.h"
 #include "seek/RandomAccess.h"
 
-#include "AudioCapture.h"
 #include "StudyMovie.h"
+#include "audio/AudioCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,6 @@ Bytes PlayThroughDiskDriver(Player& player, const std::string& moviePath,
     const auto raw = dir / "played.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", raw.string().c_str(), 1);
-    InitAudioTables();
     auto movie = std::make_shared<TVMD>(moviePath);
     EXPECT_TRUE(movie->LoadHeader());
     player.SetMainWindow(nullptr);

@@ -53,8 +53,8 @@ FrameStats FrameStatsReader::Read(const TVMD& movie, std::int32_t n) {
                 std::min<std::size_t>(sizeof head, part.size > skip ? part.size - skip : 0);
             const std::size_t got = want > 0 ? ReadAt(position + skip, head, want) : 0;
             if (got > 0) {
-                part.method = head[0] & 0x7F;
-                if (head[0] & 0x80)
+                part.method = static_cast<int>(vmd::VideoMethodOf(head[0]));
+                if (head[0] & vmd::kVideoPacked)
                     part.lzExtended = got == sizeof head && LoadU32(head + 5) == kLZExtendedMarker;
             }
         } else if (part.type == vmd::kPartAudio) {

@@ -93,7 +93,8 @@ void TVMD::ReadVideoPart(const std::uint8_t* entry) {
     // pixels can use), is cut; the file position still moves past the whole
     // part, as a full read would.
     const std::uint32_t size = LoadU32(entry + vmd::kPartSize);
-    const std::uint64_t useful = vmd::kPalettePrefixSize + 1 + 2 * PartUsefulBytes(1);
+    const std::uint64_t useful =
+        vmd::kPalettePrefixSize + 1 + 2 * PartUsefulBytes(vmd::VideoMethod::LineRuns);
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>({size, FrameData.size(), useful}));
     std::size_t n = File.ReadSome(FrameData.data(), want);

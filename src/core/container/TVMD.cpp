@@ -37,7 +37,7 @@ std::uint64_t MaxUsefulMethodBytes(std::uint64_t pixels) {
     return pixels * kMethodBytesPerPixel + kMethodBytesAllowance;
 }
 
-std::uint64_t TVMD::PartUsefulBytes(int method) const {
+std::uint64_t TVMD::PartUsefulBytes(vmd::VideoMethod method) const {
     const std::uint64_t frameSize = FrameBuffer.size();
     const std::uint64_t start = static_cast<std::uint64_t>(PartTop) *
                                     static_cast<std::uint64_t>(std::max(facts_.MovieWidth, 0)) +
@@ -48,7 +48,7 @@ std::uint64_t TVMD::PartUsefulBytes(int method) const {
     const std::uint64_t rectangle = width * static_cast<std::uint64_t>(PartHeight);
     // The pixels of the part that can land in the frame image.
     const std::uint64_t landing = std::min(rectangle, frameSize - start);
-    if (method == 2) // raw lines: whole lines, up to the one the frame ends in
+    if (method == vmd::VideoMethod::Raw) // raw lines: whole lines, up to the one the frame ends in
         return std::min(rectangle, landing + width);
     return MaxUsefulMethodBytes(landing);
 }
@@ -115,25 +115,10 @@ bool TVMD::LoadTables(const char*& place) {
     const std::uint64_t height = facts.HeaderU16(vmd::kHeight);
 
     // Headers the decoders cannot play safely are refused before anything is allocated.
-    if (width * height > kMaxFramePixels) {
-        return Refuse("the picture is too large (" + std::to_string(width) + "x" +
-                      std::to_string(height) + ")");
-    }
     const SoundShape& sound = facts.Sound;
-    if (facts.HasSound()) {
-        if (sound.sliceCount == 0)
-            return Refuse("the sound has no slices (slice count 0)");
-        if (sound.sliceSize == 0)
-            return Refuse("the sound has a slice size of 0");
-        if (sound.sliceCount <= sound.spareSlots) {
-            return Refuse("the sound's slice count (" + std::to_string(sound.sliceCount) +
-                          ") leaves no slot for its initial slices");
-        }
-        if (sound.ringBytes > kMaxAudioRingBytes) {
-            return Refuse("the sound ring is too large (" + std::to_string(sound.ringBytes) +
-                          " bytes)");
-        }
-    }
+    if (std::string why = HeaderRefusal(width, height, facts.HasSound() ? &sound : nullptr);
+        !why.empty())
+        return Refuse(std::move(why));
 
     place = "the frame table";
     FrameTable = Buffer(frameCount * vmd::kFrameEntrySize);

@@ -24,7 +24,9 @@
 #include "Buffer.h"
 #include "MovieFacts.h"
 #include "MovieFile.h"
+#include "MovieLimits.h"
 #include "TPalete.h"
+#include "VmdLayout.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,13 +39,6 @@ namespace orvane {
 // address of the slot's first byte.
 using AudioSliceHook =
     std::function<void(std::int32_t slot, std::int32_t bytes, std::uint8_t* data)>;
-
-// Limits beyond which a movie is refused; nothing plausible comes near them
-// (real movies are at most 640x480, a third of a million pixels). With 4 Mi
-// pixels, the frame image, the working buffers and the player's surfaces in
-// every display mode stay well inside a quarter of a gigabyte.
-constexpr std::uint64_t kMaxFramePixels = 4ull * 1024 * 1024;
-constexpr std::uint64_t kMaxAudioRingBytes = 64ull * 1024 * 1024;
 
 // The most method data (after unpacking) a video part with `pixels` pixels in
 // the frame image can put to use: real movies need under 2 bytes a pixel;
@@ -137,7 +132,7 @@ class TVMD : public TObject {
     void DecodeParts(std::size_t frame);
     // The most method data the current part can use (MaxUsefulMethodBytes
     // of its pixels that land in the frame; for raw lines, the lines).
-    std::uint64_t PartUsefulBytes(int method) const;
+    std::uint64_t PartUsefulBytes(vmd::VideoMethod method) const;
 
     MovieFacts facts_;
     std::string path_;
