@@ -1,6 +1,7 @@
-// The wave device on SDL2's audio subsystem. SDL's audio thread pulls the
-// written buffers in order, straight from their place in the audio ring, and
-// each buffer is reported done once its last byte has been handed to SDL.
+// The wave device on SDL2's audio subsystem: a PullWaveDevice whose stream is
+// an SDL audio device. SDL's audio thread pulls the written buffers in order,
+// straight from their place in the audio ring, at the output level, and each
+// buffer is reported done once its last byte has been handed to SDL.
 // When SDL has no usable driver (no sound server), Open fails and the movie
 // plays without sound.
 #pragma once
