@@ -61,6 +61,9 @@ struct PlaySession {
     bool SeekPending() const { return seekRequest.load() >= 0; }
 };
 
+// The loop the flags hold (Player::CurrentLoop, for the playback thread).
+LoopRange LoopOf(const PlayerFlags& flags);
+
 // The playback thread's function (PlayThread.cpp).
 void PlayThreadProc(std::shared_ptr<PlaySession> session);
 

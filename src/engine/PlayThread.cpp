@@ -275,6 +275,12 @@ void PlayLoop::Pace() {
     }
     s_.BufferDoneEvent->Reset();
     ++frame_;
+    // The end of an A-B loop: back to its start, unless a seek of the
+    // person's own is already asked for.
+    if (const LoopRange loop = LoopOf(flags_); loop.from >= 0 && frame_ == loop.to + 1) {
+        std::int32_t none = -1;
+        s_.seekRequest.compare_exchange_strong(none, loop.from);
+    }
     std::lock_guard lock(s_.lock);
     if (!s_.abandoned)
         flags_.CurrentFrame.store(frame_);

@@ -187,6 +187,27 @@ std::int32_t Player::SeekTargetOrShownFrame() const {
     return pending >= 0 ? pending : ShownFrame.load();
 }
 
+void Player::SetLoop(std::int32_t from, std::int32_t to) {
+    // One word, so that a reader never sees one end of an old loop with the
+    // other end of a new one.
+    if (from < 0 || to < from)
+        flags_->loopRange.store(-1);
+    else
+        flags_->loopRange.store(static_cast<std::int64_t>(static_cast<std::uint64_t>(from) << 32 |
+                                                          static_cast<std::uint32_t>(to)));
+}
+
+LoopRange LoopOf(const PlayerFlags& flags) {
+    const std::int64_t both = flags.loopRange.load();
+    if (both < 0)
+        return {};
+    return {static_cast<std::int32_t>(both >> 32), static_cast<std::int32_t>(both & 0x7FFFFFFF)};
+}
+
+LoopRange Player::CurrentLoop() const {
+    return LoopOf(*flags_);
+}
+
 void Player::Shutdown() {
     std::thread thread;
     std::shared_ptr<PlaySession> session;

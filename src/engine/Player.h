@@ -12,7 +12,8 @@
 //                     the display flags), the queries, Shutdown.
 //   any thread        the flags and CurrentFrame / ShownFrame (atomics),
 //                     CurrentMovie, GetWindowTitle, RequestSeek,
-//                     SeekTargetOrShownFrame, Level(). A movie's facts
+//                     SeekTargetOrShownFrame, SetLoop, CurrentLoop,
+//                     Level(). A movie's facts
 //                     (TVMD::Facts) may be read from any thread; its decoding
 //                     state belongs to the playback thread while one runs.
 //   playback thread   runs inside the player (PlayThread.cpp); it reaches the
@@ -65,6 +66,14 @@ struct PlayerFlags {
     // The frame being played (the next to show) and the frame shown last (-1: none).
     std::atomic<std::int32_t> CurrentFrame{0};
     std::atomic<std::int32_t> ShownFrame{-1};
+    // The A-B loop's two ends in one word (see Player::SetLoop); -1: none.
+    std::atomic<std::int64_t> loopRange{-1};
+};
+
+// An A-B loop's ends; both -1: no loop.
+struct LoopRange {
+    std::int32_t from = -1;
+    std::int32_t to = -1;
 };
 
 class Player {
@@ -128,6 +137,11 @@ class Player {
     // The frame a pending request goes to, else the frame shown (-1 with
     // neither): where the next step starts from.
     std::int32_t SeekTargetOrShownFrame() const;
+    // An A-B loop: once frame `to` has had its time, playback goes on from
+    // frame `from` with the same seek a request makes (the sound exact from
+    // there). Both -1: no loop. Any thread; it stays until it is cleared.
+    void SetLoop(std::int32_t from, std::int32_t to);
+    LoopRange CurrentLoop() const;
 
     // The last step: ends every thread the player started. The playback
     // thread is given up at once (it touches nothing shared from then on),

@@ -1,7 +1,6 @@
 #include "SeekKeys.h"
 
 #include "PositionOverlay.h"
-#include "container/MovieTiming.h"
 #include "engine/Player.h"
 
 #include <QKeyEvent>
@@ -52,14 +51,17 @@ bool SeekKeys::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Right && key != Qt::Key_Left && key != Qt::Key_Home && key != Qt::Key_End)
         return false;
-    const auto movie = player_.CurrentMovie();
-    if (!movie || !player_.Playing.load())
+    // While a movie plays or is paused, or after its end (where it steps as
+    // if paused, and the movie opens again at the frame asked for).
+    const auto position = overlay_->Current();
+    if (!position)
         return false;
-    const std::int32_t target =
-        SeekKeyTarget(key, player_.SeekTargetOrShownFrame(), movie->GetFrameCount(),
-                      player_.Paused.load(), MovieFrameRate(movie->Facts()).PerSecond());
+    const bool running = player_.CurrentMovie() && player_.Playing.load();
+    const std::int32_t current = running ? player_.SeekTargetOrShownFrame() : position->frame;
+    const std::int32_t target = SeekKeyTarget(key, current, position->total,
+                                              !running || player_.Paused.load(), position->fps);
     if (target >= 0)
-        player_.RequestSeek(target);
+        overlay_->GoTo(target);
     overlay_->Poke();
     return true;
 }

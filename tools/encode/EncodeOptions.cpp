@@ -15,6 +15,10 @@ const char* const kEncodeUsage =
     "  --audio FILE.wav  sound: PCM, 8 or 16 bits, mono or stereo, any rate\n"
     "  --fps N           frames a second (default 15); with sound the rate is the\n"
     "                    sample rate over a whole number of samples a slice\n"
+    "  --like ORIG.vmd   make a drop-in replacement for ORIG: its picture size, its\n"
+    "                    sound layout, rate, slices and ring, so its frame rate\n"
+    "                    (no --fps, --sound or --ring with it)\n"
+    "  --scale-to-fit    with --like, scale frames of another size to ORIG's\n"
     "  --sound LAYOUT    mono8, mono16, stereo8, stereo16 or interleaved16\n"
     "                    (default: as the WAV file is)\n"
     "  --ring N          slices of sound the player queues ahead, 2..32 (default 6)\n"
@@ -58,6 +62,7 @@ bool ParseSize(const std::string& text, int& w, int& h) {
 std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::string& error) {
     EncodeOptions o;
     bool noMoreOptions = false;
+    bool ringGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -88,6 +93,7 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
                 return std::nullopt;
             char* end = nullptr;
             o.fps = std::strtod(v.c_str(), &end);
+            o.fpsGiven = true;
             if (end == v.c_str() || *end != '\0' || !std::isfinite(o.fps) || o.fps <= 0 ||
                 o.fps > 1000) {
                 error = "--fps wants a number of frames a second above 0, not '" + v + "'";
@@ -112,6 +118,7 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
                 return std::nullopt;
             }
             o.ringSlices = static_cast<int>(n);
+            ringGiven = true;
         } else if (arg == "--size") {
             if (!value(v))
                 return std::nullopt;
@@ -120,6 +127,11 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
                 return std::nullopt;
             }
             o.rawInput = true;
+        } else if (arg == "--like") {
+            if (!value(o.likePath))
+                return std::nullopt;
+        } else if (arg == "--scale-to-fit") {
+            o.scaleToFit = true;
         } else if (arg == "--no-dither") {
             o.dither = false;
         } else {
@@ -139,6 +151,19 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
     }
     if (!o.rawInput && o.frames.empty()) {
         error = "no frames given";
+        return std::nullopt;
+    }
+    if (!o.likePath.empty() && (o.fpsGiven || o.sound || ringGiven)) {
+        error = "--like takes the frame rate, sound layout and ring from the original: give no "
+                "--fps, --sound or --ring with it";
+        return std::nullopt;
+    }
+    if (o.fpsGiven && o.audioPath.empty()) {
+        error = "--fps needs --audio: without sound the player shows 10 frames a second";
+        return std::nullopt;
+    }
+    if (o.scaleToFit && o.likePath.empty()) {
+        error = "--scale-to-fit scales to the size of the movie given with --like";
         return std::nullopt;
     }
     if (o.sound && o.audioPath.empty()) {

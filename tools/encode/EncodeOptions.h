@@ -14,6 +14,9 @@ struct EncodeOptions {
     std::string output;
     std::string audioPath;
     double fps = 15.0;
+    bool fpsGiven = false;
+    std::string likePath; // --like: the movie to replace, whose shape is kept
+    bool scaleToFit = false;
     int ringSlices = 6; // slots of the player's sound ring: the sound's lead over the pictures
     std::optional<testing::SoundLayout> sound; // default: from the WAV file
     bool rawInput = false;                     // RGB24 frames on standard input
