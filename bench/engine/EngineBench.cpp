@@ -13,7 +13,7 @@
 
 #include "audio/SampleDecoder.h"
 #include "engine/DisplaySurface.h"
-#include "engine/Playback.h"
+#include "engine/Player.h"
 #include "engine/WaveOut.h"
 #include "platform/sdl/SdlWaveDevice.h"
 
@@ -155,25 +155,26 @@ void BM_RealTimePlayback(benchmark::State& state) {
     }
 
     CopyingWindow window;
-    SetMainWindow(&window);
-    SetWaveDeviceFactory(bench::MakeRealTimeDevice);
+    Player player;
+    player.SetMainWindow(&window);
+    player.SetWaveDeviceFactory(bench::MakeRealTimeDevice);
     double wall = 0;
     double cpu = 0;
     for (auto _ : state) {
         auto disk = testing::LoadFromBytes(bytes);
-        SetCurrentMovie(std::move(disk.movie));
-        DisplayResize = true;
+        player.SetCurrentMovie(std::move(disk.movie));
+        player.DisplayResize = true;
         const double wall0 = WallSeconds();
         const double cpu0 = ProcessCpuSeconds();
-        StartPlayThread();
-        if (!WaitForPlayThreadEnd(std::chrono::seconds(60)))
+        player.StartPlayThread();
+        if (!player.WaitForPlayThreadEnd(std::chrono::seconds(60)))
             state.SkipWithError("the playback did not end");
-        StopPlayback();
+        player.StopPlayback();
         wall += WallSeconds() - wall0;
         cpu += ProcessCpuSeconds() - cpu0;
     }
-    SetWaveDeviceFactory(nullptr);
-    SetMainWindow(nullptr);
+    player.SetWaveDeviceFactory(nullptr);
+    player.SetMainWindow(nullptr);
     const double runs = static_cast<double>(state.iterations());
     state.counters["wall_s"] = wall / runs;
     state.counters["cpu_ms"] = 1000 * cpu / runs;
@@ -195,8 +196,12 @@ namespace {
 void StopLatency(benchmark::State& state, const testing::Bytes& bytes, bool sdl) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     CopyingWindow window;
-    SetMainWindow(&window);
-    SetWaveDeviceFactory(sdl ? WaveDeviceFactory(MakeSdlWaveDevice) : WaveDeviceFactory());
+    Player player;
+    player.SetMainWindow(&window);
+    player.SetWaveDeviceFactory(sdl ? WaveDeviceFactory([level = player.LevelForDevice()] {
+        return MakeSdlWaveDevice(level);
+    })
+                                    : WaveDeviceFactory());
     auto disk = testing::LoadFromBytes(bytes);
     if (!disk.movie) {
         state.SkipWithError("the movie was refused");
@@ -205,32 +210,82 @@ void StopLatency(benchmark::State& state, const testing::Bytes& bytes, bool sdl)
     double longest = 0;
     int delayUs = 0;
     for (auto _ : state) {
-        SetCurrentMovie(testing::LoadFromBytes(bytes).movie);
-        Playing = false;
-        Paused = false;
-        DisplayResize = true;
-        StartPlayThread();
-        while (CurrentFrame.load() < 1 && PlayThreadRunning())
+        player.SetCurrentMovie(testing::LoadFromBytes(bytes).movie);
+        player.Playing = false;
+        player.Paused = false;
+        player.DisplayResize = true;
+        player.StartPlayThread();
+        while (player.CurrentFrame.load() < 1 && player.PlayThreadRunning())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         // A different point of the frame each time.
         delayUs = (delayUs + 3700) % 25000;
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         const auto start = std::chrono::steady_clock::now();
-        StopPlayback();
+        player.StopPlayback();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         longest = std::max(longest, took.count() * 1000);
-        SetCurrentMovie(nullptr);
+        player.SetCurrentMovie(nullptr);
     }
     state.counters["max_ms"] = longest;
-    SetWaveDeviceFactory(nullptr);
-    SetMainWindow(nullptr);
+    player.SetWaveDeviceFactory(nullptr);
+    player.SetMainWindow(nullptr);
 }
 
 void BM_StopDuringHeavyFrames(benchmark::State& state) {
     StopLatency(state, bench::HeavyFrameMovie(1000, 4u << 20), false);
 }
 BENCHMARK(BM_StopDuringHeavyFrames)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// End, then Page Down on the longest and heaviest movie the format allows
+// (65535 frames of HeavyFrameMovie): the seek to the last frame would decode
+// for hours; the stop that opening the next movie makes ends it between two
+// frames. "max_ms" is the longest stop; "newer_seek_max_ms" the longest wait
+// from a second seek (to frame 1) made during the first until frame 1 shows.
+void BM_StopDuringASeekToTheEnd(benchmark::State& state) {
+    const testing::Bytes bytes = bench::HeavyFrameMovie(65535, 4u << 20);
+    CopyingWindow window;
+    Player player;
+    player.SetMainWindow(&window);
+    double longest = 0;
+    double longestNewer = 0;
+    int delayUs = 0;
+    auto startSeek = [&] {
+        player.PlayMovie(testing::LoadFromBytes(bytes).movie);
+        while (player.ShownFrame.load() < 0 && player.PlayThreadRunning())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        player.RequestSeek(65534);
+        // Well into the seek, at a different point of a frame each time.
+        delayUs = (delayUs + 37000) % 250000;
+        std::this_thread::sleep_for(std::chrono::microseconds(100000 + delayUs));
+    };
+    for (auto _ : state) {
+        startSeek();
+        auto start = std::chrono::steady_clock::now();
+        player.RequestSeek(1);
+        while (player.ShownFrame.load() != 1 && player.PlayThreadRunning())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        longestNewer = std::max(longestNewer, std::chrono::duration<double, std::milli>(
+                                                  std::chrono::steady_clock::now() - start)
+                                                  .count());
+        player.StopPlayback();
+
+        startSeek();
+        start = std::chrono::steady_clock::now();
+        player.StopPlayback();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        longest = std::max(longest, took.count() * 1000);
+        player.SetCurrentMovie(nullptr);
+    }
+    state.counters["max_ms"] = longest;
+    state.counters["newer_seek_max_ms"] = longestNewer;
+    player.SetMainWindow(nullptr);
+}
+BENCHMARK(BM_StopDuringASeekToTheEnd)
+    ->Iterations(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StopWithSoundAtRate(benchmark::State& state) {
     const auto rate = static_cast<std::uint16_t>(state.range(0));

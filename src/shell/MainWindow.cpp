@@ -13,8 +13,7 @@
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
 #include "container/MovieTiming.h"
-#include "engine/Playback.h"
-#include "engine/Seeking.h"
+#include "engine/Player.h"
 #include "platform/MessageBox.h"
 
 #include <QCloseEvent>
@@ -35,18 +34,19 @@ constexpr int kStartHeight = 200;
 
 } // namespace
 
-MainWindow::MainWindow()
-    : display_(new DisplayWidget), menu_(menuBar(), [this](int command) { OnCommand(command); }) {
+MainWindow::MainWindow(Player& player)
+    : player_(player), display_(new DisplayWidget),
+      menu_(menuBar(), [this](int command) { OnCommand(command); }) {
     setCentralWidget(display_);
-    overlay_ = new PositionOverlay(display_);
+    overlay_ = new PositionOverlay(display_, player_);
     overlay_->SetAfterEnd([this]() -> std::optional<PlayPosition> {
-        if (MovieFileName.empty() || lastFrameCount_ <= 0 || display_->Shown().isNull())
+        if (player_.MovieFileName.empty() || lastFrameCount_ <= 0 || display_->Shown().isNull())
             return std::nullopt;
         return PlayPosition{FrameOnScreen(), lastFrameCount_, lastFrameRate_};
     });
     overlay_->SetGoTo([this](std::int32_t frame) { GoToFrame(frame); });
-    new SeekKeys(this, overlay_);
-    SetWindowTitle(kProgramTitle);
+    new SeekKeys(this, overlay_, player_);
+    player_.SetWindowTitle(kProgramTitle);
     SetTitle(kProgramTitle);
     // The window starts 320 x 200 with its menu bar; the first frame shown
     // gives the area below the menu bar the movie's size. The user may make it
@@ -57,11 +57,11 @@ MainWindow::MainWindow()
     CreateKeyActions();
     connect(display_, &DisplayWidget::DoubleClicked, this,
             [this] { OnKeyCommand(KeyCommand::FullScreen); });
-    SetMainWindow(this);
+    player_.SetMainWindow(this);
     SetMessageBoxOwner(this);
     // The movie named on the command line opens once the window is up and
     // its event loop runs.
-    if (!MovieFileName.empty()) {
+    if (!player_.MovieFileName.empty()) {
         openingCommandLine_ = true;
         PostOpenMovie();
     }
@@ -69,8 +69,8 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow() {
     EndPlayback();
-    if (GetMainWindow() == this)
-        SetMainWindow(nullptr);
+    if (player_.GetMainWindow() == this)
+        player_.SetMainWindow(nullptr);
     SetMessageBoxOwner(nullptr);
 }
 
@@ -95,10 +95,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::OnCommand(int command) {
     switch (command) {
     case CM_OPEN: {
-        const std::string path = ChooseMovieFile(this, MovieFileName);
+        const std::string path = ChooseMovieFile(this, player_.MovieFileName);
         if (path.empty())
             return; // cancelled: whatever plays goes on playing
-        MovieFileName = path;
+        player_.MovieFileName = path;
         PostOpenMovie();
         return;
     }
@@ -160,7 +160,7 @@ void MainWindow::OpenChecked(const std::string& path) {
         RefuseMovie(path, loaded.reason);
         return;
     }
-    MovieFileName = path;
+    player_.MovieFileName = path;
     checkedMovie_ = std::move(loaded.movie);
     PostOpenMovie();
 }
@@ -171,12 +171,12 @@ void MainWindow::OpenMovie() {
     loaded.movie = std::move(checkedMovie_);
     // Any playback ends (and its movie is let go) before another one starts.
     EndPlayback();
-    if (MovieFileName.empty())
+    if (player_.MovieFileName.empty())
         return;
 
-    SetWindowTitle(NamePart(MovieFileName));
-    if (!loaded.movie || loaded.movie->Path() != MovieFileName)
-        loaded = LoadMovie(MovieFileName);
+    player_.SetWindowTitle(NamePart(player_.MovieFileName));
+    if (!loaded.movie || loaded.movie->Path() != player_.MovieFileName)
+        loaded = LoadMovie(player_.MovieFileName);
 
     if (loaded.readError && fromCommandLine) {
         // Named on the command line, a movie that cannot be read ends the
@@ -188,29 +188,30 @@ void MainWindow::OpenMovie() {
     if (!loaded.movie) {
         // Nothing plays now: the title goes back to the one of a window without
         // a movie instead of claiming the stopped movie still plays.
-        SetWindowTitle(kProgramTitle);
+        player_.SetWindowTitle(kProgramTitle);
         SetTitle(kProgramTitle);
-        RefuseMovie(MovieFileName, loaded.reason);
+        RefuseMovie(player_.MovieFileName, loaded.reason);
         return;
     }
 
-    if (MovieFileName != openedPath_)
+    if (player_.MovieFileName != openedPath_)
         ClearLoop();
-    if (dataRate_ != nullptr && dataRate_->isVisible() && dataRatePath_ != MovieFileName) {
-        dataRate_->ShowMovie(*loaded.movie, QString::fromStdString(NamePart(MovieFileName)));
-        dataRatePath_ = MovieFileName;
+    if (dataRate_ != nullptr && dataRate_->isVisible() && dataRatePath_ != player_.MovieFileName) {
+        dataRate_->ShowMovie(*loaded.movie,
+                             QString::fromStdString(NamePart(player_.MovieFileName)));
+        dataRatePath_ = player_.MovieFileName;
     }
-    openedPath_ = MovieFileName;
+    openedPath_ = player_.MovieFileName;
     lastFrameCount_ = loaded.movie->GetFrameCount();
     lastFrameRate_ = MovieFrameRate(loaded.movie->Facts()).PerSecond();
-    DisplayResize = true;
+    player_.DisplayResize = true;
     const std::int32_t at = std::exchange(reopenAt_, -1);
-    Paused = at >= 0;
-    SetTitle(GetWindowTitle() + (at >= 0 ? " [Stopped]" : " [Playing]"));
-    SetCurrentMovie(std::move(loaded.movie));
-    StartPlayThread();
+    player_.Paused = at >= 0;
+    SetTitle(player_.GetWindowTitle() + (at >= 0 ? " [Stopped]" : " [Playing]"));
+    player_.SetCurrentMovie(std::move(loaded.movie));
+    player_.StartPlayThread();
     if (at >= 0)
-        RequestSeek(at);
+        player_.RequestSeek(at);
 }
 
 void MainWindow::ReopenAt(std::int32_t frame) {
@@ -220,8 +221,8 @@ void MainWindow::ReopenAt(std::int32_t frame) {
 
 void MainWindow::FailOnReadError(const std::string& reason) {
     // A movie that cannot be read while it loads ends the program, after saying why.
-    std::cerr << "orvane: " << MovieFileName << ": " << reason << '\n';
-    ShowMessageBox("Can not read the movie file " + MovieFileName + ":\n" + reason, "Error",
+    std::cerr << "orvane: " << player_.MovieFileName << ": " << reason << '\n';
+    ShowMessageBox("Can not read the movie file " + player_.MovieFileName + ":\n" + reason, "Error",
                    MessageIcon::Error);
     EndPlayback();
     EndProgram(1);
@@ -229,10 +230,10 @@ void MainWindow::FailOnReadError(const std::string& reason) {
 
 void MainWindow::Play() {
     // A local reference keeps the movie alive even if its playback ends meanwhile.
-    const std::shared_ptr<TVMD> movie = CurrentMovie();
-    if (movie && Paused) {
-        SetTitle(GetWindowTitle() + " [Playing]");
-        Paused = false;
+    const std::shared_ptr<TVMD> movie = player_.CurrentMovie();
+    if (movie && player_.Paused) {
+        SetTitle(player_.GetWindowTitle() + " [Playing]");
+        player_.Paused = false;
         return;
     }
     // Nothing plays, or the movie plays: open it again from its first frame.
@@ -240,11 +241,11 @@ void MainWindow::Play() {
 }
 
 void MainWindow::Stop() {
-    const std::shared_ptr<TVMD> movie = CurrentMovie();
-    if (!movie || Paused)
+    const std::shared_ptr<TVMD> movie = player_.CurrentMovie();
+    if (!movie || player_.Paused)
         return;
-    Paused = true;
-    SetTitle(GetWindowTitle() + " [Stopped]");
+    player_.Paused = true;
+    SetTitle(player_.GetWindowTitle() + " [Stopped]");
 }
 
 void MainWindow::ChooseMode(int command) {
@@ -262,30 +263,30 @@ void MainWindow::ChooseMode(int command) {
     default:
         return;
     }
-    if (interlaced == InterlacedMode && doubleHeight == DoubleHeightMode) {
+    if (interlaced == player_.InterlacedMode && doubleHeight == player_.DoubleHeightMode) {
         menu_.RestoreMarks();
         return;
     }
     // The surface changes its height only between Normal size and a doubled
     // mode; Interlaced and Double height share one.
-    if ((InterlacedMode || DoubleHeightMode) != (interlaced || doubleHeight))
-        DisplayResize = true;
-    InterlacedMode = interlaced;
-    DoubleHeightMode = doubleHeight;
+    if ((player_.InterlacedMode || player_.DoubleHeightMode) != (interlaced || doubleHeight))
+        player_.DisplayResize = true;
+    player_.InterlacedMode = interlaced;
+    player_.DoubleHeightMode = doubleHeight;
     menu_.MarkMode(command);
     // Paused, or after the end, nothing new would be shown until playback
     // runs: the frame on screen is shown again in the new mode at once.
-    if (CurrentMovie() && Playing.load()) {
-        if (Paused.load())
-            RequestSeek(FrameOnScreen());
-    } else if (!openedPath_.empty() && MovieFileName == openedPath_ &&
+    if (player_.CurrentMovie() && player_.Playing.load()) {
+        if (player_.Paused.load())
+            player_.RequestSeek(FrameOnScreen());
+    } else if (!openedPath_.empty() && player_.MovieFileName == openedPath_ &&
                !display_->Shown().isNull()) {
         ReopenAt(FrameOnScreen());
     }
 }
 
 void MainWindow::ShowMovieInfo() {
-    const std::shared_ptr<TVMD> movie = CurrentMovie();
+    const std::shared_ptr<TVMD> movie = player_.CurrentMovie();
     if (!movie)
         return;
     ShowMessageBox(MovieInfoText(movie->Facts()), "Movie Information", MessageIcon::None);
@@ -293,8 +294,8 @@ void MainWindow::ShowMovieInfo() {
 
 void MainWindow::EndPlayback() {
     // Also after a playback that ended by itself: its thread is joined here.
-    StopPlayback();
-    SetCurrentMovie(nullptr);
+    player_.StopPlayback();
+    player_.SetCurrentMovie(nullptr);
 }
 
 void MainWindow::EndProgram(int exitCode) {

@@ -30,6 +30,7 @@ namespace orvane {
 class DisplayWidget;
 class PositionOverlay;
 class DataRateWindow;
+class Player;
 
 class MainWindow : public QMainWindow, public DisplayWindow {
     Q_OBJECT
@@ -48,8 +49,9 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     DataRateWindow* DataRate() const { return dataRate_; }
 
     // Starts with the title "Orvane v0.05x", 320 x 200, and posts WM_OPENMOVIE
-    // to itself when MovieFileName names a movie.
-    MainWindow();
+    // to itself when the player's MovieFileName names a movie. The player
+    // outlives the window.
+    explicit MainWindow(Player& player);
     ~MainWindow() override;
 
     // A menu command, by its CM_ number.
@@ -136,6 +138,7 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     // Hands the view to the display and puts the context menu's marks right.
     void ApplyView();
 
+    Player& player_;
     DisplayWidget* display_;
     PositionOverlay* overlay_ = nullptr;
     DataRateWindow* dataRate_ = nullptr;

@@ -8,8 +8,7 @@
 #include "PositionOverlay.h"
 #include "ShellState.h"
 #include "container/MovieTiming.h"
-#include "engine/Playback.h"
-#include "engine/Seeking.h"
+#include "engine/Player.h"
 #include "platform/MessageBox.h"
 
 #include <QClipboard>
@@ -27,23 +26,24 @@ constexpr int kFollowMs = 100;
 }
 
 std::int32_t MainWindow::FrameOnScreen() const {
-    const std::int32_t shown = SeekTargetOrShownFrame();
+    const std::int32_t shown = player_.SeekTargetOrShownFrame();
     if (shown >= 0)
         return shown;
     // After the end the last frame stays on screen.
-    return std::max(CurrentFrame.load() - 1, 0);
+    return std::max(player_.CurrentFrame.load() - 1, 0);
 }
 
 void MainWindow::SaveFrame(bool asShown) {
     const QImage& surface = display_->Shown();
-    if (surface.isNull() || MovieFileName.empty())
+    if (surface.isNull() || player_.MovieFileName.empty())
         return;
     // Taken now: the movie plays on while the dialog is open.
-    const QImage image = asShown ? display_->PictureAsShown()
-                                 : MovieFrameOf(surface, InterlacedMode || DoubleHeightMode);
+    const QImage image =
+        asShown ? display_->PictureAsShown()
+                : MovieFrameOf(surface, player_.InterlacedMode || player_.DoubleHeightMode);
     const QString path = QFileDialog::getSaveFileName(
         this, asShown ? QStringLiteral("Save frame as shown") : QStringLiteral("Save frame"),
-        FrameFileName(MovieFileName, FrameOnScreen()), QStringLiteral("PNG image (*.png)"));
+        FrameFileName(player_.MovieFileName, FrameOnScreen()), QStringLiteral("PNG image (*.png)"));
     if (path.isEmpty())
         return;
     const QString failed = SavePng(image, path);
@@ -60,7 +60,7 @@ void MainWindow::CopyShownFrame() {
 }
 
 void MainWindow::AskGoTo() {
-    if (MovieFileName.empty() || display_->Shown().isNull())
+    if (player_.MovieFileName.empty() || display_->Shown().isNull())
         return;
     const std::int32_t total = lastFrameCount_;
     const QString typed = QInputDialog::getText(
@@ -78,9 +78,9 @@ void MainWindow::AskGoTo() {
 }
 
 void MainWindow::GoToFrame(std::int32_t frame) {
-    if (CurrentMovie() && Playing.load()) {
-        RequestSeek(frame);
-    } else if (!MovieFileName.empty() && lastFrameCount_ > 0) {
+    if (player_.CurrentMovie() && player_.Playing.load()) {
+        player_.RequestSeek(frame);
+    } else if (!player_.MovieFileName.empty() && lastFrameCount_ > 0) {
         // The movie has ended and been let go: open it again, paused there.
         ReopenAt(frame);
     }
@@ -97,7 +97,7 @@ void MainWindow::StepLoop() {
         loopTo_ = at;
         if (loopTo_ < loopFrom_)
             std::swap(loopFrom_, loopTo_);
-        SetLoop(loopFrom_, loopTo_);
+        player_.SetLoop(loopFrom_, loopTo_);
         overlay_->ShowNote(QStringLiteral("Loop %1 - %2").arg(loopFrom_).arg(loopTo_));
     } else {
         ClearLoop();
@@ -107,7 +107,7 @@ void MainWindow::StepLoop() {
 }
 
 void MainWindow::ShowDataRate() {
-    std::shared_ptr<TVMD> movie = CurrentMovie();
+    std::shared_ptr<TVMD> movie = player_.CurrentMovie();
     std::string failed;
     if (!movie && !openedPath_.empty()) {
         // After the end: the tables are read again from the file.
@@ -152,7 +152,7 @@ void MainWindow::ShowDataRate() {
 void MainWindow::ClearLoop() {
     loopFrom_ = -1;
     loopTo_ = -1;
-    SetLoop(-1, -1);
+    player_.SetLoop(-1, -1);
     overlay_->SetLoopMarks(-1, -1);
 }
 

@@ -9,8 +9,8 @@
 #include "MovieFolder.h"
 #include "PositionOverlay.h"
 #include "ShellState.h"
-#include "engine/Playback.h"
-#include "platform/OutputVolume.h"
+#include "engine/Player.h"
+#include "platform/OutputLevel.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -130,7 +130,7 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
         break;
     case KeyCommand::Open: {
         // As File/Open, but a file that is no movie leaves the one shown now.
-        const std::string path = ChooseMovieFile(this, MovieFileName);
+        const std::string path = ChooseMovieFile(this, player_.MovieFileName);
         if (!path.empty())
             OpenChecked(path);
         break;
@@ -142,7 +142,7 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
         OpenNeighbour(-1);
         break;
     case KeyCommand::Mute:
-        SetOutputMuted(!OutputMuted());
+        player_.Level().SetMuted(!player_.Level().Muted());
         break;
     case KeyCommand::VolumeUp:
         ChangeVolume(kVolumeStep);
@@ -180,8 +180,9 @@ void MainWindow::NoteChange(KeyCommand command) {
     case KeyCommand::Mute:
     case KeyCommand::VolumeUp:
     case KeyCommand::VolumeDown:
-        note = OutputMuted() ? QStringLiteral("Muted")
-                             : QStringLiteral("Volume %1 %").arg(OutputVolume());
+        note = player_.Level().Muted()
+                   ? QStringLiteral("Muted")
+                   : QStringLiteral("Volume %1 %").arg(player_.Level().Volume());
         break;
     case KeyCommand::Zoom1:
     case KeyCommand::Zoom2:
@@ -204,7 +205,7 @@ void MainWindow::NoteChange(KeyCommand command) {
 void MainWindow::PlayOrStop() {
     // Stop while a movie plays; otherwise Play: go on after a stop, or play
     // the last movie again after its end.
-    if (CurrentMovie() && !Paused)
+    if (player_.CurrentMovie() && !player_.Paused)
         Stop();
     else
         Play();
@@ -253,15 +254,15 @@ void MainWindow::SetFullScreen(bool on) {
 }
 
 void MainWindow::OpenNeighbour(int step) {
-    const std::string next = NeighbourMovie(MovieFileName, step);
+    const std::string next = NeighbourMovie(player_.MovieFileName, step);
     if (next.empty())
         return;
     OpenChecked(next);
 }
 
 void MainWindow::ChangeVolume(int change) {
-    SetOutputMuted(false);
-    SetOutputVolume(OutputVolume() + change);
+    player_.Level().SetMuted(false);
+    player_.Level().SetVolume(player_.Level().Volume() + change);
 }
 
 void MainWindow::ApplyView() {
@@ -277,12 +278,12 @@ void MainWindow::ApplyView() {
     KeyAction(KeyCommand::LeaveFullScreen)->setVisible(fullScreen_);
     KeyAction(KeyCommand::TallPixels)->setChecked(tallPixels_);
     KeyAction(KeyCommand::FullScreen)->setChecked(fullScreen_);
-    KeyAction(KeyCommand::Mute)->setChecked(OutputMuted());
+    KeyAction(KeyCommand::Mute)->setChecked(player_.Level().Muted());
     for (const KeyBinding& binding : KeyBindings()) {
         if (binding.command == KeyCommand::Mute) {
             const QString text = QStringLiteral("%1 (volume %2 %)")
                                      .arg(QString::fromLatin1(binding.text))
-                                     .arg(OutputVolume());
+                                     .arg(player_.Level().Volume());
             KeyAction(KeyCommand::Mute)->setText(MenuText(binding, text));
         }
     }

@@ -2,8 +2,7 @@
 
 #include "DisplayWidget.h"
 #include "container/MovieTiming.h"
-#include "engine/Playback.h"
-#include "engine/Seeking.h"
+#include "engine/Player.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -39,7 +38,8 @@ QString PositionText(const PlayPosition& p) {
         .arg(ClockText(p.total / fps));
 }
 
-PositionOverlay::PositionOverlay(DisplayWidget* display) : QWidget(display), display_(display) {
+PositionOverlay::PositionOverlay(DisplayWidget* display, Player& player)
+    : QWidget(display), display_(display), player_(player) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
@@ -66,7 +66,7 @@ void PositionOverlay::GoTo(std::int32_t frame) {
     if (goTo_)
         goTo_(frame);
     else
-        RequestSeek(frame);
+        player_.RequestSeek(frame);
     Poke();
 }
 
@@ -142,19 +142,19 @@ std::int32_t PositionOverlay::FrameAtX(int x, std::int32_t total) const {
 }
 
 std::optional<PlayPosition> PositionOverlay::Current() const {
-    const auto movie = CurrentMovie();
-    const std::int32_t frame = ShownFrame.load();
-    if (movie && Playing.load() && frame >= 0)
+    const auto movie = player_.CurrentMovie();
+    const std::int32_t frame = player_.ShownFrame.load();
+    if (movie && player_.Playing.load() && frame >= 0)
         return PlayPosition{frame, movie->GetFrameCount(),
                             MovieFrameRate(movie->Facts()).PerSecond()};
-    if (!Playing.load() && afterEnd_)
+    if (!player_.Playing.load() && afterEnd_)
         return afterEnd_();
     return std::nullopt;
 }
 
 void PositionOverlay::Watch() {
     // A pause or a resume, from the menu or a key, shows where the movie stands.
-    const bool paused = Paused.load() && Playing.load();
+    const bool paused = player_.Paused.load() && player_.Playing.load();
     if (paused != wasPaused_) {
         wasPaused_ = paused;
         Poke();

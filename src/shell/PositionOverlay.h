@@ -26,6 +26,7 @@
 namespace orvane {
 
 class DisplayWidget;
+class Player;
 
 // What the overlay shows: frame `frame` (from 0) of `total`, at `fps`.
 struct PlayPosition {
@@ -48,7 +49,7 @@ class PositionOverlay : public QWidget {
     static constexpr int kStripHeight = 18;
     static constexpr int kFontPixels = 12;
 
-    explicit PositionOverlay(DisplayWidget* display);
+    PositionOverlay(DisplayWidget* display, Player& player);
 
     // Where the movie stands when no playback runs (after its end), and what
     // a click or a key asks for; without them, only a running playback
@@ -86,6 +87,7 @@ class PositionOverlay : public QWidget {
     QFont TextFont() const;
 
     DisplayWidget* display_;
+    Player& player_;
     QTimer hide_;  // ends a Poke's two seconds
     QTimer note_;  // ends a note's second
     QTimer watch_; // notices pauses and resumes, whoever makes them

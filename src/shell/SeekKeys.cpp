@@ -1,8 +1,7 @@
 #include "SeekKeys.h"
 
 #include "PositionOverlay.h"
-#include "engine/Playback.h"
-#include "engine/Seeking.h"
+#include "engine/Player.h"
 
 #include <QKeyEvent>
 #include <QWidget>
@@ -41,7 +40,8 @@ std::int32_t SeekKeyTarget(int key, std::int32_t current, std::int32_t total, bo
     }
 }
 
-SeekKeys::SeekKeys(QWidget* window, PositionOverlay* overlay) : QObject(window), overlay_(overlay) {
+SeekKeys::SeekKeys(QWidget* window, PositionOverlay* overlay, Player& player)
+    : QObject(window), overlay_(overlay), player_(player) {
     window->installEventFilter(this);
 }
 
@@ -56,10 +56,10 @@ bool SeekKeys::eventFilter(QObject* watched, QEvent* event) {
     const auto position = overlay_->Current();
     if (!position)
         return false;
-    const bool running = CurrentMovie() && Playing.load();
-    const std::int32_t current = running ? SeekTargetOrShownFrame() : position->frame;
-    const std::int32_t target =
-        SeekKeyTarget(key, current, position->total, !running || Paused.load(), position->fps);
+    const bool running = player_.CurrentMovie() && player_.Playing.load();
+    const std::int32_t current = running ? player_.SeekTargetOrShownFrame() : position->frame;
+    const std::int32_t target = SeekKeyTarget(key, current, position->total,
+                                              !running || player_.Paused.load(), position->fps);
     if (target >= 0)
         overlay_->GoTo(target);
     overlay_->Poke();

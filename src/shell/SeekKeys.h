@@ -9,6 +9,7 @@
 
 namespace orvane {
 
+class Player;
 class PositionOverlay;
 
 // The frame key `key` goes to from `current`, or -1 when it goes nowhere.
@@ -19,13 +20,14 @@ std::int32_t SeekKeyTarget(int key, std::int32_t current, std::int32_t total, bo
 class SeekKeys : public QObject {
     Q_OBJECT
   public:
-    SeekKeys(QWidget* window, PositionOverlay* overlay);
+    SeekKeys(QWidget* window, PositionOverlay* overlay, Player& player);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     PositionOverlay* overlay_;
+    Player& player_;
 };
 
 } // namespace orvane

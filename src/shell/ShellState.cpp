@@ -2,8 +2,6 @@
 
 namespace orvane {
 
-std::string MovieFileName;
-
 std::string NamePart(const std::string& path) {
     constexpr std::size_t kMaxName = 255;
     const std::size_t cut = path.find_last_of("/\\:");

@@ -1,4 +1,4 @@
-// What the shell keeps between commands. Only the window's thread uses these.
+// The program's title and the name part of a movie path, as titles show them.
 #pragma once
 
 #include <string>
@@ -7,9 +7,6 @@ namespace orvane {
 
 // Every title starts with this until a movie has been opened.
 inline constexpr const char* kProgramTitle = "Orvane v0.05x";
-
-// The path of the movie to open next: from the command line, then File/Open.
-extern std::string MovieFileName;
 
 // The name part of a movie path as the title shows it: what follows the last
 // folder separator ('/', '\\') or drive colon, at most 255 bytes of it.

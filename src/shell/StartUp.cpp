@@ -6,7 +6,7 @@
 #include "QtMessageBox.h"
 #include "ShellState.h"
 #include "audio/SampleDecoder.h"
-#include "engine/Playback.h"
+#include "engine/Player.h"
 #include "platform/MessageBox.h"
 #include "platform/sdl/SdlWaveDevice.h"
 
@@ -59,11 +59,11 @@ bool RunInfoSwitch(const std::string& firstArgument, std::ostream& out) {
     return true;
 }
 
-int RunMainWindow() {
-    SetCurrentMovie(nullptr);
+int RunMainWindow(Player& player) {
+    player.SetCurrentMovie(nullptr);
     std::unique_ptr<MainWindow> window;
     try {
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>(player);
     } catch (const std::exception&) {
         ShowMessageBox("Can not create main window", "Error", MessageIcon::None);
         return 0;
@@ -73,13 +73,13 @@ int RunMainWindow() {
     return window->ExitCode().value_or(loopCode);
 }
 
-int RunStartUp(const std::string& firstArgument) {
+int RunStartUp(Player& player, const std::string& firstArgument) {
     if (firstArgument == "/?") {
         ShowAbout(nullptr);
         return 0;
     }
-    MovieFileName = firstArgument;
-    return RunMainWindow();
+    player.MovieFileName = firstArgument;
+    return RunMainWindow(player);
 }
 
 int OrvaneMain(int argc, char** argv) {
@@ -97,17 +97,21 @@ int OrvaneMain(int argc, char** argv) {
     // not when its last box closes.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallQtMessageBoxes();
-    SetWaveDeviceFactory([] { return MakeSdlWaveDevice(); });
+    Player player;
+    player.SetWaveDeviceFactory(
+        [level = player.LevelForDevice()] { return MakeSdlWaveDevice(level); });
 
     int exitCode = 1;
     try {
-        exitCode = RunStartUp(firstArgument);
+        exitCode = RunStartUp(player, firstArgument);
     } catch (const std::exception& error) {
         std::cerr << "orvane: " << error.what() << '\n';
         ShowMessageBox(std::string("Orvane has to end: ") + error.what(), "Error",
                        MessageIcon::Error);
     }
-    ShutDownPlayback();
+    // Whatever still plays (the program can end without a stop) ends here,
+    // before the application object goes.
+    player.Shutdown();
     return exitCode;
 }
 

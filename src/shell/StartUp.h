@@ -8,6 +8,8 @@
 
 namespace orvane {
 
+class Player;
+
 // The program's own icon, 32 x 32 in 256 colours, shown by every window.
 QIcon ProgramIcon();
 
@@ -23,9 +25,9 @@ bool RunInfoSwitch(const std::string& firstArgument, std::ostream& out);
 
 // The part after the application object exists: "/?" shows the About box with
 // no owner; anything else is the movie to open (empty: none) in the main window.
-int RunStartUp(const std::string& firstArgument);
+int RunStartUp(Player& player, const std::string& firstArgument);
 
 // Creates and shows the main window and runs it until the program ends.
-int RunMainWindow();
+int RunMainWindow(Player& player);
 
 } // namespace orvane

@@ -162,6 +162,51 @@ TEST(RandomAccess, SnapshotsStayWithinTheBudgetAndAStoppedBuildResumes) {
     EXPECT_EQ(index.AtOrBefore(299)->frame % index.Interval(), 0);
 }
 
+State StateOf(const DecodeSnapshot& s) {
+    return State{s.image,      Bytes(s.palette.begin(), s.palette.end()),
+                 s.ring,       s.slot,
+                 s.predictorL, s.predictorR};
+}
+
+// The movie's check says stop once, at its `cut`-th question, and go on at
+// every other: the seek ends there all the same, reports it, and stores no
+// state that the stop cut short; the next seek is exact again.
+TEST(RandomAccess, AStopDuringASeekEndsItBetweenFramesAndStoresNothingCutShort) {
+    StudyMovieSpec spec = Spec(SoundLayout::Interleaved16, 15, 7, vmd::kSoundLeadingSlice);
+    spec.frames = 60;
+    auto loaded = LoadMovie(BuildStudyMovie(spec));
+    ASSERT_TRUE(loaded.loaded);
+    TVMD& movie = *loaded.movie;
+    const std::int32_t frames = movie.GetFrameCount();
+    std::vector<State> reference;
+    for (std::int32_t f = 0; f < frames; ++f) {
+        movie.DecodeFrame(f);
+        reference.push_back(StateOf(movie));
+    }
+
+    for (const int cut : {1, 2, 3, 7, 30, 61, 100}) {
+        SCOPED_TRACE("stop at question " + std::to_string(cut));
+        SnapshotIndex index(movie, 8 * (movie.FrameBuffer.size() + movie.AudioRing.size() + 400));
+        ASSERT_GT(index.Interval(), 1);
+        int asked = 0;
+        movie.KeepDecoding = [&] { return ++asked != cut; };
+        EXPECT_FALSE(SeekTo(movie, &index, frames - 1));
+        EXPECT_TRUE(movie.KeepDecoding) << "the movie's own check is put back";
+        for (std::int32_t f = index.Interval(); f < frames; f += index.Interval()) {
+            const auto stored = index.AtOrBefore(f);
+            if (stored && stored->frame == f) {
+                EXPECT_TRUE(StateOf(*stored) == reference[static_cast<std::size_t>(f - 1)])
+                    << "snapshot before frame " << f;
+            }
+        }
+        movie.KeepDecoding = nullptr;
+        for (const std::int32_t n : {frames - 1, frames / 2, 1}) {
+            EXPECT_TRUE(SeekTo(movie, &index, n));
+            EXPECT_TRUE(StateOf(movie) == reference[static_cast<std::size_t>(n)]) << "frame " << n;
+        }
+    }
+}
+
 TEST(RandomAccess, AnUnreadableFileLeavesTheIndexAsItIs) {
     auto loaded = LoadMovie(BuildStudyMovie(StudyMovieSpec{}));
     ASSERT_TRUE(loaded.loaded);

@@ -54,8 +54,9 @@ Bytes SlicePayload(const EngineMovieSpec& spec, int n) {
 
 } // namespace
 
-Bytes BuildEngineMovie(const EngineMovieSpec& spec) {
-    MovieBuilder b;
+namespace {
+
+void AddEngineFrames(MovieBuilder& b, const EngineMovieSpec& spec) {
     b.SetSize(spec.width, spec.height);
     b.SetPalette(RampPalette());
     const bool sound = spec.sound != SoundLayout::None;
@@ -101,9 +102,37 @@ Bytes BuildEngineMovie(const EngineMovieSpec& spec) {
                                   EncodeVideo(VideoMethod::Raw, picture, Rect::Whole(picture))));
         b.AddFrame(std::move(parts));
     }
+}
+
+} // namespace
+
+Bytes BuildEngineMovie(const EngineMovieSpec& spec) {
+    MovieBuilder b;
+    AddEngineFrames(b, spec);
     Bytes bytes = b.Build();
     bytes.resize(bytes.size() - std::min(spec.cutBytes, bytes.size()));
     return bytes;
+}
+
+Bytes BuildLongSeekMovie(int frames, std::uint16_t side) {
+    EngineMovieSpec spec;
+    spec.frames = 2;
+    spec.width = side;
+    spec.height = side;
+    MovieBuilder b;
+    AddEngineFrames(b, spec);
+    // Frames 2 on are frame 1 again: their entries point at its data.
+    const std::uint32_t videoSize = 1u + std::uint32_t{side} * side;
+    const Rect whole{0, 0, static_cast<std::uint16_t>(side - 1),
+                     static_cast<std::uint16_t>(side - 1)};
+    for (int f = 2; f < frames; ++f)
+        b.AddFrame({AudioSlicePart(Bytes(spec.sliceSize, 0x90)), VideoPart(whole, {0x02})});
+    const MovieLayout layout = b.BuildWithLayout().layout;
+    for (std::size_t f = 2; f < static_cast<std::size_t>(frames); ++f) {
+        b.SetFramePosition(f, layout.framePositions[1]);
+        b.PatchPartU32(f, 1, vmd::kPartSize, videoSize);
+    }
+    return b.Build();
 }
 
 std::vector<std::uint8_t> EngineMovieFrame(const EngineMovieSpec& spec, int frame) {

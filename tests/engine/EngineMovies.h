@@ -34,6 +34,12 @@ struct EngineMovieSpec {
 // non-silent and differs from the others.
 Bytes BuildEngineMovie(const EngineMovieSpec& spec);
 
+// A movie of `frames` frames of side x side pixels, Mono8 sound, whose frames
+// from 1 on all point at frame 1's data (a slice and a whole raw picture): a
+// small file that costs a whole picture's decoding for every frame, so that a
+// seek far into it takes long.
+Bytes BuildLongSeekMovie(int frames, std::uint16_t side);
+
 // The frame image that frame f of such a movie decodes to.
 std::vector<std::uint8_t> EngineMovieFrame(const EngineMovieSpec& spec, int frame);
 

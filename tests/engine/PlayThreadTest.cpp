@@ -51,7 +51,7 @@ EngineMovieSpec Frames(int frames) {
 TEST_F(PlaybackTest, NaturalEndRunsTheStartAndEndStepsInOrder) {
     window.SetShowHook([&](int) { device->Complete(1); });
     Play(Frames(3));
-    ASSERT_TRUE(WaitForPlayThreadEnd(10s));
+    ASSERT_TRUE(player.WaitForPlayThreadEnd(10s));
 
     const Events expected = {
         "device open",    "device pause", // held until frame 0's sound is all queued
@@ -60,10 +60,10 @@ TEST_F(PlaybackTest, NaturalEndRunsTheStartAndEndStepsInOrder) {
         "show",           "device write",   "show",         "title movie.vmd [Stopped]",
         "device pause",   "device reset 3", "device close"};
     EXPECT_EQ(log.Events(), expected);
-    EXPECT_FALSE(PlayThreadRunning());
-    EXPECT_FALSE(Playing);
-    EXPECT_EQ(CurrentFrame, 3);
-    EXPECT_EQ(CurrentMovie(), nullptr);
+    EXPECT_FALSE(player.PlayThreadRunning());
+    EXPECT_FALSE(player.Playing);
+    EXPECT_EQ(player.CurrentFrame, 3);
+    EXPECT_EQ(player.CurrentMovie(), nullptr);
     EXPECT_TRUE(movie.expired()) << "the thread frees the movie at its end";
     EXPECT_TRUE(Boxes().empty());
 
@@ -77,10 +77,10 @@ TEST_F(PlaybackTest, NaturalEndRunsTheStartAndEndStepsInOrder) {
 
 TEST_F(PlaybackTest, AMovieWithoutFramesEndsAtOnce) {
     Play(Frames(0));
-    ASSERT_TRUE(WaitForPlayThreadEnd(10s));
+    ASSERT_TRUE(player.WaitForPlayThreadEnd(10s));
     EXPECT_EQ(log.Events(), (Events{"device open", "device pause", "title movie.vmd [Stopped]",
                                     "device pause", "device reset 0", "device close"}));
-    EXPECT_EQ(CurrentMovie(), nullptr);
+    EXPECT_EQ(player.CurrentMovie(), nullptr);
     EXPECT_TRUE(movie.expired());
 }
 
@@ -115,14 +115,14 @@ TEST_F(PlaybackTest, BuffersFinishedTogetherEachLetOneFrameThrough) {
 TEST_F(PlaybackTest, PauseHoldsTheDeviceAndTheFramesUntilResumed) {
     Play(Frames(5));
     ASSERT_TRUE(log.WaitForCount("show", 1));
-    Paused = true;
+    player.Paused = true;
     EXPECT_EQ(device->Complete(1), 1); // ends frame 0's wait; the pause takes hold after it
     ASSERT_TRUE(log.WaitForCount("device pause", 2));
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(log.Count("show"), 1u);
     EXPECT_EQ(device->Complete(1), 0) << "a paused device plays nothing";
 
-    Paused = false;
+    player.Paused = false;
     ASSERT_TRUE(log.WaitForCount("show", 2));
     const Events events = log.Events();
     const int pause = Find(events, "device pause", Find(events, "show"));
@@ -135,41 +135,41 @@ TEST_F(PlaybackTest, PauseHoldsTheDeviceAndTheFramesUntilResumed) {
 TEST_F(PlaybackTest, StopDuringAPauseEndsWithoutResuming) {
     Play(Frames(5));
     ASSERT_TRUE(log.WaitForCount("show", 1));
-    Paused = true;
+    player.Paused = true;
     EXPECT_EQ(device->Complete(1), 1);
     ASSERT_TRUE(log.WaitForCount("device pause", 2));
 
-    StopPlayback();
+    player.StopPlayback();
 
     const Events events = log.Events();
     const int pause = Find(events, "device pause", Find(events, "show"));
     EXPECT_EQ(Events(events.begin() + pause, events.end()),
               (Events{"device pause", "device pause", "device reset 3", "device close"}));
-    EXPECT_FALSE(Paused);
-    EXPECT_FALSE(Playing);
-    EXPECT_FALSE(PlayThreadRunning());
-    EXPECT_EQ(CurrentMovie(), nullptr);
+    EXPECT_FALSE(player.Paused);
+    EXPECT_FALSE(player.Playing);
+    EXPECT_FALSE(player.PlayThreadRunning());
+    EXPECT_EQ(player.CurrentMovie(), nullptr);
     EXPECT_TRUE(movie.expired());
 }
 
 TEST_F(PlaybackTest, StopBeforeTheThreadHasBegunWaitsForIt) {
     Gate gate;
     auto factory = device->Factory();
-    SetWaveDeviceFactory([&] {
+    player.SetWaveDeviceFactory([&] {
         gate.Pass();
         return factory();
     });
     Play(Frames(5));
     ASSERT_TRUE(gate.WaitEntered());
 
-    auto stop = std::async(std::launch::async, [] { StopPlayback(); });
+    auto stop = std::async(std::launch::async, [this] { player.StopPlayback(); });
     EXPECT_EQ(stop.wait_for(200ms), std::future_status::timeout) << "the stop did not wait";
     gate.Open();
     stop.get();
 
     EXPECT_EQ(log.Events(), (Events{"device open", "device pause", "device pause", "device reset 0",
                                     "device close"}));
-    EXPECT_FALSE(PlayThreadRunning());
+    EXPECT_FALSE(player.PlayThreadRunning());
     EXPECT_TRUE(movie.expired()) << "the thread let go of the movie before the stop returned";
 }
 
@@ -179,7 +179,7 @@ TEST_F(PlaybackTest, NaturalEndLetsTheQueuedSoundPlayOut) {
     spec.sliceSize = 22050;
     window.SetShowHook([&](int) { device->Complete(1); });
     Play(spec);
-    ASSERT_TRUE(WaitUntil([] { return CurrentFrame == 3; }));
+    ASSERT_TRUE(WaitUntil([this] { return player.CurrentFrame == 3; }));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(log.Count("device reset 3"), 0u) << "the last slices were cut";
     EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u);
@@ -187,7 +187,7 @@ TEST_F(PlaybackTest, NaturalEndLetsTheQueuedSoundPlayOut) {
         EXPECT_EQ(device->Complete(1), 1);
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_TRUE(WaitForPlayThreadEnd(10s));
+    ASSERT_TRUE(player.WaitForPlayThreadEnd(10s));
     const Events events = log.Events();
     EXPECT_EQ(
         Events(events.end() - 4, events.end()),
@@ -199,10 +199,10 @@ TEST_F(PlaybackTest, AStopCutsTheLastSoundAtOnce) {
     spec.sliceSize = 22050;
     window.SetShowHook([&](int) { device->Complete(1); });
     Play(spec);
-    ASSERT_TRUE(WaitUntil([] { return CurrentFrame == 3; }));
+    ASSERT_TRUE(WaitUntil([this] { return player.CurrentFrame == 3; }));
 
     const auto start = Clock::now();
-    StopPlayback();
+    player.StopPlayback();
     // Letting the queue play out would have taken three seconds.
     EXPECT_LT(Clock::now() - start, 2s);
     const Events events = log.Events();
@@ -218,7 +218,7 @@ TEST_F(PlaybackTest, AReadErrorEndsThePlaybackAndTellsTheUser) {
     spec.cutBytes = 100;
     window.SetShowHook([&](int) { device->Complete(1); });
     Play(spec);
-    ASSERT_TRUE(WaitForPlayThreadEnd(10s));
+    ASSERT_TRUE(player.WaitForPlayThreadEnd(10s));
 
     EXPECT_EQ(log.Count("show"), 4u);
     const Events events = log.Events();
@@ -232,8 +232,8 @@ TEST_F(PlaybackTest, AReadErrorEndsThePlaybackAndTellsTheUser) {
     EXPECT_NE(boxes[0].text.find("\"movie.vmd\""), std::string::npos) << boxes[0].text;
     EXPECT_NE(boxes[0].text.find("frame 4"), std::string::npos) << boxes[0].text;
     EXPECT_NE(boxes[0].text.find("the file ends early"), std::string::npos) << boxes[0].text;
-    EXPECT_FALSE(Playing);
-    EXPECT_EQ(CurrentMovie(), nullptr);
+    EXPECT_FALSE(player.Playing);
+    EXPECT_EQ(player.CurrentMovie(), nullptr);
     EXPECT_TRUE(movie.expired());
 
     // The program goes on: the next movie plays.
@@ -252,7 +252,7 @@ TEST_P(SilentPlayback, RunsAtNoMoreThanTenFramesASecond) {
         spec.sound = SoundLayout::None;
     const auto start = Clock::now();
     Play(spec);
-    ASSERT_TRUE(WaitForPlayThreadEnd(10s));
+    ASSERT_TRUE(player.WaitForPlayThreadEnd(10s));
     EXPECT_GE(Clock::now() - start, 4 * 100ms - 5ms);
     EXPECT_EQ(log.Count("show"), 4u);
     EXPECT_EQ(log.Count("device open"), 0u);
@@ -264,20 +264,20 @@ INSTANTIATE_TEST_SUITE_P(, SilentPlayback, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "DeviceRefuses" : "NoSound"; });
 
 TEST_F(PlaybackTest, StopWithNothingPlayingOnlyClearsPaused) {
-    Paused = true;
-    StopPlayback();
-    EXPECT_FALSE(Paused);
+    player.Paused = true;
+    player.StopPlayback();
+    EXPECT_FALSE(player.Paused);
     EXPECT_TRUE(log.Events().empty());
     EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(PlaybackTest, AThreadThatWillNotStopIsGivenUpAndNeverTouchesTheNextPlayback) {
-    SetForcedEndTimeout(200ms);
+    player.SetForcedEndTimeout(200ms);
     EventLog stuckLog;
     auto stuckDevice = std::make_shared<FakeDeviceControl>(stuckLog);
     auto stuckFactory = stuckDevice->Factory();
     auto gate = std::make_shared<Gate>(); // outlives the test if the thread does
-    SetWaveDeviceFactory([gate, stuckFactory] {
+    player.SetWaveDeviceFactory([gate, stuckFactory] {
         gate->Pass();
         return stuckFactory();
     });
@@ -285,32 +285,32 @@ TEST_F(PlaybackTest, AThreadThatWillNotStopIsGivenUpAndNeverTouchesTheNextPlayba
     ASSERT_TRUE(gate->WaitEntered());
     std::weak_ptr<TVMD> stuckMovie = movie;
 
-    StopPlayback();
+    player.StopPlayback();
 
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Playback forced to die");
     EXPECT_EQ(boxes[0].caption, "Uhoh");
     EXPECT_FALSE(boxes[0].errorIcon);
-    EXPECT_FALSE(PlayThreadRunning());
-    EXPECT_FALSE(Playing);
-    ASSERT_NE(CurrentMovie(), nullptr) << "after a forced end the caller frees the movie";
-    SetCurrentMovie(nullptr);
+    EXPECT_FALSE(player.PlayThreadRunning());
+    EXPECT_FALSE(player.Playing);
+    ASSERT_NE(player.CurrentMovie(), nullptr) << "after a forced end the caller frees the movie";
+    player.SetCurrentMovie(nullptr);
     EXPECT_FALSE(stuckMovie.expired()) << "the abandoned thread still holds its movie";
 
     // The next playback starts while the abandoned thread is still stuck.
-    SetWaveDeviceFactory(device->Factory());
+    player.SetWaveDeviceFactory(device->Factory());
     Play(Frames(10));
     ASSERT_TRUE(log.WaitForCount("show", 1));
-    const auto nextMovie = CurrentMovie();
+    const auto nextMovie = player.CurrentMovie();
 
     gate->Open();
     ASSERT_TRUE(WaitUntil([&] { return stuckMovie.expired(); }));
     EXPECT_EQ(stuckLog.Events(), (Events{"device open", "device pause", "device pause",
                                          "device reset 0", "device close"}));
-    EXPECT_TRUE(Playing);
-    EXPECT_TRUE(PlayThreadRunning());
-    EXPECT_EQ(CurrentMovie(), nextMovie);
+    EXPECT_TRUE(player.Playing);
+    EXPECT_TRUE(player.PlayThreadRunning());
+    EXPECT_EQ(player.CurrentMovie(), nextMovie);
     EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u);
     EXPECT_EQ(Boxes().size(), 1u);
 }
@@ -319,7 +319,7 @@ TEST_F(PlaybackTest, AForcedEndWaitsForNothingTheStuckThreadHolds) {
     // The thread is stuck closing its device (as SDL's close waits for an
     // audio thread that sleeps for minutes at 1 Hz) while it holds its wave
     // queue: the forced end must still come at once.
-    SetForcedEndTimeout(200ms);
+    player.SetForcedEndTimeout(200ms);
     // The abandoned thread still runs in the gate after the test has let it
     // go, so the gate lives as long as the hook that holds it.
     auto gate = std::make_shared<Gate>();
@@ -327,7 +327,7 @@ TEST_F(PlaybackTest, AForcedEndWaitsForNothingTheStuckThreadHolds) {
     Play(Frames(50));
     ASSERT_TRUE(log.WaitForCount("show", 1));
     std::weak_ptr<TVMD> stuckMovie = movie;
-    auto stop = std::async(std::launch::async, [] { StopPlayback(); });
+    auto stop = std::async(std::launch::async, [this] { player.StopPlayback(); });
     ASSERT_TRUE(gate->WaitEntered());
     const bool stopped = stop.wait_for(10s) == std::future_status::ready;
     gate->Open();
@@ -335,7 +335,7 @@ TEST_F(PlaybackTest, AForcedEndWaitsForNothingTheStuckThreadHolds) {
     EXPECT_TRUE(stopped) << "the forced end waited for the stuck thread";
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Playback forced to die");
-    SetCurrentMovie(nullptr);
+    player.SetCurrentMovie(nullptr);
     // The given-up thread ends once let go, before the test's state goes.
     EXPECT_TRUE(WaitUntil([&] { return stuckMovie.expired(); }));
 }
@@ -344,13 +344,13 @@ TEST_F(PlaybackTest, ShutDownLetsGoOfAPlayingThreadAndLeavesNoThreadBehind) {
     Play(Frames(10));
     ASSERT_TRUE(log.WaitForCount("show", 1));
 
-    ShutDownPlayback();
+    player.Shutdown();
 
-    EXPECT_FALSE(PlayThreadRunning());
+    EXPECT_FALSE(player.PlayThreadRunning());
     // Given up, the thread touches nothing shared: no end title, no box.
     EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u);
     EXPECT_TRUE(Boxes().empty());
-    ShutDownPlayback(); // with nothing left, a second call does nothing
+    player.Shutdown(); // with nothing left, a second call does nothing
 }
 
 } // namespace

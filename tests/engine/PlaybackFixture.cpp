@@ -17,26 +17,26 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 }
 
 void PlaybackTest::SetUp() {
-    SetMainWindow(&window);
-    SetWaveDeviceFactory(device->Factory());
+    player.SetMainWindow(&window);
+    player.SetWaveDeviceFactory(device->Factory());
     SetMessageBoxHandler(
         [this](const std::string& text, const std::string& caption, MessageIcon icon) {
             std::lock_guard lock(boxesLock_);
             boxes_.push_back({text, caption, icon == MessageIcon::Error});
         });
-    SetWindowTitle("movie.vmd");
-    SetForcedEndTimeout(std::chrono::seconds(20));
-    Paused = false;
-    InterlacedMode = false;
-    DoubleHeightMode = false;
-    DisplayResize = false;
+    player.SetWindowTitle("movie.vmd");
+    player.SetForcedEndTimeout(std::chrono::seconds(20));
+    player.Paused = false;
+    player.InterlacedMode = false;
+    player.DoubleHeightMode = false;
+    player.DisplayResize = false;
 }
 
 void PlaybackTest::TearDown() {
-    StopPlayback();
-    SetCurrentMovie(nullptr);
-    SetMainWindow(nullptr);
-    SetWaveDeviceFactory(nullptr);
+    player.StopPlayback();
+    player.SetCurrentMovie(nullptr);
+    player.SetMainWindow(nullptr);
+    player.SetWaveDeviceFactory(nullptr);
     SetMessageBoxHandler(nullptr);
 }
 
@@ -49,10 +49,10 @@ void PlaybackTest::Play(const Bytes& bytes) {
     ASSERT_TRUE(disk.movie);
     file = std::move(disk.file);
     movie = disk.movie;
-    SetCurrentMovie(std::move(disk.movie));
-    DisplayResize = true;
-    Paused = false;
-    StartPlayThread();
+    player.SetCurrentMovie(std::move(disk.movie));
+    player.DisplayResize = true;
+    player.Paused = false;
+    player.StartPlayThread();
 }
 
 std::vector<ShownBox> PlaybackTest::Boxes() const {

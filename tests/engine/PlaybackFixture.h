@@ -7,7 +7,7 @@
 #include "FakeWaveDevice.h"
 #include "RecordingWindow.h"
 
-#include "engine/Playback.h"
+#include "engine/Player.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +43,7 @@ class PlaybackTest : public ::testing::Test {
     // Index of the first event equal to `event` at or after `from`, or -1.
     static int Find(const std::vector<std::string>& events, const std::string& event, int from = 0);
 
+    Player player;
     EventLog log;
     RecordingWindow window{log};
     std::shared_ptr<FakeDeviceControl> device = std::make_shared<FakeDeviceControl>(log);

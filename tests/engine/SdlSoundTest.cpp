@@ -10,10 +10,10 @@
 
 #include "audio/SampleDecoder.h"
 #include "container/VmdLayout.h"
-#include "engine/Playback.h"
-#include "engine/Seeking.h"
-#include "platform/OutputVolume.h"
+#include "engine/Player.h"
+#include "platform/OutputLevel.h"
 #include "platform/sdl/SdlWaveDevice.h"
+#include "seek/RandomAccess.h"
 
 #include "StudyMovie.h"
 #include "audio/AudioCapture.h"
@@ -41,25 +41,30 @@ Bytes ExportedSound(const std::string& moviePath, const std::filesystem::path& d
     return parsed ? parsed->data : Bytes{};
 }
 
+// The shell's factory: SDL devices playing at the player's level.
+WaveDeviceFactory SdlDevices(Player& player) {
+    return [level = player.LevelForDevice()] { return MakeSdlWaveDevice(level); };
+}
+
 // Plays the movie at `moviePath` through the engine and SDL's disk driver;
 // returns what reached the file.
-Bytes PlayThroughDiskDriver(const std::string& moviePath, const std::filesystem::path& dir,
-                            std::chrono::seconds limit) {
+Bytes PlayThroughDiskDriver(Player& player, const std::string& moviePath,
+                            const std::filesystem::path& dir, std::chrono::seconds limit) {
     const auto raw = dir / "played.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", raw.string().c_str(), 1);
     auto movie = std::make_shared<TVMD>(moviePath);
     EXPECT_TRUE(movie->LoadHeader());
-    SetMainWindow(nullptr);
-    SetWaveDeviceFactory(MakeSdlWaveDevice);
-    SetCurrentMovie(std::move(movie));
-    DisplayResize = true;
-    Paused = false;
-    StartPlayThread();
-    EXPECT_TRUE(WaitForPlayThreadEnd(limit));
-    StopPlayback();
-    SetWaveDeviceFactory(nullptr);
-    SetCurrentMovie(nullptr);
+    player.SetMainWindow(nullptr);
+    player.SetWaveDeviceFactory(SdlDevices(player));
+    player.SetCurrentMovie(std::move(movie));
+    player.DisplayResize = true;
+    player.Paused = false;
+    player.StartPlayThread();
+    EXPECT_TRUE(player.WaitForPlayThreadEnd(limit));
+    player.StopPlayback();
+    player.SetWaveDeviceFactory(nullptr);
+    player.SetCurrentMovie(nullptr);
     return ReadWholeFile(raw.string());
 }
 
@@ -129,8 +134,9 @@ TEST_P(SdlDiskSound, TheDeviceGetsTheMovieSoundInOrder) {
     disk.movie.reset();
 
     Bytes expected = ExportedSound(disk.file->path(), disk.file->dir());
-    const Bytes played = PlayThroughDiskDriver(disk.file->path(), disk.file->dir(), 30s);
-    EXPECT_EQ(LastDroppedSlices(), c.dropped);
+    Player player;
+    const Bytes played = PlayThroughDiskDriver(player, disk.file->path(), disk.file->dir(), 30s);
+    EXPECT_EQ(player.LastDroppedSlices(), c.dropped);
     // The leading slice goes to slot 0 and is queued; masked slice 0 goes to
     // slot 0 right after it, while the device still holds that buffer (it is
     // held paused until frame 0's sound is all queued). That second hand-over
@@ -165,13 +171,7 @@ struct VolumeCase {
     bool muted;
 };
 
-class SdlDiskVolume : public ::testing::TestWithParam<VolumeCase> {
-  protected:
-    void TearDown() override {
-        SetOutputVolume(kFullVolume);
-        SetOutputMuted(false);
-    }
-};
+class SdlDiskVolume : public ::testing::TestWithParam<VolumeCase> {};
 
 // A sample at p % is the movie's times p / 100, rounded toward zero; muted,
 // the device is fed silence at the same pace for as long as the sound lasts.
@@ -192,10 +192,11 @@ TEST_P(SdlDiskVolume, TheDeviceGetsTheSoundScaled) {
     disk.movie.reset();
 
     Bytes expected = ExportedSound(disk.file->path(), disk.file->dir());
-    SetOutputVolume(c.volume);
-    SetOutputMuted(c.muted);
-    const Bytes played = PlayThroughDiskDriver(disk.file->path(), disk.file->dir(), 30s);
-    EXPECT_EQ(LastDroppedSlices(), 0);
+    Player player;
+    player.Level().SetVolume(c.volume);
+    player.Level().SetMuted(c.muted);
+    const Bytes played = PlayThroughDiskDriver(player, disk.file->path(), disk.file->dir(), 30s);
+    EXPECT_EQ(player.LastDroppedSlices(), 0);
     const Bytes sound = WithoutLeadingSilence(expected, block, silence);
     if (c.muted) {
         EXPECT_TRUE(std::all_of(played.begin(), played.end(),
@@ -241,8 +242,9 @@ TEST_P(SampleMovieSound, PlaysThroughTheEngineWithItsSound) {
     const std::uint8_t silence = disk.movie->GetBitsPerSample() == 8 ? 0x80 : 0;
     disk.movie.reset();
     const Bytes expected = ExportedSound(disk.file->path(), disk.file->dir());
-    const Bytes played = PlayThroughDiskDriver(disk.file->path(), disk.file->dir(), 60s);
-    EXPECT_EQ(LastDroppedSlices(), 0);
+    Player player;
+    const Bytes played = PlayThroughDiskDriver(player, disk.file->path(), disk.file->dir(), 60s);
+    EXPECT_EQ(player.LastDroppedSlices(), 0);
     ExpectSoundPlayedAsExported(played, expected, block, silence);
 }
 
@@ -268,7 +270,7 @@ TEST(SdlWaveDevice, RefusesRatesAndBuffersItCannotPlaySteadily) {
                           {22050, 31, false}, {22050, 32, true},  {22050, 198, true},
                           {44100, 0, true},   {65535, 1470, true}};
     for (const Case& c : cases) {
-        auto device = MakeSdlWaveDevice();
+        auto device = MakeSdlWaveDevice(std::make_shared<OutputLevel>());
         WaveFormat format;
         format.nChannels = 2;
         format.nSamplesPerSec = c.rate;
@@ -325,22 +327,23 @@ TEST(SdlSeek, AfterASeekTheDeviceGetsTheSoundOfTheSeekToTheEnd) {
         const auto raw = disk.file->dir() / "played.raw";
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIOFILE", raw.string().c_str(), 1);
-        SetMainWindow(nullptr);
-        SetWaveDeviceFactory(MakeSdlWaveDevice);
-        SetCurrentMovie(disk.movie);
-        DisplayResize = true;
-        Paused = false;
-        StartPlayThread();
+        Player player;
+        player.SetMainWindow(nullptr);
+        player.SetWaveDeviceFactory(SdlDevices(player));
+        player.SetCurrentMovie(disk.movie);
+        player.DisplayResize = true;
+        player.Paused = false;
+        player.StartPlayThread();
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (ShownFrame.load() < 5 && std::chrono::steady_clock::now() < deadline)
+        while (player.ShownFrame.load() < 5 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(2ms);
-        ASSERT_GE(ShownFrame.load(), 5);
-        RequestSeek(kTarget);
-        EXPECT_TRUE(WaitForPlayThreadEnd(30s));
-        StopPlayback();
-        SetWaveDeviceFactory(nullptr);
-        SetCurrentMovie(nullptr);
-        EXPECT_EQ(LastDroppedSlices(), 0);
+        ASSERT_GE(player.ShownFrame.load(), 5);
+        player.RequestSeek(kTarget);
+        EXPECT_TRUE(player.WaitForPlayThreadEnd(30s));
+        player.StopPlayback();
+        player.SetWaveDeviceFactory(nullptr);
+        player.SetCurrentMovie(nullptr);
+        EXPECT_EQ(player.LastDroppedSlices(), 0);
 
         const Bytes played = WithoutTrailingSilence(ReadWholeFile(raw.string()), block, 0);
         const Bytes wanted =
@@ -372,7 +375,7 @@ TEST(SdlWaveDevice, WithoutASoundServerTheDeviceDoesNotOpenAndSaysWhyOnce) {
     format.nAvgBytesPerSec = 44100;
     ::testing::internal::CaptureStderr();
     for (int movie = 0; movie < 3; ++movie) {
-        auto device = MakeSdlWaveDevice();
+        auto device = MakeSdlWaveDevice(std::make_shared<OutputLevel>());
         EXPECT_FALSE(device->Open(format, [](WaveMessage) {}));
         device->Close(); // closing a device that never opened does nothing
     }

@@ -4,7 +4,9 @@
 // playback goes on from there.
 #include "PlaybackFixture.h"
 
-#include "engine/Seeking.h"
+#include "container/MovieInfo.h"
+#include "container/MovieTiming.h"
+#include "seek/RandomAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +43,7 @@ std::vector<std::vector<std::uint8_t>> SeekSound(const std::string& path, std::i
 class SeekPlaybackTest : public PlaybackTest {
   protected:
     bool WaitShown(std::int32_t frame) {
-        return WaitUntil([&] { return ShownFrame.load() == frame; }) && WaitUntil([&] {
+        return WaitUntil([&] { return player.ShownFrame.load() == frame; }) && WaitUntil([&] {
                    return window.LastSurface().pixels == EngineMovieFrame(spec, frame);
                });
     }
@@ -57,16 +59,16 @@ class SeekPlaybackTest : public PlaybackTest {
 TEST_F(SeekPlaybackTest, WhilePausedAStepShowsTheFrameAtOnceAndPrimesTheSilentDevice) {
     Play(spec);
     ASSERT_TRUE(log.WaitForCount("show", 1));
-    Paused = true;
+    player.Paused = true;
     EXPECT_EQ(device->Complete(1), 1);
     ASSERT_TRUE(log.WaitForCount("device pause", 2));
-    ASSERT_TRUE(WaitUntil([&] { return SeekTargetOrShownFrame() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return player.SeekTargetOrShownFrame() == 0; }));
 
     for (const std::int32_t target : {5, 6, 7, 3}) {
         SCOPED_TRACE(target);
         const std::size_t resets = Resets();
         const std::size_t before = device->Written().size();
-        RequestSeek(target);
+        player.RequestSeek(target);
         ASSERT_TRUE(WaitShown(target)); // no buffer had to finish
         EXPECT_TRUE(device->Paused()) << "a step while paused is silent";
         ASSERT_TRUE(
@@ -80,9 +82,9 @@ TEST_F(SeekPlaybackTest, WhilePausedAStepShowsTheFrameAtOnceAndPrimesTheSilentDe
     EXPECT_EQ(device->Complete(1), 0);
 
     // The resume plays the primed sound; frame 4 follows once frame 3's buffer is done.
-    Paused = false;
+    player.Paused = false;
     ASSERT_TRUE(WaitUntil([&] { return !device->Paused(); }));
-    EXPECT_EQ(ShownFrame.load(), 3);
+    EXPECT_EQ(player.ShownFrame.load(), 3);
     EXPECT_EQ(device->Complete(1), 1);
     EXPECT_TRUE(WaitShown(4));
 }
@@ -90,7 +92,7 @@ TEST_F(SeekPlaybackTest, WhilePausedAStepShowsTheFrameAtOnceAndPrimesTheSilentDe
 TEST_F(SeekPlaybackTest, WhilePlayingASeekGoesOnFromThereAndASeekAfterTheEndComesBack) {
     Play(spec);
     ASSERT_TRUE(log.WaitForCount("show", 1));
-    RequestSeek(8);
+    player.RequestSeek(8);
     EXPECT_EQ(device->Complete(1), 1);
     ASSERT_TRUE(WaitShown(8));
     EXPECT_FALSE(device->Paused());
@@ -103,11 +105,73 @@ TEST_F(SeekPlaybackTest, WhilePlayingASeekGoesOnFromThereAndASeekAfterTheEndCome
     EXPECT_EQ(device->Complete(1), 1);
     ASSERT_TRUE(WaitShown(11));
     EXPECT_EQ(device->Complete(1), 1);
-    RequestSeek(2);
+    player.RequestSeek(2);
     ASSERT_TRUE(WaitShown(2));
-    EXPECT_TRUE(Playing.load());
+    EXPECT_TRUE(player.Playing.load());
     EXPECT_EQ(device->Complete(1), 1);
     EXPECT_TRUE(WaitShown(3));
+}
+
+// A seek far into a long movie decodes for many seconds (every frame is a
+// whole 1024x1024 picture). A stop, or a newer seek, is seen between two of
+// its frames: the seek is dropped, and nothing it decoded is shown.
+class LongSeekTest : public SeekPlaybackTest {
+  protected:
+    static constexpr int kFrames = 65535;
+
+    // Plays the long movie, paused on frame 0, and asks for its last frame;
+    // returns once the seek has begun (it resets the device first).
+    void StartLongSeek() {
+        Play(BuildLongSeekMovie(kFrames, 1024));
+        ASSERT_TRUE(log.WaitForCount("show", 1));
+        player.Paused = true;
+        device->Complete(1);
+        ASSERT_TRUE(log.WaitForCount("device pause", 2));
+        player.RequestSeek(kFrames - 1);
+        ASSERT_TRUE(WaitUntil([&] { return Resets() == 1; }));
+    }
+};
+
+TEST_F(LongSeekTest, AStopEndsTheSeekBetweenItsFrames) {
+    // Far less than the whole seek takes: a stop that waited for it would
+    // end the thread by force and say so.
+    player.SetForcedEndTimeout(2s);
+    StartLongSeek();
+    player.StopPlayback();
+    EXPECT_FALSE(player.PlayThreadRunning());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front().text;
+    EXPECT_EQ(log.Count("show"), 1u) << "the unfinished seek showed nothing";
+}
+
+TEST_F(LongSeekTest, ANewerSeekEndsTheOneStillDecoding) {
+    StartLongSeek();
+    player.RequestSeek(3);
+    ASSERT_TRUE(WaitUntil([&] { return player.ShownFrame.load() == 3; }));
+    EXPECT_EQ(log.Count("show"), 2u) << "only frame 3 was shown after frame 0";
+    EXPECT_EQ(Resets(), 2u);
+    EXPECT_TRUE(player.Playing.load());
+}
+
+// The window's thread reads the movie's facts (Movie Info, the frame count
+// and rate the seek keys use) while the playback thread decodes and seeks:
+// under the thread sanitizer, any write to them would show.
+TEST_F(SeekPlaybackTest, TheWindowThreadReadsTheFactsWhilePlaybackDecodesAndSeeks) {
+    Play(spec);
+    ASSERT_TRUE(log.WaitForCount("show", 1));
+    const std::string info = MovieInfoText(player.CurrentMovie()->Facts());
+    for (int i = 0; i < 200 && player.Playing.load(); ++i) {
+        const auto movie = player.CurrentMovie();
+        if (!movie)
+            break;
+        EXPECT_EQ(MovieInfoText(movie->Facts()), info);
+        EXPECT_EQ(movie->GetFrameCount(), spec.frames);
+        EXPECT_GT(MovieFrameRate(movie->Facts()).PerSecond(), 0.0);
+        if (i % 10 == 0)
+            player.RequestSeek(i % spec.frames);
+        device->Complete(1);
+    }
+    player.StopPlayback();
+    EXPECT_TRUE(Boxes().empty());
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "MainWindow.h"
 #include "ShellFixture.h"
 #include "ShellState.h"
-#include "engine/Playback.h"
+#include "engine/Player.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -69,7 +69,7 @@ std::unique_ptr<QTimer> AnswerFileDialog(const QString& path) {
 }
 
 TEST_F(CommandsTest, StartsBlackWithTheProgramTitleAtTheStartSize) {
-    MainWindow window;
+    MainWindow window(player);
     window.show();
     EXPECT_EQ(Title(window), "Orvane v0.05x");
     EXPECT_EQ(window.size(), QSize(320, 200));
@@ -79,77 +79,78 @@ TEST_F(CommandsTest, StartsBlackWithTheProgramTitleAtTheStartSize) {
     for (int y = 0; y < area.height(); ++y)
         for (int x = 0; x < area.width(); ++x)
             ASSERT_EQ(area.pixelColor(x, y), QColor(Qt::black));
-    EXPECT_FALSE(PlayThreadRunning());
+    EXPECT_FALSE(player.PlayThreadRunning());
 }
 
 TEST_F(CommandsTest, TitleFollowsOpenStopPlayAndTheNaturalEnd) {
-    MovieFileName = WriteMovie("flow.vmd", {.frames = 12});
-    MainWindow window; // as with the movie named on the command line
+    player.MovieFileName = WriteMovie("flow.vmd", {.frames = 12});
+    MainWindow window(player); // as with the movie named on the command line
     window.show();
-    ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return player.PlayThreadRunning(); }));
     EXPECT_EQ(Title(window), "flow.vmd [Playing]");
 
     Trigger(window, CM_STOP);
     EXPECT_EQ(Title(window), "flow.vmd [Stopped]");
-    EXPECT_TRUE(Paused);
+    EXPECT_TRUE(player.Paused);
     // The pause takes hold after the frame being shown: wait until the count
     // has stood still for a while, then check that it stays there.
     int heldAt = -1;
     ASSERT_TRUE(WaitFor([&] {
-        const int seen = CurrentFrame;
+        const int seen = player.CurrentFrame;
         QTest::qWait(250);
-        heldAt = CurrentFrame;
+        heldAt = player.CurrentFrame;
         return seen == heldAt;
     }));
     QTest::qWait(300);
-    EXPECT_EQ(CurrentFrame, heldAt) << "no frame is decoded while stopped";
+    EXPECT_EQ(player.CurrentFrame, heldAt) << "no frame is decoded while stopped";
     Trigger(window, CM_STOP); // already stopped: nothing changes
     EXPECT_EQ(Title(window), "flow.vmd [Stopped]");
-    EXPECT_TRUE(Paused);
+    EXPECT_TRUE(player.Paused);
 
     Trigger(window, CM_PLAY);
     EXPECT_EQ(Title(window), "flow.vmd [Playing]");
-    EXPECT_FALSE(Paused);
-    ASSERT_TRUE(WaitFor([&] { return !PlayThreadRunning(); }));
+    EXPECT_FALSE(player.Paused);
+    ASSERT_TRUE(WaitFor([&] { return !player.PlayThreadRunning(); }));
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "flow.vmd [Stopped]"; }, 2000))
         << Title(window);
-    EXPECT_EQ(CurrentMovie(), nullptr);
-    EXPECT_EQ(CurrentFrame, 12);
+    EXPECT_EQ(player.CurrentMovie(), nullptr);
+    EXPECT_EQ(player.CurrentFrame, 12);
 
     // Play after the end plays the movie again from the start.
     Trigger(window, CM_PLAY);
-    ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return player.PlayThreadRunning(); }));
     EXPECT_EQ(Title(window), "flow.vmd [Playing]");
 }
 
 TEST_F(CommandsTest, PlayWhilePlayingStartsAgainWithANewMovie) {
-    MovieFileName = WriteMovie("again.vmd", {.frames = 40});
-    MainWindow window;
-    ASSERT_TRUE(WaitFor([&] { return CurrentFrame >= 4; }));
-    const std::weak_ptr<TVMD> first = CurrentMovie();
+    player.MovieFileName = WriteMovie("again.vmd", {.frames = 40});
+    MainWindow window(player);
+    ASSERT_TRUE(WaitFor([&] { return player.CurrentFrame >= 4; }));
+    const std::weak_ptr<TVMD> first = player.CurrentMovie();
     ASSERT_FALSE(first.expired());
 
     Trigger(window, CM_PLAY);
-    ASSERT_TRUE(WaitFor([&] { return CurrentMovie() && CurrentMovie() != first.lock(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return player.CurrentMovie() && player.CurrentMovie() != first.lock(); }));
     EXPECT_TRUE(first.expired()) << "the first playback let go of its movie";
-    EXPECT_LT(CurrentFrame, 4);
+    EXPECT_LT(player.CurrentFrame, 4);
     EXPECT_EQ(Title(window), "again.vmd [Playing]");
 }
 
 TEST_F(CommandsTest, PlayAndStopWithNothingOpenDoNothing) {
-    MainWindow window;
+    MainWindow window(player);
     for (int command : {CM_STOP, CM_PLAY, CM_MOVIEINFO, CM_STOP}) {
         Trigger(window, command);
         QTest::qWait(50);
         EXPECT_EQ(Title(window), "Orvane v0.05x");
-        EXPECT_FALSE(Paused);
-        EXPECT_FALSE(PlayThreadRunning());
+        EXPECT_FALSE(player.Paused);
+        EXPECT_FALSE(player.PlayThreadRunning());
     }
     EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(CommandsTest, DisplayModesSetResizeAndMarksOnlyWhenTheyChange) {
-    MainWindow window;
+    MainWindow window(player);
     const struct {
         int command;
         bool resize;
@@ -171,11 +172,11 @@ TEST_F(CommandsTest, DisplayModesSetResizeAndMarksOnlyWhenTheyChange) {
     };
     int step = 0;
     for (const auto& s : steps) {
-        DisplayResize = false;
+        player.DisplayResize = false;
         Trigger(window, s.command);
-        EXPECT_EQ(DisplayResize, s.resize) << "step " << step;
-        EXPECT_EQ(InterlacedMode, s.interlaced) << "step " << step;
-        EXPECT_EQ(DoubleHeightMode, s.doubleHeight) << "step " << step;
+        EXPECT_EQ(player.DisplayResize, s.resize) << "step " << step;
+        EXPECT_EQ(player.InterlacedMode, s.interlaced) << "step " << step;
+        EXPECT_EQ(player.DoubleHeightMode, s.doubleHeight) << "step " << step;
         for (int item : {CM_NORMALSIZE, CM_INTERLACED, CM_DOUBLEHEIGHT})
             EXPECT_EQ(window.Menu().Action(item)->isChecked(), item == s.marked)
                 << "step " << step << " item " << item;
@@ -219,13 +220,15 @@ TEST_F(CommandsTest, MovieInformationTellsPictureAndSound) {
          "Video Information\nResolution : 8x200\nFrames      : 30\n\nSound Information\n"
          "11025Hz, 8 bit(s), 2 ch."},
     };
-    MainWindow window;
+    MainWindow window(player);
     for (const auto& c : cases) {
         boxes_.clear();
-        const std::shared_ptr<TVMD> before = CurrentMovie();
-        MovieFileName = WriteMovie(c.name, c.shape);
-        Trigger(window, CM_PLAY); // opens MovieFileName afresh
-        ASSERT_TRUE(WaitFor([&] { return CurrentMovie() && CurrentMovie() != before; })) << c.name;
+        const std::shared_ptr<TVMD> before = player.CurrentMovie();
+        player.MovieFileName = WriteMovie(c.name, c.shape);
+        Trigger(window, CM_PLAY); // opens player.MovieFileName afresh
+        ASSERT_TRUE(WaitFor([&] {
+            return player.CurrentMovie() && player.CurrentMovie() != before;
+        })) << c.name;
         Trigger(window, CM_MOVIEINFO);
         ASSERT_EQ(boxes_.size(), 1u) << c.name;
         EXPECT_EQ(boxes_[0].text, c.text) << c.name;
@@ -246,25 +249,25 @@ TEST_F(CommandsTest, AFileThatIsNoMovieSaysInvalidAndLeavesNothingPlaying) {
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
     for (bool whilePlaying : {false, true}) {
         for (const std::string& bad : {notAMovie, missing, fifo, folder}) {
-            MovieFileName.clear();
-            MainWindow window;
+            player.MovieFileName.clear();
+            MainWindow window(player);
             std::weak_ptr<TVMD> before;
             if (whilePlaying) {
-                MovieFileName = playing;
+                player.MovieFileName = playing;
                 Trigger(window, CM_PLAY);
-                ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
-                before = CurrentMovie();
+                ASSERT_TRUE(WaitFor([&] { return player.PlayThreadRunning(); }));
+                before = player.CurrentMovie();
             }
             boxes_.clear();
-            MovieFileName = bad;
+            player.MovieFileName = bad;
             Trigger(window, CM_PLAY);
             ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); })) << bad;
             ASSERT_EQ(boxes_.size(), 1u);
             EXPECT_EQ(boxes_[0].text, "Invalid VMD file");
             EXPECT_EQ(boxes_[0].caption, "Error");
             EXPECT_EQ(boxes_[0].icon, MessageIcon::Error);
-            EXPECT_FALSE(PlayThreadRunning());
-            EXPECT_EQ(CurrentMovie(), nullptr);
+            EXPECT_FALSE(player.PlayThreadRunning());
+            EXPECT_EQ(player.CurrentMovie(), nullptr);
             EXPECT_TRUE(before.expired());
             EXPECT_EQ(Title(window), "Orvane v0.05x");
 
@@ -274,7 +277,7 @@ TEST_F(CommandsTest, AFileThatIsNoMovieSaysInvalidAndLeavesNothingPlaying) {
             QTest::qWait(150);
             EXPECT_EQ(boxes_.size(), 1u);
             EXPECT_EQ(Title(window), "Orvane v0.05x");
-            EXPECT_FALSE(Paused);
+            EXPECT_FALSE(player.Paused);
             EXPECT_EQ(window.ExitCode(), std::nullopt);
         }
     }
@@ -282,61 +285,62 @@ TEST_F(CommandsTest, AFileThatIsNoMovieSaysInvalidAndLeavesNothingPlaying) {
 
 TEST_F(CommandsTest, AReadErrorWhileLoadingEndsTheProgramWithCode1) {
     // The first word says "movie", then the file ends inside the header.
-    MovieFileName = WriteBytes("cut.vmd", {0x2E, 0x03, 0x00, 0x00});
-    MainWindow window;
+    player.MovieFileName = WriteBytes("cut.vmd", {0x2E, 0x03, 0x00, 0x00});
+    MainWindow window(player);
     ASSERT_TRUE(WaitFor([&] { return window.ExitCode().has_value(); }));
     EXPECT_EQ(window.ExitCode(), 1);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, "Error");
     EXPECT_EQ(boxes_[0].icon, MessageIcon::Error);
-    EXPECT_NE(boxes_[0].text.find(MovieFileName), std::string::npos) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find(player.MovieFileName), std::string::npos) << boxes_[0].text;
     EXPECT_NE(boxes_[0].text.find("100"), std::string::npos) << boxes_[0].text;
-    EXPECT_FALSE(PlayThreadRunning());
+    EXPECT_FALSE(player.PlayThreadRunning());
 }
 
 TEST_F(CommandsTest, FileOpenWhilePlayingStopsTheFirstMovieAndPlaysTheChosenOne) {
-    MovieFileName = WriteMovie("first.vmd", {.frames = 40});
+    player.MovieFileName = WriteMovie("first.vmd", {.frames = 40});
     const std::string second = WriteMovie("second.vmd", {.width = 24, .height = 10, .frames = 40});
-    MainWindow window;
+    MainWindow window(player);
     window.show();
-    ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
-    const std::weak_ptr<TVMD> first = CurrentMovie();
+    ASSERT_TRUE(WaitFor([&] { return player.PlayThreadRunning(); }));
+    const std::weak_ptr<TVMD> first = player.CurrentMovie();
 
     // Cancelled: the movie goes on playing.
     const auto cancel = AnswerFileDialog(QString());
     Trigger(window, CM_OPEN);
     QTest::qWait(100);
-    EXPECT_EQ(CurrentMovie(), first.lock());
+    EXPECT_EQ(player.CurrentMovie(), first.lock());
     EXPECT_EQ(Title(window), "first.vmd [Playing]");
 
     const auto choose = AnswerFileDialog(QString::fromStdString(second));
     Trigger(window, CM_OPEN);
-    ASSERT_TRUE(WaitFor([&] { return CurrentMovie() && CurrentMovie() != first.lock(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return player.CurrentMovie() && player.CurrentMovie() != first.lock(); }));
     EXPECT_TRUE(first.expired());
-    EXPECT_EQ(MovieFileName, second);
+    EXPECT_EQ(player.MovieFileName, second);
     EXPECT_EQ(Title(window), "second.vmd [Playing]");
-    EXPECT_EQ(CurrentMovie()->Facts().MovieWidth, 24);
+    EXPECT_EQ(player.CurrentMovie()->Facts().MovieWidth, 24);
     EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(CommandsTest, ExitAndClosingStopThePlaybackFirst) {
-    MovieFileName = WriteMovie("long.vmd", {.frames = 200});
+    player.MovieFileName = WriteMovie("long.vmd", {.frames = 200});
     for (bool byMenu : {true, false}) {
-        MainWindow window;
+        MainWindow window(player);
         window.show();
-        ASSERT_TRUE(WaitFor([&] { return CurrentFrame >= 2; }));
+        ASSERT_TRUE(WaitFor([&] { return player.CurrentFrame >= 2; }));
         if (byMenu)
             Trigger(window, CM_EXIT);
         else
             window.close();
-        EXPECT_FALSE(PlayThreadRunning());
-        EXPECT_EQ(CurrentMovie(), nullptr);
+        EXPECT_FALSE(player.PlayThreadRunning());
+        EXPECT_EQ(player.CurrentMovie(), nullptr);
         EXPECT_EQ(window.ExitCode(), 0);
     }
 }
 
 TEST_F(CommandsTest, ALateTitleFromThePlaybackThreadDoesNotOverwriteANewerOne) {
-    MainWindow window;
+    MainWindow window(player);
     // The playback thread's natural end asks for "[Stopped]"; before the
     // window's thread gets to it, a new open has set the next title.
     std::thread([&] { window.SetTitle("old.vmd [Stopped]"); }).join();
@@ -349,7 +353,7 @@ TEST_F(CommandsTest, ALateTitleFromThePlaybackThreadDoesNotOverwriteANewerOne) {
 }
 
 TEST_F(CommandsTest, AboutFromTheMenuIsOwnedByTheWindow) {
-    MainWindow window;
+    MainWindow window(player);
     window.show();
     bool seen = false;
     const auto answer = WhenModalShows([&](QWidget* box) {

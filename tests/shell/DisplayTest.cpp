@@ -6,7 +6,7 @@
 #include "MainWindow.h"
 #include "ShellFixture.h"
 #include "ShellState.h"
-#include "engine/Playback.h"
+#include "engine/Player.h"
 
 #include <QAction>
 #include <QTest>
@@ -26,14 +26,14 @@ TEST_F(DisplayTest, ClientAreaShowsTheLastFrameInEachMode) {
         bool interlaced;
     } modes[] = {{CM_NORMALSIZE, 1, false}, {CM_DOUBLEHEIGHT, 2, false}, {CM_INTERLACED, 2, true}};
     const MovieShape shape{.width = 40, .height = 24, .frames = 3};
-    MovieFileName = WriteMovie("modes.vmd", shape);
-    MainWindow window;
+    player.MovieFileName = WriteMovie("modes.vmd", shape);
+    MainWindow window(player);
     window.show();
     for (const auto& mode : modes) {
         window.Menu().Action(mode.command)->trigger();
         window.Menu().Action(CM_PLAY)->trigger(); // opens the movie afresh
-        ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
-        ASSERT_TRUE(WaitFor([&] { return !PlayThreadRunning(); }));
+        ASSERT_TRUE(WaitFor([&] { return player.PlayThreadRunning(); }));
+        ASSERT_TRUE(WaitFor([&] { return !player.PlayThreadRunning(); }));
         ASSERT_TRUE(WaitFor([&] { return window.windowTitle() == "modes.vmd [Stopped]"; }, 2000));
 
         const QSize surface(shape.width, shape.height * mode.rowStep);
@@ -54,8 +54,8 @@ TEST_F(DisplayTest, ClientAreaShowsTheLastFrameInEachMode) {
 }
 
 TEST_F(DisplayTest, ANarrowMovieGetsAClientAreaOfExactlyItsWidth) {
-    MovieFileName = WriteMovie("narrow.vmd", {.width = 8, .height = 30, .frames = 1});
-    MainWindow window;
+    player.MovieFileName = WriteMovie("narrow.vmd", {.width = 8, .height = 30, .frames = 1});
+    MainWindow window(player);
     window.show();
     ASSERT_TRUE(WaitFor([&] { return window.windowTitle() == "narrow.vmd [Stopped]"; }));
     ASSERT_TRUE(WaitFor([&] { return window.Display()->size() == QSize(8, 30); }, 2000))

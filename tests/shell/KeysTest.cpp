@@ -8,8 +8,8 @@
 #include "MovieFolder.h"
 #include "ShellFixture.h"
 #include "ShellState.h"
-#include "engine/Playback.h"
-#include "platform/OutputVolume.h"
+#include "engine/Player.h"
+#include "platform/OutputLevel.h"
 
 #include <QAction>
 #include <QDir>
@@ -37,39 +37,39 @@ void ShowActive(MainWindow& window) {
 }
 
 TEST_F(KeysTest, SpaceStopsResumesAndPlaysAgainAfterTheEnd) {
-    MovieFileName = WriteMovie("space.vmd", {.frames = 40});
-    MainWindow window;
+    player.MovieFileName = WriteMovie("space.vmd", {.frames = 40});
+    MainWindow window(player);
     ShowActive(window);
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "space.vmd [Playing]"; }));
 
     QTest::keyClick(&window, Qt::Key_Space);
     EXPECT_EQ(Title(window), "space.vmd [Stopped]");
-    EXPECT_TRUE(Paused);
-    const std::weak_ptr<TVMD> stopped = CurrentMovie();
+    EXPECT_TRUE(player.Paused);
+    const std::weak_ptr<TVMD> stopped = player.CurrentMovie();
 
     QTest::keyClick(&window, Qt::Key_Space);
     EXPECT_EQ(Title(window), "space.vmd [Playing]");
-    EXPECT_FALSE(Paused);
-    EXPECT_EQ(CurrentMovie(), stopped.lock()) << "resumed, not opened again";
+    EXPECT_FALSE(player.Paused);
+    EXPECT_EQ(player.CurrentMovie(), stopped.lock()) << "resumed, not opened again";
 
-    ASSERT_TRUE(WaitFor([&] { return !PlayThreadRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return !player.PlayThreadRunning(); }));
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "space.vmd [Stopped]"; }));
-    EXPECT_EQ(CurrentFrame, 40);
+    EXPECT_EQ(player.CurrentFrame, 40);
 
     QTest::keyClick(&window, Qt::Key_Space);
-    ASSERT_TRUE(WaitFor([&] { return PlayThreadRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return player.PlayThreadRunning(); }));
     EXPECT_EQ(Title(window), "space.vmd [Playing]");
-    EXPECT_LT(CurrentFrame, 40) << "played again from the start";
+    EXPECT_LT(player.CurrentFrame, 40) << "played again from the start";
 }
 
 TEST_F(KeysTest, SpaceWithNothingOpenDoesNothing) {
-    MainWindow window;
+    MainWindow window(player);
     ShowActive(window);
     QTest::keyClick(&window, Qt::Key_Space);
     QTest::qWait(100);
     EXPECT_EQ(Title(window), "Orvane v0.05x");
-    EXPECT_FALSE(PlayThreadRunning());
-    EXPECT_FALSE(Paused);
+    EXPECT_FALSE(player.PlayThreadRunning());
+    EXPECT_FALSE(player.Paused);
 }
 
 TEST(MovieFolderTest, NaturalOrder) {
@@ -96,8 +96,8 @@ TEST_F(KeysTest, PageDownAndUpStepThroughTheFolderInNameOrderAndWrapAround) {
     WriteBytes("notes.txt", {'x'});
     WriteBytes("old.vmd.bak", {'x'});
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.vmd")); // a folder is no movie
-    MovieFileName = dir_.filePath("b.vmd").toStdString();
-    MainWindow window;
+    player.MovieFileName = dir_.filePath("b.vmd").toStdString();
+    MainWindow window(player);
     ShowActive(window);
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "b.vmd [Playing]"; }));
 
@@ -111,35 +111,37 @@ TEST_F(KeysTest, PageDownAndUpStepThroughTheFolderInNameOrderAndWrapAround) {
         {Qt::Key_PageUp, "b.vmd"},
     };
     for (const auto& step : steps) {
-        const std::shared_ptr<TVMD> before = CurrentMovie();
+        const std::shared_ptr<TVMD> before = player.CurrentMovie();
         QTest::keyClick(&window, step.key);
         const std::string wanted = std::string(step.name) + " [Playing]";
-        ASSERT_TRUE(WaitFor([&] { return Title(window) == wanted && CurrentMovie() != before; }))
-            << Title(window) << ", wanted " << wanted;
-        EXPECT_EQ(NamePart(MovieFileName), step.name);
+        ASSERT_TRUE(WaitFor([&] {
+            return Title(window) == wanted && player.CurrentMovie() != before;
+        })) << Title(window)
+            << ", wanted " << wanted;
+        EXPECT_EQ(NamePart(player.MovieFileName), step.name);
     }
 
     // A movie deleted meanwhile still has its place among the names.
     ASSERT_TRUE(QFile::remove(dir_.filePath("b.vmd")));
-    EXPECT_EQ(NamePart(NeighbourMovie(MovieFileName, 1)), "c.Vmd");
-    EXPECT_EQ(NamePart(NeighbourMovie(MovieFileName, -1)), "A10.VMD");
+    EXPECT_EQ(NamePart(NeighbourMovie(player.MovieFileName, 1)), "c.Vmd");
+    EXPECT_EQ(NamePart(NeighbourMovie(player.MovieFileName, -1)), "A10.VMD");
     EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(KeysTest, PageDownWithNothingOpenDoesNothing) {
-    MainWindow window;
+    MainWindow window(player);
     ShowActive(window);
     QTest::keyClick(&window, Qt::Key_PageDown);
     QTest::keyClick(&window, Qt::Key_PageUp);
     QTest::qWait(100);
     EXPECT_EQ(Title(window), "Orvane v0.05x");
-    EXPECT_TRUE(MovieFileName.empty());
+    EXPECT_TRUE(player.MovieFileName.empty());
 }
 
 TEST_F(KeysTest, VolumeStaysWithinItsBoundsAndMuteKeepsIt) {
-    MainWindow window;
+    MainWindow window(player);
     ShowActive(window);
-    EXPECT_EQ(OutputVolume(), 100);
+    EXPECT_EQ(player.Level().Volume(), 100);
     const struct {
         Qt::Key key;
         int presses;
@@ -154,9 +156,9 @@ TEST_F(KeysTest, VolumeStaysWithinItsBoundsAndMuteKeepsIt) {
     for (const auto& s : steps) {
         for (int i = 0; i < s.presses; ++i)
             QTest::keyClick(&window, s.key);
-        EXPECT_EQ(OutputVolume(), s.volume);
-        EXPECT_EQ(OutputMuted(), s.muted);
-        EXPECT_EQ(OutputGainPercent(), s.muted ? 0 : s.volume);
+        EXPECT_EQ(player.Level().Volume(), s.volume);
+        EXPECT_EQ(player.Level().Muted(), s.muted);
+        EXPECT_EQ(player.Level().GainPercent(), s.muted ? 0 : s.volume);
         EXPECT_EQ(window.KeyAction(KeyCommand::Mute)->isChecked(), s.muted);
     }
 }
@@ -176,7 +178,7 @@ bool Drop(MainWindow& window, QMimeData& data) {
 TEST_F(KeysTest, ADroppedFileOpensAndAnythingElseIsRefusedSilently) {
     const std::string first = WriteMovie("dropped.vmd", {.frames = 40});
     const std::string second = WriteMovie("other.vmd", {.frames = 40});
-    MainWindow window;
+    MainWindow window(player);
     ShowActive(window);
 
     QMimeData text;
@@ -197,7 +199,7 @@ TEST_F(KeysTest, ADroppedFileOpensAndAnythingElseIsRefusedSilently) {
                    QUrl::fromLocalFile(QString::fromStdString(second))});
     EXPECT_TRUE(Drop(window, files));
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "dropped.vmd [Playing]"; }));
-    EXPECT_EQ(MovieFileName, first);
+    EXPECT_EQ(player.MovieFileName, first);
 
     // A file that is no movie: the box says it is invalid, and the movie plays on.
     const std::string notes = WriteBytes("notes.txt", {'h', 'i'});
@@ -206,8 +208,8 @@ TEST_F(KeysTest, ADroppedFileOpensAndAnythingElseIsRefusedSilently) {
     EXPECT_TRUE(Drop(window, bad));
     ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); }));
     EXPECT_EQ(boxes_[0].text, "Invalid VMD file");
-    EXPECT_TRUE(PlayThreadRunning());
-    EXPECT_EQ(MovieFileName, first);
+    EXPECT_TRUE(player.PlayThreadRunning());
+    EXPECT_EQ(player.MovieFileName, first);
 }
 
 TEST_F(KeysTest, AnInvalidFileBoxKeepsItsTextAndGivesTheReasonAsDetails) {
@@ -218,10 +220,10 @@ TEST_F(KeysTest, AnInvalidFileBoxKeepsItsTextAndGivesTheReasonAsDetails) {
         {WriteBytes("words.vmd", {'h', 'e', 'l', 'l', 'o', '\n'}), "not a VMD movie"},
         {dir_.filePath("gone.vmd").toStdString(), "No such file or directory"},
     };
-    MainWindow window;
+    MainWindow window(player);
     for (const auto& c : cases) {
         boxes_.clear();
-        MovieFileName = c.path;
+        player.MovieFileName = c.path;
         window.Menu().Action(CM_PLAY)->trigger();
         ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); })) << c.path;
         EXPECT_EQ(boxes_[0].text, "Invalid VMD file");
@@ -232,7 +234,7 @@ TEST_F(KeysTest, AnInvalidFileBoxKeepsItsTextAndGivesTheReasonAsDetails) {
 }
 
 TEST_F(KeysTest, TheContextMenuShowsEveryKeyWhileTheMenuBarKeepsNone) {
-    MainWindow window;
+    MainWindow window(player);
     const QList<QAction*> listed = window.ContextMenu()->actions();
     for (const KeyBinding& binding : KeyBindings()) {
         QAction* action = window.KeyAction(binding.command);
@@ -259,7 +261,7 @@ TEST_F(KeysTest, TheContextMenuShowsEveryKeyWhileTheMenuBarKeepsNone) {
 }
 
 TEST_F(KeysTest, CtrlOOpensTheFileDialog) {
-    MainWindow window;
+    MainWindow window(player);
     ShowActive(window);
     bool shown = false;
     auto answer = WhenModalShows([&](QWidget* dialog) {

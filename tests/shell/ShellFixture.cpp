@@ -5,8 +5,7 @@
 #include "TestPalettes.h"
 #include "VideoEncoder.h"
 #include "container/TPalete.h"
-#include "engine/Playback.h"
-#include "platform/OutputVolume.h"
+#include "engine/Player.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -48,20 +47,17 @@ void ShellTest::SetUp() {
                                 MessageIcon icon, const std::string& details) {
         boxes_.push_back({text, caption, icon, details});
     });
-    SetWaveDeviceFactory(nullptr); // silent: 100 ms a frame
-    InterlacedMode = false;
-    DoubleHeightMode = false;
-    DisplayResize = false;
-    Paused = false;
-    MovieFileName.clear();
-    SetWindowTitle(kProgramTitle);
-    SetOutputVolume(kFullVolume);
-    SetOutputMuted(false);
+    player.SetWaveDeviceFactory(nullptr); // silent: 100 ms a frame
+    player.InterlacedMode = false;
+    player.DoubleHeightMode = false;
+    player.DisplayResize = false;
+    player.Paused = false;
+    player.SetWindowTitle(kProgramTitle);
 }
 
 void ShellTest::TearDown() {
-    StopPlayback();
-    SetCurrentMovie(nullptr);
+    player.StopPlayback();
+    player.SetCurrentMovie(nullptr);
     SetMessageBoxHandler(nullptr);
     // A window that ended the program asked the application's loop to quit;
     // with no loop running, Qt keeps that request and would end every dialog

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MovieBuilder.h"
+#include "engine/Player.h"
 #include "platform/MessageBox.h"
 
 #include <QColor>
@@ -55,6 +56,8 @@ class ShellTest : public ::testing::Test {
     // Processes events until `done` holds or `ms` have passed.
     static bool WaitFor(const std::function<bool()>& done, int ms = 10000);
 
+    // What main makes and hands to the window.
+    Player player;
     QTemporaryDir dir_;
     std::vector<RecordedBox> boxes_;
 };

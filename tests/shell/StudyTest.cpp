@@ -7,8 +7,7 @@
 #include "SeekKeys.h"
 #include "ShellFixture.h"
 #include "ShellState.h"
-#include "engine/Playback.h"
-#include "engine/Seeking.h"
+#include "engine/Player.h"
 
 #include <QTest>
 
@@ -46,22 +45,22 @@ class StudyWindow : public StudyTest {
   protected:
     void Open(int frames) {
         shape_ = MovieShape{.width = 64, .height = 40, .frames = frames};
-        MovieFileName = WriteMovie("study.vmd", shape_);
-        window_ = std::make_unique<MainWindow>();
+        player.MovieFileName = WriteMovie("study.vmd", shape_);
+        window_ = std::make_unique<MainWindow>(player);
         window_->show();
-        ASSERT_TRUE(WaitFor([&] { return ShownFrame.load() >= 0; }));
+        ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() >= 0; }));
         overlay_ = window_->Display()->findChild<PositionOverlay*>();
         ASSERT_NE(overlay_, nullptr);
     }
     void Pause() {
         window_->OnCommand(CM_STOP);
-        ASSERT_TRUE(Paused.load());
+        ASSERT_TRUE(player.Paused.load());
     }
     void Key(int key) { QTest::keyClick(window_.get(), static_cast<Qt::Key>(key)); }
     // The frame on screen is `frame`, picture and all.
     bool Showing(int frame) {
         return WaitFor([&] {
-            if (ShownFrame.load() != frame)
+            if (player.ShownFrame.load() != frame)
                 return false;
             const QImage shown = window_->Display()->Shown();
             if (shown.size() != QSize(shape_.width, shape_.height))
@@ -102,12 +101,13 @@ TEST_F(StudyWindow, PausedKeysStepAndJumpAndNothingGoesPastTheEnds) {
     Key(Qt::Key_Right); // past the last frame: nothing
     Key(Qt::Key_Left);
     ASSERT_TRUE(Showing(198));
-    EXPECT_TRUE(Paused.load()) << "stepping keeps the movie paused";
+    EXPECT_TRUE(player.Paused.load()) << "stepping keeps the movie paused";
 
     // Playing, Left jumps 5 seconds back (50 frames at 10 a second).
     window_->OnCommand(CM_PLAY);
     Key(Qt::Key_Left);
-    ASSERT_TRUE(WaitFor([&] { return ShownFrame.load() >= 148 && ShownFrame.load() < 160; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return player.ShownFrame.load() >= 148 && player.ShownFrame.load() < 160; }));
 }
 
 TEST_F(StudyWindow, TheOverlayShowsAfterAStepOrAPauseOrAMouseMoveAndThenGoesAway) {
@@ -116,7 +116,7 @@ TEST_F(StudyWindow, TheOverlayShowsAfterAStepOrAPauseOrAMouseMoveAndThenGoesAway
     Pause();
     ASSERT_TRUE(WaitFor([&] { return overlay_->Showing(); }, 1000)) << "a pause shows it";
     ASSERT_TRUE(WaitFor([&] { return !overlay_->Showing(); }, 5000));
-    const std::int32_t at = ShownFrame.load();
+    const std::int32_t at = player.ShownFrame.load();
     const QImage clean = window_->Display()->grab().toImage();
     ASSERT_TRUE(Showing(at));
     // Hidden, the window shows exactly the surface.
@@ -143,7 +143,7 @@ TEST_F(StudyWindow, TheOverlayShowsAfterAStepOrAPauseOrAMouseMoveAndThenGoesAway
     ASSERT_TRUE(Showing(299));
     // A click above the bar goes nowhere.
     QTest::mouseClick(overlay_, Qt::LeftButton, {}, QPoint(0, 2));
-    EXPECT_EQ(SeekTargetOrShownFrame(), 299);
+    EXPECT_EQ(player.SeekTargetOrShownFrame(), 299);
     QTest::mouseClick(overlay_, Qt::LeftButton, {}, QPoint(bar.left(), bar.center().y()));
     ASSERT_TRUE(Showing(0));
 

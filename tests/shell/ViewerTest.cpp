@@ -11,8 +11,7 @@
 #include "PositionOverlay.h"
 #include "ShellFixture.h"
 #include "ShellState.h"
-#include "engine/Playback.h"
-#include "engine/Seeking.h"
+#include "engine/Player.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -115,17 +114,17 @@ class ViewerWindow : public ViewerTest {
   protected:
     void Open(const MovieShape& shape) {
         shape_ = shape;
-        MovieFileName = WriteMovie("view.vmd", shape_);
-        window_ = std::make_unique<MainWindow>();
+        player.MovieFileName = WriteMovie("view.vmd", shape_);
+        window_ = std::make_unique<MainWindow>(player);
         window_->show();
-        ASSERT_TRUE(WaitFor([&] { return ShownFrame.load() >= 0; }));
+        ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() >= 0; }));
     }
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window_.get(), static_cast<Qt::Key>(key), modifiers);
     }
     bool Showing(int frame, int rowStep = 1) {
         return WaitFor([&] {
-            if (ShownFrame.load() != frame && PlayThreadRunning())
+            if (player.ShownFrame.load() != frame && player.PlayThreadRunning())
                 return false;
             const QImage shown = window_->Display()->Shown();
             if (shown.size() != QSize(shape_.width, shape_.height * rowStep))
@@ -176,7 +175,7 @@ TEST_F(ViewerWindow, SavesTheFrameExactlyAndAsShownAndCopiesItAsShown) {
 
 TEST_F(ViewerWindow, AfterTheEndStudyKeysAndModesReopenTheMoviePausedWhereAsked) {
     Open({.width = 16, .height = 8, .frames = 5});
-    ASSERT_TRUE(WaitFor([&] { return !PlayThreadRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return !player.PlayThreadRunning(); }));
     ASSERT_TRUE(WaitFor([&] { return window_->windowTitle() == "view.vmd [Stopped]"; }));
     const struct {
         int key;
@@ -184,9 +183,9 @@ TEST_F(ViewerWindow, AfterTheEndStudyKeysAndModesReopenTheMoviePausedWhereAsked)
     } steps[] = {{Qt::Key_Home, 0}, {Qt::Key_Right, 1}, {Qt::Key_End, 4}, {Qt::Key_Left, 3}};
     for (const auto& step : steps) {
         Key(step.key);
-        ASSERT_TRUE(WaitFor([&] { return ShownFrame.load() == step.frame; })) << step.key;
+        ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() == step.frame; })) << step.key;
         ASSERT_TRUE(Showing(step.frame));
-        EXPECT_TRUE(Paused.load());
+        EXPECT_TRUE(player.Paused.load());
         EXPECT_EQ(window_->windowTitle(), "view.vmd [Stopped]");
     }
     // While paused, a display mode shows at once, window and all.
@@ -195,7 +194,7 @@ TEST_F(ViewerWindow, AfterTheEndStudyKeysAndModesReopenTheMoviePausedWhereAsked)
     ASSERT_TRUE(WaitFor([&] { return window_->Display()->size() == QSize(16, 16); }));
     // After the end too.
     window_->OnCommand(CM_PLAY);
-    ASSERT_TRUE(WaitFor([&] { return !PlayThreadRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return !player.PlayThreadRunning(); }));
     window_->OnCommand(CM_NORMALSIZE);
     ASSERT_TRUE(Showing(4, 1));
     ASSERT_TRUE(WaitFor([&] { return window_->Display()->size() == QSize(16, 8); }));
@@ -205,10 +204,10 @@ TEST_F(ViewerWindow, TheABLoopPlaysFromAToBAgainAndAThirdPressClearsIt) {
     Open({.width = 16, .height = 8, .frames = 60});
     window_->OnCommand(CM_STOP);
     window_->GoToFrame(10);
-    ASSERT_TRUE(WaitFor([&] { return ShownFrame.load() == 10; }));
+    ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() == 10; }));
     Key(Qt::Key_L);
     window_->GoToFrame(14);
-    ASSERT_TRUE(WaitFor([&] { return ShownFrame.load() == 14; }));
+    ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() == 14; }));
     Key(Qt::Key_L);
     EXPECT_EQ(window_->LoopFrom(), 10);
     EXPECT_EQ(window_->LoopTo(), 14);
@@ -217,7 +216,7 @@ TEST_F(ViewerWindow, TheABLoopPlaysFromAToBAgainAndAThirdPressClearsIt) {
     int last = 14;
     ASSERT_TRUE(WaitFor(
         [&] {
-            const int now = ShownFrame.load();
+            const int now = player.ShownFrame.load();
             EXPECT_TRUE(now >= 10 && now <= 14) << now;
             if (now < last)
                 ++wraps;
@@ -227,7 +226,8 @@ TEST_F(ViewerWindow, TheABLoopPlaysFromAToBAgainAndAThirdPressClearsIt) {
         5000));
     Key(Qt::Key_L);
     EXPECT_EQ(window_->LoopFrom(), -1);
-    ASSERT_TRUE(WaitFor([&] { return ShownFrame.load() > 14 || !PlayThreadRunning(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return player.ShownFrame.load() > 14 || !player.PlayThreadRunning(); }));
 }
 
 TEST_F(ViewerWindow, TheStripKeepsOneSizeFitsItsTextAndLiesUnderThePictureGivenRoom) {
@@ -282,8 +282,8 @@ TEST_F(ViewerWindow, TheDataRateGraphOpensBesideThePlayerAndAClickGoesThere) {
     const QRect area = graph->Graph()->rect();
     QTest::mouseClick(graph->Graph(), Qt::LeftButton, {},
                       QPoint(area.right() - 6, area.center().y()));
-    ASSERT_TRUE(WaitFor([&] { return ShownFrame.load() == 39; }));
-    EXPECT_TRUE(Paused.load());
+    ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() == 39; }));
+    EXPECT_TRUE(player.Paused.load());
 }
 
 } // namespace

@@ -168,15 +168,19 @@ std::int32_t RestoreNearest(TVMD& movie, SnapshotIndex* index, std::int32_t n, H
 }
 
 // Decodes frames from..to-1 with every hand-over going only to `log`,
-// storing the snapshots the index wants on the way.
-void DecodeForward(TVMD& movie, SnapshotIndex* index, std::int32_t from, std::int32_t to,
-                   HandOverLog& log) {
+// storing the snapshots the index wants on the way. False when `keep` said
+// stop: the state is then part of the way and nothing more is stored.
+bool DecodeForward(TVMD& movie, SnapshotIndex* index, std::int32_t from, std::int32_t to,
+                   HandOverLog& log, const std::function<bool()>& keep) {
     AudioSliceHook hook = std::move(movie.OnAudioSlice);
     movie.OnAudioSlice = [&log](std::int32_t slot, std::int32_t, std::uint8_t*) {
         log.Record(slot);
     };
     try {
         for (std::int32_t f = from; f < to; ++f) {
+            // Asked before the snapshot: the frames before f are all whole.
+            if (!keep())
+                break;
             if (index && index->Wants(f))
                 index->Store(TakeSnapshot(movie, f, log));
             log.BeginFrame(f);
@@ -187,16 +191,45 @@ void DecodeForward(TVMD& movie, SnapshotIndex* index, std::int32_t from, std::in
         throw;
     }
     movie.OnAudioSlice = std::move(hook);
+    return keep();
 }
+
+// Stands in front of movie.KeepDecoding for as long as it lives: once the
+// movie's own check has said stop, the answer stays stop, so a frame that a
+// stop cut short is never taken for a whole one, whatever the check says
+// later.
+class StopLatch {
+  public:
+    explicit StopLatch(TVMD& movie) : movie_(movie), outer_(std::move(movie.KeepDecoding)) {
+        movie_.KeepDecoding = [this] { return Keep(); };
+    }
+    ~StopLatch() { movie_.KeepDecoding = std::move(outer_); }
+    StopLatch(const StopLatch&) = delete;
+    StopLatch& operator=(const StopLatch&) = delete;
+
+    bool Keep() {
+        if (!stopped_ && outer_ && !outer_())
+            stopped_ = true;
+        return !stopped_;
+    }
+
+  private:
+    TVMD& movie_;
+    std::function<bool()> outer_;
+    bool stopped_ = false;
+};
 
 } // namespace
 
-void SeekTo(TVMD& movie, SnapshotIndex* index, std::int32_t n) {
+bool SeekTo(TVMD& movie, SnapshotIndex* index, std::int32_t n) {
     if (n < 0 || n >= movie.GetFrameCount())
-        return;
+        return true;
+    StopLatch latch(movie);
+    const std::function<bool()> keep = [&latch] { return latch.Keep(); };
     HandOverLog log;
     const std::int32_t from = RestoreNearest(movie, index, n, log);
-    DecodeForward(movie, index, from, n, log);
+    if (!DecodeForward(movie, index, from, n, log, keep))
+        return false;
     if (movie.OnAudioSlice && movie.HasSound()) {
         const std::int32_t slotBytes = movie.GetSlotBytes();
         for (const std::int32_t slot : log.Pending(n))
@@ -205,6 +238,7 @@ void SeekTo(TVMD& movie, SnapshotIndex* index, std::int32_t n) {
                                                             static_cast<std::size_t>(slotBytes));
     }
     movie.DecodeFrame(n);
+    return keep();
 }
 
 void DecodeRange(TVMD& movie, SnapshotIndex* index, std::int32_t from, std::int32_t to,
@@ -212,7 +246,8 @@ void DecodeRange(TVMD& movie, SnapshotIndex* index, std::int32_t from, std::int3
     to = std::min(to, movie.GetFrameCount() - 1);
     if (from < 0 || from > to)
         return;
-    SeekTo(movie, index, from);
+    if (!SeekTo(movie, index, from))
+        return;
     if (onFrame)
         onFrame(from);
     for (std::int32_t f = from + 1; f <= to; ++f) {

@@ -28,7 +28,8 @@
 // before the one frame N loads.
 //
 // Threads: a SnapshotIndex may be filled by one thread while others look
-// snapshots up in it. A TVMD is used by one thread at a time.
+// snapshots up in it. A TVMD decodes on one thread at a time (its facts may be
+// read from any).
 #pragma once
 
 #include "container/TVMD.h"
@@ -127,7 +128,12 @@ class SnapshotIndex {
 // frame n's own. Snapshots come from `index` when given (it may be null), and
 // those the forward decoding passes are stored in it. Read errors raise as
 // DecodeFrame raises them.
-void SeekTo(TVMD& movie, SnapshotIndex* index, std::int32_t n);
+// movie.KeepDecoding, when set, is asked between the frames of the forward
+// decoding as well as between parts: once it says stop, the seek ends there
+// and returns false, leaving the movie part of the way (only a new seek or a
+// new movie may follow); no state it cut short is stored in the index. True
+// when the movie stands at frame n.
+bool SeekTo(TVMD& movie, SnapshotIndex* index, std::int32_t n);
 
 // The frames from..to (inclusive) as a seek to `from` and playback on to `to`
 // give them: SeekTo(from), then DecodeFrame for the rest; `onFrame` is called

@@ -1,16 +1,13 @@
 #include "platform/sdl/SdlWaveDevice.h"
 
-#include "platform/OutputVolume.h"
-
 #include "core/container/MovieLimits.h"
+#include "platform/PullWaveDevice.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
 
 namespace orvane {
 
@@ -66,49 +63,29 @@ class ThreadDataRelease {
     ThreadDataRelease& operator=(const ThreadDataRelease&) = delete;
 };
 
-class SdlWaveDevice final : public WaveDevice {
+// The stream on SDL's audio subsystem; the queue, the level and the done
+// reports are PullWaveDevice's.
+class SdlWaveDevice final : public PullWaveDevice {
   public:
-    SdlWaveDevice() = default;
+    explicit SdlWaveDevice(std::shared_ptr<const OutputLevel> level)
+        : PullWaveDevice(std::move(level)) {}
     ~SdlWaveDevice() override { Close(); }
     SdlWaveDevice(const SdlWaveDevice&) = delete;
     SdlWaveDevice& operator=(const SdlWaveDevice&) = delete;
 
-    bool Open(const WaveFormat& format, WaveCallback callback) override;
-    void Write(WaveHeader& header) override;
-    void Pause() override;
-    void Restart() override;
-    void Reset() override;
-    void Close() override;
-
   private:
+    bool OpenStream(const WaveFormat& format) override;
+    void PauseStream() override { SDL_PauseAudioDevice(device_, 1); }
+    void RestartStream() override { SDL_PauseAudioDevice(device_, 0); }
+    void CloseStream() override;
     static void SDLCALL Feed(void* self, Uint8* stream, int len);
-    void Fill(Uint8* stream, std::size_t len);
-    void ReportDone(int count);
 
-    std::mutex lock_; // guards the queue and the read position
-    WaveHeader* head_ = nullptr;
-    WaveHeader* tail_ = nullptr;
-    std::uint32_t readPos_ = 0;     // bytes of head_ already handed to SDL
-    std::uint64_t queuedBytes_ = 0; // bytes queued and not yet handed to SDL
-    std::uint32_t blockAlign_ = 1;  // bytes of one sample frame
-    Uint8 silence_ = 0;
-    int bitsPerSample_ = 0;
-    WaveCallback callback_;
     SDL_AudioDeviceID device_ = 0;
 };
 
-bool SdlWaveDevice::Open(const WaveFormat& format, WaveCallback callback) {
-    if (device_ != 0 || format.wFormatTag != 1 || format.nChannels < 1 || format.nChannels > 2)
-        return false;
-    SDL_AudioFormat sdlFormat = 0;
-    if (format.wBitsPerSample == 8)
-        sdlFormat = AUDIO_U8;
-    else if (format.wBitsPerSample == 16)
-        sdlFormat = AUDIO_S16LSB;
-    else
-        return false;
+bool SdlWaveDevice::OpenStream(const WaveFormat& format) {
     const std::uint32_t samples = DeviceSamples(format);
-    if (samples == 0)
+    if (device_ != 0 || samples == 0)
         return false;
 
     ThreadDataRelease release;
@@ -122,157 +99,40 @@ bool SdlWaveDevice::Open(const WaveFormat& format, WaveCallback callback) {
 
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(format.nSamplesPerSec);
-    want.format = sdlFormat;
+    want.format = format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     want.channels = static_cast<Uint8>(format.nChannels);
     want.samples = static_cast<Uint16>(samples);
     want.callback = &SdlWaveDevice::Feed;
     want.userdata = this;
     SDL_AudioSpec have{};
     // No allowed changes: SDL converts to whatever the hardware wants, so the
-    // buffers are always read in the movie's own format.
-    callback_ = std::move(callback);
-    silence_ = sdlFormat == AUDIO_U8 ? 0x80 : 0;
-    bitsPerSample_ = format.wBitsPerSample;
-    blockAlign_ = static_cast<std::uint32_t>(format.nChannels) * (format.wBitsPerSample / 8u);
+    // buffers are always read in the movie's own format. The device starts
+    // paused.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
         ReportNoSound(SDL_GetError());
-        callback_ = nullptr;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    if (callback_)
-        callback_(WaveMessage::Open);
-    SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
-void SdlWaveDevice::Write(WaveHeader& header) {
-    header.dwFlags.store((header.dwFlags.load() & ~kWaveHeaderDone) | kWaveHeaderInQueue,
-                         std::memory_order_release);
-    header.lpNext = nullptr;
-    std::lock_guard lock(lock_);
-    if (tail_)
-        tail_->lpNext = &header;
-    else
-        head_ = &header;
-    tail_ = &header;
-    queuedBytes_ += header.dwBufferLength;
-}
-
-void SdlWaveDevice::Pause() {
-    if (device_ != 0)
-        SDL_PauseAudioDevice(device_, 1);
-}
-
-void SdlWaveDevice::Restart() {
-    if (device_ != 0)
-        SDL_PauseAudioDevice(device_, 0);
-}
-
-void SdlWaveDevice::Reset() {
-    int returned = 0;
-    {
-        std::lock_guard lock(lock_);
-        for (WaveHeader* h = head_; h != nullptr;) {
-            WaveHeader* next = h->lpNext;
-            h->lpNext = nullptr;
-            h->dwFlags.store((h->dwFlags.load() & ~kWaveHeaderInQueue) | kWaveHeaderDone,
-                             std::memory_order_release);
-            ++returned;
-            h = next;
-        }
-        head_ = tail_ = nullptr;
-        readPos_ = 0;
-        queuedBytes_ = 0;
-    }
-    ReportDone(returned);
-}
-
-void SdlWaveDevice::Close() {
-    if (device_ == 0)
-        return;
+void SdlWaveDevice::CloseStream() {
     ThreadDataRelease release;
     // Returns once SDL's audio thread has ended: no Feed runs after this.
     SDL_CloseAudioDevice(device_);
     device_ = 0;
-    Reset();
-    if (callback_)
-        callback_(WaveMessage::Close);
-    callback_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SDLCALL SdlWaveDevice::Feed(void* self, Uint8* stream, int len) {
-    static_cast<SdlWaveDevice*>(self)->Fill(stream, len > 0 ? static_cast<std::size_t>(len) : 0);
-}
-
-void SdlWaveDevice::Fill(Uint8* stream, std::size_t len) {
-    Uint8* const block = stream;
-    const std::size_t blockSize = len;
-    int finished = 0;
-    {
-        std::lock_guard lock(lock_);
-        // Every period starts on a sample frame. When the queue cannot fill
-        // it, only whole sample frames are handed over, and a part-frame left
-        // at the end of the queue waits for the buffer that completes it:
-        // silence that started inside a sample frame would shift every later
-        // sample (left and right would swap).
-        std::size_t want = len;
-        if (queuedBytes_ < want)
-            want = static_cast<std::size_t>(queuedBytes_ - queuedBytes_ % blockAlign_);
-        len -= want;
-        queuedBytes_ -= want;
-        while (want > 0 && head_ != nullptr) {
-            const std::size_t left = head_->dwBufferLength - readPos_;
-            const std::size_t n = std::min(want, left);
-            if (n > 0)
-                std::memcpy(stream, head_->lpData + readPos_, n);
-            stream += n;
-            want -= n;
-            readPos_ += static_cast<std::uint32_t>(n);
-            if (readPos_ == head_->dwBufferLength) {
-                WaveHeader* done = head_;
-                head_ = done->lpNext;
-                if (head_ == nullptr)
-                    tail_ = nullptr;
-                done->lpNext = nullptr;
-                readPos_ = 0;
-                done->dwFlags.store((done->dwFlags.load() & ~kWaveHeaderInQueue) | kWaveHeaderDone,
-                                    std::memory_order_release);
-                ++finished;
-            }
-        }
-        // Empty buffers at the head are done as soon as they are reached.
-        while (head_ != nullptr && head_->dwBufferLength == 0) {
-            WaveHeader* done = head_;
-            head_ = done->lpNext;
-            if (head_ == nullptr)
-                tail_ = nullptr;
-            done->lpNext = nullptr;
-            done->dwFlags.store((done->dwFlags.load() & ~kWaveHeaderInQueue) | kWaveHeaderDone,
-                                std::memory_order_release);
-            ++finished;
-        }
-    }
-    // Nothing (more) queued: the device plays silence until the next buffer comes.
-    if (len > 0)
-        std::memset(stream, silence_, len);
-    // The volume: SDL's block is scaled, never the ring it was copied from.
-    ScaleSamples(block, blockSize, bitsPerSample_, OutputGainPercent());
-    ReportDone(finished);
-}
-
-void SdlWaveDevice::ReportDone(int count) {
-    for (int i = 0; i < count; ++i)
-        if (callback_)
-            callback_(WaveMessage::Done);
+    static_cast<SdlWaveDevice*>(self)->Pull(stream, len > 0 ? static_cast<std::size_t>(len) : 0);
 }
 
 } // namespace
 
-std::unique_ptr<WaveDevice> MakeSdlWaveDevice() {
-    return std::make_unique<SdlWaveDevice>();
+std::unique_ptr<WaveDevice> MakeSdlWaveDevice(std::shared_ptr<const OutputLevel> level) {
+    return std::make_unique<SdlWaveDevice>(std::move(level));
 }
 
 } // namespace orvane

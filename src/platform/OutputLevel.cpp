@@ -1,34 +1,11 @@
-#include "platform/OutputVolume.h"
+#include "platform/OutputLevel.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace orvane {
-namespace {
 
-std::atomic<int> volume{kFullVolume};
-std::atomic<bool> muted{false};
-
-} // namespace
-
-void SetOutputVolume(int percent) {
-    volume.store(std::clamp(percent, 0, kFullVolume));
-}
-
-int OutputVolume() {
-    return volume.load();
-}
-
-void SetOutputMuted(bool on) {
-    muted.store(on);
-}
-
-bool OutputMuted() {
-    return muted.load();
-}
-
-int OutputGainPercent() {
-    return muted.load() ? 0 : volume.load();
+void OutputLevel::SetVolume(int percent) {
+    volume_.store(std::clamp(percent, 0, kFullVolume));
 }
 
 void ScaleSamples(std::uint8_t* bytes, std::size_t size, int bitsPerSample, int percent) {
