@@ -4,8 +4,9 @@
 // one palette, made from a sample of its frames up to the first whose coarse
 // colours differ from the scene's start in more than `sceneChange` of the
 // pixels, and the scene lasts as long as frames are shown with that palette
-// nearly as well as its first (PSNR of each frame against its own input). A palette changes only at a scene's start. Within a scene a pixel whose
-// colour did not change keeps its index, so that dithering does not make still areas flicker.
+// nearly as well as its first (PSNR of each frame against its own input). A palette changes only at
+// a scene's start. Within a scene a pixel whose colour did not change keeps its index, so that
+// dithering does not make still areas flicker.
 #pragma once
 
 #include "ExactPalette.h"
@@ -20,8 +21,8 @@ struct QuantizeSettings {
 };
 
 // Returns false with the reason when libimagequant refuses.
-bool QuantizeFrames(const std::vector<testing::Bytes>& frames, int width, int height,
-                    const QuantizeSettings& settings, testing::PalettedFrames& out,
+bool QuantizeFrames(const std::vector<encoder::Bytes>& frames, int width, int height,
+                    const QuantizeSettings& settings, encoder::PalettedFrames& out,
                     std::string& error);
 
 } // namespace orvane::encode
