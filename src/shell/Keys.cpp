@@ -11,7 +11,7 @@ std::span<const KeyBinding> KeyBindings() {
         {KeyCommand::Zoom2, "Zoom 2x", {Qt::Key_2}, true},
         {KeyCommand::Zoom3, "Zoom 3x", {Qt::Key_3}, true},
         {KeyCommand::Zoom4, "Zoom 4x", {Qt::Key_4}, true},
-        {KeyCommand::ZoomFit, "Fit the screen", {Qt::Key_0}, true},
+        {KeyCommand::ZoomFit, "Fill", {Qt::Key_0}, true},
         {KeyCommand::TallPixels, "4:3 pixels", {Qt::Key_A}, true},
         {KeyCommand::FullScreen, "Full screen", {Qt::Key_F, Qt::Key_F11}, true, true},
         {KeyCommand::LeaveFullScreen, "Leave full screen", {Qt::Key_Escape}},
@@ -21,6 +21,18 @@ std::span<const KeyBinding> KeyBindings() {
         {KeyCommand::Mute, "Mute", {Qt::Key_M}, true, true},
         {KeyCommand::VolumeUp, "Volume up", {Qt::Key_Up}},
         {KeyCommand::VolumeDown, "Volume down", {Qt::Key_Down}},
+        {KeyCommand::GoTo,
+         "Go to frame or time...",
+         {QKeySequence(Qt::CTRL | Qt::Key_G)},
+         false,
+         true},
+        {KeyCommand::LoopAB, "A-B loop", {Qt::Key_L}, true},
+        {KeyCommand::SaveFrame, "Save frame...", {QKeySequence(Qt::CTRL | Qt::Key_S)}, false, true},
+        {KeyCommand::SaveShownFrame,
+         "Save frame as shown...",
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
+        {KeyCommand::CopyShownFrame, "Copy frame as shown", {QKeySequence(Qt::CTRL | Qt::Key_C)}},
+        {KeyCommand::DataRate, "Data rate graph", {QKeySequence(Qt::CTRL | Qt::Key_I)}, true, true},
     };
     return bindings;
 }

@@ -3,11 +3,9 @@
 // header's buffer sizes when set, applies patches (header fields, frame
 // positions, part entry fields, raw bytes, in order) and cuts the file at any
 // length. The raw parts below make entries the encoder never writes.
-//
-// Tests name the encoder library's types as their own: orvane::testing sees
-// everything in orvane::encoder.
 #pragma once
 
+#include "EncoderNames.h"
 #include "MovieWriter.h"
 
 #include <cstdint>
@@ -15,8 +13,6 @@
 #include <vector>
 
 namespace orvane::testing {
-
-using namespace orvane::encoder;
 
 class MovieBuilder {
   public:

@@ -117,13 +117,26 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
         };
     }
 
+    // What the frame reader read of the current frame's parts.
+    std::vector<PartRead> parts;
+    std::int32_t partsFrame = -1;
+    movie.OnPart = [&](std::int32_t frame, const PartRead& part) {
+        if (frame != partsFrame)
+            parts.clear();
+        partsFrame = frame;
+        parts.push_back(part);
+    };
+
     const int width = movie.Facts().MovieWidth;
     const int height = movie.Facts().MovieHeight;
     try {
         DecodeRange(movie, nullptr, range->first, range->last, [&](std::int32_t n) {
             d.lastDecoded = n;
             const DisplayPalette palette = DisplayColours(movie);
-            const ExportFrame frame{movie, n, movie.FrameBuffer.data(), width, height, palette};
+            if (partsFrame != n)
+                parts.clear(); // a frame with no parts
+            const ExportFrame frame{movie,   n,    movie.FrameBuffer.data(), width, height,
+                                    palette, parts};
             for (const auto& output : d.outputs) {
                 if (auto written = output->Frame(frame); !written) {
                     d.failure = written.Error();
