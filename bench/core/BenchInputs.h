@@ -4,6 +4,7 @@
 // temporary file.
 #pragma once
 
+#include "MovieBuilder.h"
 #include "MovieParts.h"
 #include "VideoEncoder.h"
 

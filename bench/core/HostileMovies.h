@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "MovieBuilder.h"
 
 #include <cstdint>
 

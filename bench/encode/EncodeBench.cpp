@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace orvane::testing;
+using namespace orvane::encoder;
 
 constexpr int kW = 320;
 constexpr int kH = 200;

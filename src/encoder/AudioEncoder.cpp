@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 std::int16_t ApplyCode(std::int16_t predictor, std::uint8_t code) {
     const int sum = predictor + DeltaTable[code];
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFF));
@@ -198,4 +198,4 @@ void InterleavedEncoder::SilentSlice(int slot) {
     SettleHeldBack(slot, false);
 }
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 
 // The sample the decoder produces from `predictor` and `code` (wrap16 addition).
 std::int16_t ApplyCode(std::int16_t predictor, std::uint8_t code);
@@ -79,4 +79,4 @@ class InterleavedEncoder {
     std::int16_t leftBeforeHeld_ = 0;
 };
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

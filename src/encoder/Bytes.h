@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -34,4 +34,4 @@ inline void Append(Bytes& out, const Bytes& more) {
     out.insert(out.end(), more.begin(), more.end());
 }
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

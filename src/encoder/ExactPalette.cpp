@@ -7,7 +7,7 @@
 #include <limits>
 #include <unordered_map>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 namespace {
 
 constexpr std::size_t kColours = std::size_t{1} << 18; // 6 bits each of red, green, blue
@@ -313,4 +313,4 @@ double ShownPsnr(const Bytes& rgb, const Picture& picture, const Palette& palett
            std::log10(255.0 * 255.0 * static_cast<double>(rgb.size()) / static_cast<double>(noise));
 }
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 
 struct PalettedFrames {
     std::vector<Picture> pictures;
@@ -47,4 +47,4 @@ double ShownPsnr(const Bytes& rgb, const Picture& picture, const Palette& palett
 std::optional<PalettedFrames> MakeExactPalettes(const std::vector<Bytes>& frames, int width,
                                                 int height, std::size_t* tooMany = nullptr);
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 namespace {
 
 bool SixteenBit(SoundLayout layout) {
@@ -153,7 +153,7 @@ EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings
             ? 0
             : FramesForSound(input.sound, input.samples.size(), input.pictures.size());
 
-    MovieBuilder movie;
+    MovieWriter movie;
     movie.SetSize(static_cast<std::uint16_t>(input.width),
                   static_cast<std::uint16_t>(input.height));
     if (!input.palettes.empty())
@@ -225,4 +225,4 @@ EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings
     return out;
 }
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

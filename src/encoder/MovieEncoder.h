@@ -20,8 +20,8 @@
 #pragma once
 
 #include "Bytes.h"
-#include "MovieBuilder.h"
 #include "MovieParts.h"
+#include "MovieWriter.h"
 #include "PackLZ.h"
 #include "VideoEncoder.h"
 
@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 
 struct MovieInput {
     int width = 0;
@@ -90,4 +90,4 @@ struct EncodeSettings {
 // palette for each) and its shape accepted by ShapeRefusal: the caller checks it.
 EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings = {});
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

@@ -2,13 +2,19 @@
 
 #include "container/VmdLayout.h"
 
-namespace orvane::testing {
+namespace orvane::encoder {
 namespace {
 
 Part Typed(std::uint8_t type, Bytes payload) {
     Part p;
     p.entry[vmd::kPartType] = type;
     p.payload = std::move(payload);
+    return p;
+}
+
+Part AudioPart(std::uint8_t audioKind, Bytes payload) {
+    Part p = Typed(vmd::kPartAudio, std::move(payload));
+    p.entry[vmd::kPartAudioKind] = audioKind;
     return p;
 }
 
@@ -29,12 +35,6 @@ Part VideoPart(const Rect& rect, Bytes videoData, const Palette* palette) {
     return p;
 }
 
-Part AudioPart(std::uint8_t audioKind, Bytes payload) {
-    Part p = Typed(vmd::kPartAudio, std::move(payload));
-    p.entry[vmd::kPartAudioKind] = audioKind;
-    return p;
-}
-
 Part AudioSlicePart(Bytes slicePayload) {
     return AudioPart(vmd::kAudioSlice, std::move(slicePayload));
 }
@@ -51,27 +51,4 @@ Part InitialAudioPart(std::uint32_t mask, const std::vector<Bytes>& slicesInFile
     return AudioPart(vmd::kAudioInitial, std::move(payload));
 }
 
-Part OtherPart(std::uint8_t type, Bytes payload) {
-    return Typed(type, std::move(payload));
-}
-
-Part StayInPlacePart(std::uint32_t size) {
-    Part p = Typed(vmd::kPartStayInPlace, {});
-    PutU32(&p.entry[vmd::kPartSize], size);
-    p.sizeFromPayload = false;
-    return p;
-}
-
-Part EndPart() {
-    return Typed(vmd::kPartEnd, {});
-}
-
-Part RawPart(const std::array<std::uint8_t, 16>& entry, Bytes payload) {
-    Part p;
-    p.entry = entry;
-    p.payload = std::move(payload);
-    p.sizeFromPayload = false;
-    return p;
-}
-
-} // namespace orvane::testing
+} // namespace orvane::encoder

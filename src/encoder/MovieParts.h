@@ -1,6 +1,6 @@
-// The parts a frame of a test movie is made of: each one a 16-byte part entry
-// and the payload bytes that go into the frame's data. The factories make the
-// well-formed kinds; RawPart makes anything else.
+// The parts a frame of a movie is made of: each one a 16-byte part entry and
+// the payload bytes that go into the frame's data. The factories make the
+// well-formed kinds a movie needs.
 #pragma once
 
 #include "Bytes.h"
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 
 // 256 x (red, green, blue), 6-bit values.
 using Palette = std::array<std::uint8_t, 768>;
@@ -18,8 +18,8 @@ using Palette = std::array<std::uint8_t, 768>;
 struct Part {
     std::array<std::uint8_t, 16> entry{};
     Bytes payload;
-    // The builder writes payload.size() into the entry's Size field; when
-    // false the entry's Size is kept as set.
+    // The writer puts payload.size() into the entry's Size field; when false
+    // the entry's Size is kept as set (parts whose Size means something else).
     bool sizeFromPayload = true;
 
     std::uint8_t Type() const { return entry[0]; }
@@ -38,16 +38,4 @@ Part SilentSlicePart();
 // leading slice first when the movie's SoundFlags has 0x0008, then one
 // payload for each masked slice whose mask bit is clear.
 Part InitialAudioPart(std::uint32_t mask, const std::vector<Bytes>& slicesInFileOrder);
-// Type 1 with any AudioKind and payload.
-Part AudioPart(std::uint8_t audioKind, Bytes payload);
-
-// A part of another Type (3, 4, 6...): `payload` is passed over by its Size.
-Part OtherPart(std::uint8_t type, Bytes payload);
-// Type 5: nothing is read; `size` is only written into the entry.
-Part StayInPlacePart(std::uint32_t size = 0);
-// Type 0: ends the frame's list.
-Part EndPart();
-// Any entry with any payload; Size is taken from the entry as given.
-Part RawPart(const std::array<std::uint8_t, 16>& entry, Bytes payload = {});
-
-} // namespace orvane::testing
+} // namespace orvane::encoder

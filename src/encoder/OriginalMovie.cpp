@@ -4,7 +4,7 @@
 #include "container/TVMD.h"
 #include "container/VmdLayout.h"
 
-namespace orvane::testing {
+namespace orvane::encoder {
 namespace {
 
 SoundLayout LayoutOf(const SoundShape& s) {
@@ -76,4 +76,4 @@ double DurationSeconds(std::size_t frames, const FrameRate& rate) {
     return static_cast<double>(frames) / rate.PerSecond();
 }
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

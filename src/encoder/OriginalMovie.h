@@ -6,14 +6,14 @@
 // the I/O error's text); nothing is thrown for a bad movie.
 #pragma once
 
-#include "MovieBuilder.h"
+#include "MovieWriter.h"
 
 #include "container/MovieTiming.h"
 
 #include <optional>
 #include <string>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 
 struct OriginalShape {
     int width = 0;
@@ -35,4 +35,4 @@ std::optional<OriginalShape> ReadOriginalShape(const std::string& path, std::str
 // Seconds that `frames` frames last at `rate`.
 double DurationSeconds(std::size_t frames, const FrameRate& rate);
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 namespace {
 
 constexpr std::size_t kWindowSize = 4096;
@@ -208,4 +208,4 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
     return out;
 }
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <span>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 
 enum class LZMode {
     Plain,    // matches of 3..18 bytes, two bytes each
@@ -35,4 +35,4 @@ struct LZOptions {
 // with a literal, so that its first group can never read as the extended marker.
 Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& options = {});
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 namespace {
 
 constexpr int kMaxItemPixels = 128;
@@ -213,4 +213,4 @@ Bytes EncodeVideo(VideoMethod method, const Picture& now, const Rect& rect, cons
     return MakeVideoData(method, EncodeMethodData(method, now, rect, before), packing);
 }
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

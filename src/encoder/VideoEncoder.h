@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 
 // An 8-bit picture, rows top first, `width` bytes each.
 struct Picture {
@@ -82,4 +82,4 @@ VideoChoice EncodeSmallest(const Picture& now, const Rect& rect, const Picture& 
 Bytes EncodeVideo(VideoMethod method, const Picture& now, const Rect& rect,
                   const Picture* before = nullptr, std::optional<LZMode> packing = std::nullopt);
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

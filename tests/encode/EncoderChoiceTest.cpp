@@ -2,6 +2,7 @@
 // rectangle that changed, nothing for an unchanged frame, and sound codes as
 // close as any code gets.
 #include "AudioEncoder.h"
+#include "MovieBuilder.h"
 #include "MovieEncoder.h"
 #include "VideoEncoder.h"
 #include "audio/SampleDecoder.h"

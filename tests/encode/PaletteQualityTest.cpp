@@ -2,6 +2,7 @@
 // also where colours change slowly over many frames (a palette made for the
 // first frames of a fade does not fit its last ones).
 #include "ExactPalette.h"
+#include "MovieBuilder.h"
 #include "Quantize.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // past each limit, the encoder either refuses the shape with a reason, or the
 // core loads its movie, finds it playable, and decodes every frame and slice
 // exactly as the encoder meant.
+#include "MovieBuilder.h"
 #include "MovieEncoder.h"
 #include "TempFile.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "MovieBuilder.h"
 
 #include <cstdint>
 

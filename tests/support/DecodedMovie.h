@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Bytes.h"
-#include "MovieParts.h"
+#include "MovieBuilder.h"
 
 #include <cstdint>
 #include <vector>

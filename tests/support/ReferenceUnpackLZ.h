@@ -5,6 +5,8 @@
 // always agree.
 #pragma once
 
+#include "EncoderNames.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>

@@ -1,6 +1,8 @@
 // A file in a fresh temporary folder, removed with the object.
 #pragma once
 
+#include "EncoderNames.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>

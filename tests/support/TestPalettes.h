@@ -3,7 +3,7 @@
 // whose palette changes.
 #pragma once
 
-#include "MovieParts.h"
+#include "MovieBuilder.h"
 
 #include <cstddef>
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "MovieBuilder.h"
 #include "VideoEncoder.h"
 
 #include <string>

@@ -2,6 +2,8 @@
 // the format chunk's fields and the data chunk's bytes.
 #pragma once
 
+#include "EncoderNames.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>

@@ -1,6 +1,7 @@
 // The packer's streams, unpacked by the player's own unpacker, give back the data.
 #include "PackLZ.h"
 #include "DemoScene.h"
+#include "MovieBuilder.h"
 #include "video/UnpackLZ.h"
 
 #include <gtest/gtest.h>

@@ -22,7 +22,7 @@
 namespace orvane::encode {
 namespace {
 
-using namespace orvane::testing;
+using namespace orvane::encoder;
 
 class EncodeError : public std::runtime_error {
   public:

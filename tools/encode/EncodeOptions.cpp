@@ -5,7 +5,7 @@
 
 namespace orvane::encode {
 
-using testing::SoundLayout;
+using encoder::SoundLayout;
 
 const char* const kEncodeUsage =
     "usage: orvane-encode [options] FRAMES... -o OUT.vmd\n"

@@ -1,7 +1,7 @@
 // Command line of orvane-encode.
 #pragma once
 
-#include "MovieBuilder.h"
+#include "MovieWriter.h"
 
 #include <optional>
 #include <string>
@@ -18,7 +18,7 @@ struct EncodeOptions {
     std::string likePath; // --like: the movie to replace, whose shape is kept
     bool scaleToFit = false;
     int ringSlices = 6; // slots of the player's sound ring: the sound's lead over the pictures
-    std::optional<testing::SoundLayout> sound; // default: from the WAV file
+    std::optional<encoder::SoundLayout> sound; // default: from the WAV file
     bool rawInput = false;                     // RGB24 frames on standard input
     int rawWidth = 0;
     int rawHeight = 0;

@@ -9,7 +9,7 @@
 namespace orvane::encode {
 namespace {
 
-using testing::Bytes;
+using encoder::Bytes;
 
 // Colours at 4 bits a component: enough to see a scene change.
 std::vector<std::uint32_t> CoarseHistogram(const Bytes& rgb) {
@@ -84,7 +84,7 @@ Result FixPalette(liq_attr* attr, liq_result* result, const Bytes& frame, int wi
 } // namespace
 
 bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
-                    const QuantizeSettings& settings, testing::PalettedFrames& out,
+                    const QuantizeSettings& settings, encoder::PalettedFrames& out,
                     std::string& error) {
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     Attr attr(liq_attr_create());
@@ -137,13 +137,13 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
         // The scene lasts while its palette fits: a frame shown clearly worse
         // than the scene's first (PSNR against its own input, as the player
         // shows it) starts the next scene.
-        testing::Palette palette{};
+        encoder::Palette palette{};
         double scenePsnr = 0;
         std::size_t f = first;
         for (; f < frames.size(); ++f) {
             Bytes rgba = ToRgba(frames[f]);
             Image image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
-            testing::Picture picture(width, height);
+            encoder::Picture picture(width, height);
             if (!image || liq_write_remapped_image(result.get(), image.get(), picture.pixels.data(),
                                                    picture.pixels.size()) != LIQ_OK) {
                 error = "libimagequant could not map frame " + std::to_string(f);
@@ -152,11 +152,11 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
             if (f == first) {
                 const liq_palette* lp = liq_get_palette(result.get());
                 for (unsigned i = 0; i < lp->count && i < 256; ++i) {
-                    palette[3 * i] = testing::SixBit(lp->entries[i].r);
-                    palette[3 * i + 1] = testing::SixBit(lp->entries[i].g);
-                    palette[3 * i + 2] = testing::SixBit(lp->entries[i].b);
+                    palette[3 * i] = encoder::SixBit(lp->entries[i].r);
+                    palette[3 * i + 1] = encoder::SixBit(lp->entries[i].g);
+                    palette[3 * i + 2] = encoder::SixBit(lp->entries[i].b);
                 }
-                scenePsnr = testing::ShownPsnr(frames[f], picture, palette);
+                scenePsnr = encoder::ShownPsnr(frames[f], picture, palette);
             } else {
                 // Still pixels keep the index they had.
                 const Bytes& now = frames[f];
@@ -166,7 +166,7 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
                     if (now[3 * p] == before[3 * p] && now[3 * p + 1] == before[3 * p + 1] &&
                         now[3 * p + 2] == before[3 * p + 2])
                         picture.pixels[p] = previous[p];
-                const double psnr = testing::ShownPsnr(frames[f], picture, palette);
+                const double psnr = encoder::ShownPsnr(frames[f], picture, palette);
                 if (psnr < std::min(scenePsnr, kGoodPsnr) - kPsnrMargin ||
                     (psnr < kFloorPsnr && psnr < scenePsnr - kFloorMargin))
                     break;

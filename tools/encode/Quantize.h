@@ -21,8 +21,8 @@ struct QuantizeSettings {
 };
 
 // Returns false with the reason when libimagequant refuses.
-bool QuantizeFrames(const std::vector<testing::Bytes>& frames, int width, int height,
-                    const QuantizeSettings& settings, testing::PalettedFrames& out,
+bool QuantizeFrames(const std::vector<encoder::Bytes>& frames, int width, int height,
+                    const QuantizeSettings& settings, encoder::PalettedFrames& out,
                     std::string& error);
 
 } // namespace orvane::encode

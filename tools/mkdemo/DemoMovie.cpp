@@ -3,20 +3,20 @@
 #include "AudioEncoder.h"
 #include "DemoScene.h"
 #include "DemoTune.h"
-#include "MovieBuilder.h"
+#include "MovieWriter.h"
 
 #include <span>
 
 namespace orvane::mkdemo {
 
-using namespace orvane::testing;
+using namespace orvane::encoder;
 
 namespace {
 constexpr int kKeyFrameEvery = 45;
 }
 
 Bytes BuildDemo() {
-    MovieBuilder movie;
+    MovieWriter movie;
     movie.SetSize(kWidth, kHeight)
         .SetPalette(PaletteAt(0))
         .SetSound({SoundLayout::Mono16, kSampleRate, kSliceSize, kSliceCount, 0, {}});

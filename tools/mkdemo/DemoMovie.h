@@ -22,6 +22,6 @@ constexpr std::uint16_t kSliceCount = 8;
 // Frame 0 fills the ring, each later frame adds one slice.
 constexpr std::size_t kSlices = kFrames + kSliceCount - 1;
 
-testing::Bytes BuildDemo();
+encoder::Bytes BuildDemo();
 
 } // namespace orvane::mkdemo

@@ -13,7 +13,7 @@ std::uint8_t Six(double v) {
     return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 63L));
 }
 
-void SetColour(testing::Palette& p, int index, double r, double g, double b) {
+void SetColour(encoder::Palette& p, int index, double r, double g, double b) {
     const auto i = static_cast<std::size_t>(index) * 3;
     p[i] = Six(r);
     p[i + 1] = Six(g);
@@ -32,8 +32,8 @@ int HillTop(int x) {
 
 } // namespace
 
-testing::Palette PaletteAt(int frame) {
-    testing::Palette p{};
+encoder::Palette PaletteAt(int frame) {
+    encoder::Palette p{};
     // Sunset drift: the sky steps every 5 frames, so some frames carry a new palette.
     const double dusk = std::min(1.0, (frame / 5) * 5 / 150.0);
     for (int i = 0; i < 64; ++i) {
@@ -58,8 +58,8 @@ testing::Palette PaletteAt(int frame) {
     return p;
 }
 
-testing::Picture RenderFrame(int frame) {
-    testing::Picture pic(kWidth, kHeight);
+encoder::Picture RenderFrame(int frame) {
+    encoder::Picture pic(kWidth, kHeight);
     const double time = frame / 15.0;
 
     for (int y = 0; y < kHeight; ++y)

@@ -21,8 +21,8 @@ constexpr int kCloudFirst = 160; // 16 whites and greys
 constexpr int kShadow = 200;
 constexpr int kHighlight = 255; // pure white: the ball's highlight and the cloud's core
 
-testing::Picture RenderFrame(int frame);
+encoder::Picture RenderFrame(int frame);
 // The palette shown from `frame` on; it changes a little every few frames.
-testing::Palette PaletteAt(int frame);
+encoder::Palette PaletteAt(int frame);
 
 } // namespace orvane::mkdemo

@@ -1,11 +1,10 @@
-#include "MovieBuilder.h"
+#include "MovieWriter.h"
 
 #include "container/VmdLayout.h"
 
 #include <algorithm>
-#include <stdexcept>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 namespace {
 
 // The video data of a video part: what follows its palette prefix.
@@ -29,13 +28,6 @@ std::uint32_t UnpackedLengthOf(const Part& p) {
 
 std::uint32_t U32(std::size_t n) {
     return static_cast<std::uint32_t>(n);
-}
-
-Bytes LittleEndian(std::uint32_t value, std::size_t width) {
-    Bytes b(width);
-    for (std::size_t i = 0; i < width; ++i)
-        b[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    return b;
 }
 
 } // namespace
@@ -71,81 +63,38 @@ SoundShape ShapeOf(const SoundFormat& sound) {
     return DeriveSoundShape(RawSliceSizeFor(sound), sound.sliceCount, SoundFlagsFor(sound));
 }
 
-MovieBuilder& MovieBuilder::SetSize(std::uint16_t width, std::uint16_t height) {
+MovieWriter& MovieWriter::SetSize(std::uint16_t width, std::uint16_t height) {
     width_ = width;
     height_ = height;
     return *this;
 }
-MovieBuilder& MovieBuilder::SetOrigin(std::uint16_t x, std::uint16_t y) {
+MovieWriter& MovieWriter::SetOrigin(std::uint16_t x, std::uint16_t y) {
     originX_ = x;
     originY_ = y;
     return *this;
 }
-MovieBuilder& MovieBuilder::SetPalette(const Palette& palette) {
+MovieWriter& MovieWriter::SetPalette(const Palette& palette) {
     palette_ = palette;
     return *this;
 }
-MovieBuilder& MovieBuilder::SetSound(const SoundFormat& sound) {
+MovieWriter& MovieWriter::SetSound(const SoundFormat& sound) {
     sound_ = sound;
     return *this;
 }
-MovieBuilder& MovieBuilder::SetFrameTablePlacement(FrameTablePlacement placement) {
+MovieWriter& MovieWriter::SetFrameTablePlacement(FrameTablePlacement placement) {
     placement_ = placement;
     return *this;
 }
-MovieBuilder& MovieBuilder::SetFrameDataSize(std::uint32_t size) {
-    frameDataSize_ = size;
-    return *this;
-}
-MovieBuilder& MovieBuilder::SetVideoBufferSize(std::uint32_t size) {
-    videoBufferSize_ = size;
-    return *this;
-}
-MovieBuilder& MovieBuilder::SetPartsPerFrame(std::uint16_t parts) {
+MovieWriter& MovieWriter::SetPartsPerFrame(std::uint16_t parts) {
     partsPerFrame_ = parts;
     return *this;
 }
-MovieBuilder& MovieBuilder::AddFrame(std::vector<Part> parts) {
+MovieWriter& MovieWriter::AddFrame(std::vector<Part> parts) {
     frames_.push_back(std::move(parts));
     return *this;
 }
 
-MovieBuilder& MovieBuilder::PatchHeaderU16(std::size_t headerOffset, std::uint16_t value) {
-    return PatchFileBytes(headerOffset + 2, LittleEndian(value, 2));
-}
-MovieBuilder& MovieBuilder::PatchHeaderU32(std::size_t headerOffset, std::uint32_t value) {
-    return PatchFileBytes(headerOffset + 2, LittleEndian(value, 4));
-}
-MovieBuilder& MovieBuilder::PatchFileBytes(std::size_t fileOffset, const Bytes& bytes) {
-    patches_.push_back({Target::File, 0, 0, fileOffset, bytes});
-    return *this;
-}
-MovieBuilder& MovieBuilder::SetFramePosition(std::size_t frame, std::uint32_t position) {
-    patches_.push_back(
-        {Target::FrameEntry, frame, 0, vmd::kFramePosition, LittleEndian(position, 4)});
-    return *this;
-}
-MovieBuilder& MovieBuilder::PatchPartU8(std::size_t frame, std::size_t part, std::size_t field,
-                                        std::uint8_t value) {
-    patches_.push_back({Target::PartEntry, frame, part, field, Bytes{value}});
-    return *this;
-}
-MovieBuilder& MovieBuilder::PatchPartU16(std::size_t frame, std::size_t part, std::size_t field,
-                                         std::uint16_t value) {
-    patches_.push_back({Target::PartEntry, frame, part, field, LittleEndian(value, 2)});
-    return *this;
-}
-MovieBuilder& MovieBuilder::PatchPartU32(std::size_t frame, std::size_t part, std::size_t field,
-                                         std::uint32_t value) {
-    patches_.push_back({Target::PartEntry, frame, part, field, LittleEndian(value, 4)});
-    return *this;
-}
-MovieBuilder& MovieBuilder::TruncateAt(std::size_t n) {
-    truncateAt_ = n;
-    return *this;
-}
-
-MovieLayout MovieBuilder::Plan() const {
+MovieLayout MovieWriter::Plan() const {
     MovieLayout layout;
     std::size_t mostParts = 0;
     std::uint32_t largestVideo = 0;
@@ -161,9 +110,9 @@ MovieLayout MovieBuilder::Plan() const {
             largestUnpacked = std::max(largestUnpacked, UnpackedLengthOf(p));
         }
     }
-    layout.partsPerFrame = partsPerFrame_.value_or(static_cast<std::uint16_t>(mostParts));
-    layout.frameDataSize = frameDataSize_.value_or(largestVideo);
-    layout.videoBufferSize = videoBufferSize_.value_or(largestUnpacked);
+    layout.partsPerFrame = std::max(partsPerFrame_, static_cast<std::uint16_t>(mostParts));
+    layout.frameDataSize = largestVideo;
+    layout.videoBufferSize = largestUnpacked;
 
     const std::size_t tableBytes =
         frames_.size() * (vmd::kFrameEntrySize + layout.partsPerFrame * vmd::kPartEntrySize);
@@ -183,7 +132,7 @@ MovieLayout MovieBuilder::Plan() const {
     return layout;
 }
 
-Bytes MovieBuilder::Header(const MovieLayout& layout) const {
+Bytes MovieWriter::Header(const MovieLayout& layout) const {
     Bytes h(vmd::kFileHeaderBytes, 0);
     std::uint8_t* f = h.data() + 2; // header image: file offset - 2
     PutU16(h.data(), vmd::kHeaderSize);
@@ -205,7 +154,7 @@ Bytes MovieBuilder::Header(const MovieLayout& layout) const {
     return h;
 }
 
-BuiltMovie MovieBuilder::BuildWithLayout() const {
+BuiltMovie MovieWriter::BuildWithLayout() const {
     BuiltMovie built;
     built.layout = Plan();
     const MovieLayout& layout = built.layout;
@@ -240,24 +189,7 @@ BuiltMovie MovieBuilder::BuildWithLayout() const {
         Append(file, payloads);
         Append(file, tables);
     }
-    ApplyPatches(file, layout);
-    if (truncateAt_ && *truncateAt_ < file.size())
-        file.resize(*truncateAt_);
     return built;
 }
 
-void MovieBuilder::ApplyPatches(Bytes& file, const MovieLayout& layout) const {
-    for (const Patch& p : patches_) {
-        std::size_t at = p.offset;
-        if (p.target == Target::FrameEntry)
-            at += layout.frameTableOffset + p.frame * vmd::kFrameEntrySize;
-        else if (p.target == Target::PartEntry)
-            at += layout.partTableOffset +
-                  (p.frame * layout.partsPerFrame + p.part) * vmd::kPartEntrySize;
-        if (at > file.size() || p.bytes.size() > file.size() - at)
-            throw std::out_of_range("movie patch outside the file");
-        std::copy(p.bytes.begin(), p.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-}
-
-} // namespace orvane::testing
+} // namespace orvane::encoder
