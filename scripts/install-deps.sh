@@ -13,8 +13,8 @@ packages=(
   dpkg-dev file appstream
   # libraries
   qt6-base-dev libsdl2-dev libpng-dev libgif-dev libimagequant-dev
-  # subtitles: libass lays text out, fontconfig finds the DejaVu fonts
-  libass-dev fontconfig fonts-dejavu-core
+  # subtitles: libass lays text out, fontconfig finds the DejaVu fonts (below)
+  libass-dev fontconfig
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev zlib1g-dev python3
   # a real X server and sound server for the end-to-end tests

@@ -1,5 +1,6 @@
 #include "EncodeJob.h"
 
+#include "DropInJob.h"
 #include "ExactPalette.h"
 #include "FrameList.h"
 #include "MovieEncoder.h"
@@ -227,6 +228,12 @@ void WriteMovie(const std::string& path, const Bytes& bytes) {
 }
 
 void Encode(const EncodeOptions& o, std::FILE* log) {
+    if (!o.like.empty()) {
+        const DropInResult dropIn = MakeSubtitledDropIn(o);
+        WriteMovie(o.output, dropIn.file);
+        std::fputs(dropIn.report.c_str(), log);
+        return;
+    }
     const bool terminal = ::isatty(::fileno(log)) != 0;
     const Frames frames = ReadPictures(o);
 

@@ -9,6 +9,7 @@ using testing::SoundLayout;
 
 const char* const kEncodeUsage =
     "usage: orvane-encode [options] FRAMES... -o OUT.vmd\n"
+    "       orvane-encode --like ORIGINAL.vmd --subtitles FILE -o OUT.vmd\n"
     "  FRAMES            PNG files, a folder of them (natural name order) or a\n"
     "                    printf pattern such as f%05d.png\n"
     "  -o, --output FILE the movie to write\n"
@@ -21,6 +22,12 @@ const char* const kEncodeUsage =
     "  --size WxH        read raw RGB24 frames of this size from standard input\n"
     "  --no-dither       map colours without dithering (pictures of more than\n"
     "                    256 colours)\n"
+    "  --like ORIGINAL.vmd  make a drop-in for a game's movie: the original's size,\n"
+    "                    frame rate, sound layout and ring; its sound parts copied\n"
+    "                    as they are\n"
+    "  --subtitles FILE  with --like: burn an .srt, .ass or .ssa file into the\n"
+    "                    original's pictures (no FRAMES); frames without text stay\n"
+    "                    exact, a report per cue says how the text fits the palette\n"
     "  --help, --version\n";
 
 namespace {
@@ -120,6 +127,12 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
                 return std::nullopt;
             }
             o.rawInput = true;
+        } else if (arg == "--like") {
+            if (!value(o.like))
+                return std::nullopt;
+        } else if (arg == "--subtitles") {
+            if (!value(o.subtitles))
+                return std::nullopt;
         } else if (arg == "--no-dither") {
             o.dither = false;
         } else {
@@ -132,6 +145,22 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
     if (o.output.empty()) {
         error = "no output file (-o OUT.vmd)";
         return std::nullopt;
+    }
+    if (!o.subtitles.empty() && o.like.empty()) {
+        error = "--subtitles needs --like ORIGINAL.vmd, the movie to burn them into";
+        return std::nullopt;
+    }
+    if (!o.like.empty()) {
+        if (o.subtitles.empty()) {
+            error = "--like needs --subtitles FILE";
+            return std::nullopt;
+        }
+        if (!o.frames.empty() || o.rawInput || !o.audioPath.empty()) {
+            error = "--like with --subtitles takes the pictures and the sound from the original: "
+                    "give no FRAMES, --size or --audio";
+            return std::nullopt;
+        }
+        return o;
     }
     if (o.rawInput && !(o.frames.empty() || (o.frames.size() == 1 && o.frames[0] == "-"))) {
         error = "--size reads the frames from standard input: give no FRAMES (or -)";

@@ -20,6 +20,10 @@ struct EncodeOptions {
     int rawWidth = 0;
     int rawHeight = 0;
     bool dither = true;
+    // Drop-in: the original whose shape, pictures and sound the movie keeps,
+    // and the subtitles burnt into it.
+    std::string like;
+    std::string subtitles;
     bool help = false;
     bool version = false;
 };
