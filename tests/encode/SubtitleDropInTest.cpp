@@ -158,6 +158,19 @@ TEST_P(SubtitleDropIn, KeepsEverythingButTheTextsArea) {
         EXPECT_GT(changedInside, 20) << "frame " << n << ": the text is there";
     }
     EXPECT_EQ(framesWithText, c.framesWithText);
+
+    // The exporter burns the same text the same way.
+    const fs::path burnt = scratch.dir() / "burnt.rgb", dropIn = scratch.dir() / "dropin.rgb";
+    const std::string exporter = ORVANE_EXPORT_BIN;
+    ASSERT_EQ(std::system((exporter + " --subtitles " + srt.string() + " --video " +
+                           burnt.string() + " " + original.string() + " 2>/dev/null")
+                              .c_str()),
+              0);
+    ASSERT_EQ(
+        std::system((exporter + " --video " + dropIn.string() + " " + out.string() + " 2>/dev/null")
+                        .c_str()),
+        0);
+    EXPECT_TRUE(ReadWholeFile(burnt.string()) == ReadWholeFile(dropIn.string()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,8 @@
 #include "DropInJob.h"
 
-#include "BurnSubtitles.h"
 #include "DropIn.h"
+
+#include "subtitles/CueBurner.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -19,16 +20,21 @@ DropInResult MakeSubtitledDropIn(const EncodeOptions& o) {
     if (!original) {
         throw std::runtime_error(error);
     }
-    SubtitleBurner burner(*loaded.track, original->Width(), original->Height(), original->Rate());
-    if (!burner.Scan(*scan, error)) {
-        throw std::runtime_error(error);
+    const int w = original->Width(), h = original->Height();
+    const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    subtitles::CueBurner burner(*loaded.track, w, h, original->Rate());
+    for (std::size_t n = 0; n < scan->FrameCount(); ++n) {
+        if (!scan->Next(error)) {
+            throw std::runtime_error(error);
+        }
+        burner.Scan(n, std::span<const std::uint8_t>(scan->Pixels(), pixels));
     }
     testing::DropInStats stats;
     DropInResult result;
     result.file = testing::MakeDropIn(
         *original,
-        [&](std::size_t n, testing::Picture& p, testing::Palette& pal) {
-            return burner.Change(n, p, pal);
+        [&](std::size_t n, testing::Picture& p, testing::Palette& palette) {
+            return burner.Burn(n, p.pixels, palette);
         },
         stats, error);
     if (result.file.empty()) {
@@ -52,14 +58,8 @@ DropInResult MakeSubtitledDropIn(const EncodeOptions& o) {
     if (burner.Runs().empty()) {
         result.report += "orvane-encode: no cue falls on a frame of the movie; it is unchanged\n";
     }
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* mem = open_memstream(&text, &size);
-    if (mem) {
-        burner.Report(mem);
-        std::fclose(mem);
-        result.report += std::string(text, size);
-        std::free(text);
+    for (const std::string& l : burner.Report()) {
+        result.report += "orvane-encode: " + l + "\n";
     }
     return result;
 }

@@ -15,6 +15,8 @@ const char* const kExportUsage =
     "  --png-level N   PNG compression: 0 none, 1 fastest (default) ... 9 smallest\n"
     "  --gif FILE      write the frames as an animated GIF\n"
     "  --stats FILE    write one JSON object per frame describing its parts\n"
+    "  --subtitles FILE  burn an .srt, .ass or .ssa file's text into the --png,\n"
+    "                  --gif and --video frames (still 256 colours a frame)\n"
     "  --from N        first frame to write (default 0)\n"
     "  --to M          last frame to write, inclusive (default the last)\n"
     "  --help          show this help and exit\n"
@@ -86,6 +88,9 @@ std::optional<ExportOptions> ParseExportOptions(int argc, char** argv, std::stri
         } else if (arg == "--stats") {
             if (!value(o.statsPath))
                 return std::nullopt;
+        } else if (arg == "--subtitles") {
+            if (!value(o.subtitlesPath))
+                return std::nullopt;
         } else if (arg == "--png-level") {
             const auto v = number(0, 9);
             if (!v)
@@ -109,6 +114,10 @@ std::optional<ExportOptions> ParseExportOptions(int argc, char** argv, std::stri
     }
     if (o.from && o.to && *o.from > *o.to) {
         error = "--from " + std::to_string(*o.from) + " is after --to " + std::to_string(*o.to);
+        return std::nullopt;
+    }
+    if (!o.subtitlesPath.empty() && o.videoPath.empty() && o.pngDir.empty() && o.gifPath.empty()) {
+        error = "--subtitles needs a picture output: --png, --gif or --video";
         return std::nullopt;
     }
     for (const std::string* path : {&o.videoPath, &o.audioPath, &o.gifPath, &o.statsPath}) {

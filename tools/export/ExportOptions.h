@@ -18,6 +18,7 @@ struct ExportOptions {
     std::string pngDir;
     std::string gifPath;
     std::string statsPath;
+    std::string subtitlesPath; // burnt into the picture outputs
     int pngLevel = 1;
     unsigned pngThreads = 2;          // PNG frames compressed at once
     std::optional<std::int32_t> from; // first frame to write

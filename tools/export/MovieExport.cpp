@@ -1,6 +1,7 @@
 #include "MovieExport.h"
 
 #include "AudioCapture.h"
+#include "BurnedFrames.h"
 #include "FrameImage.h"
 #include "FrameRange.h"
 #include "FrameStats.h"
@@ -35,8 +36,8 @@ class ExportFailure : public std::runtime_error {
 
 // The raw RGB stream is converted a row at a time: a large frame is never
 // held twice.
-void WriteRgbFrame(const TVMD& movie, const DisplayPalette& palette, std::FILE* out,
-                   std::vector<std::uint8_t>& row, const std::string& name) {
+void WriteRgbFrame(const TVMD& movie, const std::uint8_t* pixels, const DisplayPalette& palette,
+                   std::FILE* out, std::vector<std::uint8_t>& row, const std::string& name) {
     const std::size_t width = static_cast<std::size_t>(std::max(movie.MovieWidth, 0));
     const std::size_t size = movie.FrameBuffer.size();
     if (width == 0 || size == 0)
@@ -44,7 +45,7 @@ void WriteRgbFrame(const TVMD& movie, const DisplayPalette& palette, std::FILE* 
     row.resize(width * 3);
     for (std::size_t at = 0; at < size; at += width) {
         const std::size_t n = std::min(width, size - at);
-        const std::uint8_t* px = movie.FrameBuffer.data() + at;
+        const std::uint8_t* px = pixels + at;
         for (std::size_t i = 0; i < n; ++i)
             std::memcpy(&row[i * 3], &palette[px[i] * 3u], 3);
         errno = 0;
@@ -142,6 +143,12 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
 
     const FrameRate rate = MovieFrameRate(movie);
     const bool pictures = video || png || gif;
+    std::unique_ptr<BurnedFrames> burned;
+    if (pictures && !o.subtitlesPath.empty()) {
+        burned = std::make_unique<BurnedFrames>();
+        if (std::string why = burned->Open(o.subtitlesPath, moviePath, range->last); !why.empty())
+            throw ExportFailure(why);
+    }
     std::vector<std::uint8_t> rgb;
     DecodeRange(movie, nullptr, range->first, range->last, [&](std::int32_t n) {
         if (statsFile.Stream() != nullptr) {
@@ -152,10 +159,14 @@ MovieExportResult Export(const std::string& moviePath, const MovieOutputs& out,
             std::fwrite(line.data(), 1, line.size(), statsFile.Stream());
         }
         if (pictures && width > 0 && height > 0) {
-            const DisplayPalette palette = DisplayColours(movie);
+            DisplayPalette palette{};
             const std::uint8_t* indices = movie.FrameBuffer.data();
+            if (burned)
+                indices = burned->Frame(movie, n, palette);
+            else
+                palette = DisplayColours(movie);
             if (video)
-                WriteRgbFrame(movie, palette, video, rgb, out.video);
+                WriteRgbFrame(movie, indices, palette, video, rgb, out.video);
             if (png) {
                 if (std::string why = png->Write(n, indices, width, height, palette);
                     !why.empty()) {
