@@ -21,6 +21,8 @@ std::span<const KeyBinding> KeyBindings() {
         {KeyCommand::Mute, "Mute", {Qt::Key_M}, true, true},
         {KeyCommand::VolumeUp, "Volume up", {Qt::Key_Up}},
         {KeyCommand::VolumeDown, "Volume down", {Qt::Key_Down}},
+        {KeyCommand::LoadSubtitles, "Load subtitles...", {}, false, true},
+        {KeyCommand::Subtitles, "Subtitles on/off", {Qt::Key_V}, true},
     };
     return bindings;
 }

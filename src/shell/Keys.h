@@ -31,6 +31,8 @@ enum class KeyCommand {
     Mute,
     VolumeUp,
     VolumeDown,
+    LoadSubtitles,
+    Subtitles,
 };
 
 struct KeyBinding {

@@ -9,6 +9,7 @@
 #include "QtMessageBox.h"
 #include "SeekKeys.h"
 #include "ShellState.h"
+#include "SubtitleOverlay.h"
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
 #include "engine/Playback.h"
@@ -31,7 +32,8 @@ constexpr int kStartHeight = 200;
 } // namespace
 
 MainWindow::MainWindow()
-    : display_(new DisplayWidget), menu_(menuBar(), [this](int command) { OnCommand(command); }) {
+    : display_(new DisplayWidget), subtitles_(new SubtitleOverlay(display_)),
+      menu_(menuBar(), [this](int command) { OnCommand(command); }) {
     setCentralWidget(display_);
     new SeekKeys(this, new PositionOverlay(display_));
     SetWindowTitle(kProgramTitle);
@@ -149,6 +151,7 @@ void MainWindow::OpenMovie() {
     Paused = false;
     SetTitle(GetWindowTitle() + " [Playing]");
     SetCurrentMovie(std::move(movie));
+    SubtitlesForMovie(MovieFileName);
     StartPlayThread();
 }
 

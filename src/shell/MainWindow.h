@@ -25,6 +25,7 @@ class QMenu;
 namespace orvane {
 
 class DisplayWidget;
+class SubtitleOverlay;
 
 class MainWindow : public QMainWindow, public DisplayWindow {
     Q_OBJECT
@@ -59,6 +60,11 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     // The action of a key, as the context menu shows it.
     QAction* KeyAction(KeyCommand command) const;
     QMenu* ContextMenu() const { return contextMenu_; }
+    // Subtitles (MainWindowSubtitles.cpp): the overlay, and a file loaded for
+    // the current movie; a file that cannot be used is named in a message
+    // box, with its line, and the movie plays on.
+    SubtitleOverlay* Subtitles() const { return subtitles_; }
+    bool LoadSubtitles(const std::string& path);
 
   protected:
     void customEvent(QEvent* event) override;
@@ -90,8 +96,13 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     void ApplyWindowSize();
     // Hands the view to the display and puts the context menu's marks right.
     void ApplyView();
+    // Keeps the subtitles of a movie opened again; otherwise takes the file
+    // beside the movie with its name, if there is one.
+    void SubtitlesForMovie(const std::string& moviePath);
+    void ChooseSubtitles();
 
     DisplayWidget* display_;
+    SubtitleOverlay* subtitles_;
     MainMenu menu_;
     QMenu* contextMenu_ = nullptr;
     std::map<KeyCommand, QAction*> keyActions_;

@@ -7,6 +7,7 @@
 #include "DisplayWidget.h"
 #include "MovieFolder.h"
 #include "ShellState.h"
+#include "SubtitleOverlay.h"
 #include "engine/Playback.h"
 #include "platform/OutputVolume.h"
 
@@ -136,6 +137,12 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
     case KeyCommand::VolumeDown:
         ChangeVolume(-kVolumeStep);
         break;
+    case KeyCommand::LoadSubtitles:
+        ChooseSubtitles();
+        break;
+    case KeyCommand::Subtitles:
+        subtitles_->SetOn(!subtitles_->On());
+        break;
     }
     ApplyView();
 }
@@ -216,6 +223,7 @@ void MainWindow::ApplyView() {
     KeyAction(KeyCommand::TallPixels)->setChecked(tallPixels_);
     KeyAction(KeyCommand::FullScreen)->setChecked(fullScreen_);
     KeyAction(KeyCommand::Mute)->setChecked(OutputMuted());
+    KeyAction(KeyCommand::Subtitles)->setChecked(subtitles_->On());
     for (const KeyBinding& binding : KeyBindings()) {
         if (binding.command == KeyCommand::Mute) {
             const QString text = QStringLiteral("%1 (volume %2 %)")
