@@ -13,11 +13,11 @@
 
 namespace orvane::testing {
 
-OriginalMovie::OriginalMovie() = default;
-OriginalMovie::~OriginalMovie() = default;
+OriginalFrames::OriginalFrames() = default;
+OriginalFrames::~OriginalFrames() = default;
 
-std::unique_ptr<OriginalMovie> OriginalMovie::Open(const std::string& path, std::string& error) {
-    std::unique_ptr<OriginalMovie> m(new OriginalMovie());
+std::unique_ptr<OriginalFrames> OriginalFrames::Open(const std::string& path, std::string& error) {
+    std::unique_ptr<OriginalFrames> m(new OriginalFrames());
     InitAudioTables();
     try {
         m->movie_ = std::make_unique<TVMD>(path);
@@ -41,29 +41,29 @@ std::unique_ptr<OriginalMovie> OriginalMovie::Open(const std::string& path, std:
     return m;
 }
 
-int OriginalMovie::Width() const {
+int OriginalFrames::Width() const {
     return movie_->MovieWidth;
 }
-int OriginalMovie::Height() const {
+int OriginalFrames::Height() const {
     return movie_->MovieHeight;
 }
-std::size_t OriginalMovie::FrameCount() const {
+std::size_t OriginalFrames::FrameCount() const {
     return static_cast<std::size_t>(movie_->GetFrameCount());
 }
-FrameRate OriginalMovie::Rate() const {
+FrameRate OriginalFrames::Rate() const {
     return MovieFrameRate(*movie_);
 }
-bool OriginalMovie::HasSound() const {
+bool OriginalFrames::HasSound() const {
     return movie_->HasSound();
 }
-std::uint64_t OriginalMovie::FileSize() const {
+std::uint64_t OriginalFrames::FileSize() const {
     return raw_->Size();
 }
-const std::uint8_t* OriginalMovie::Pixels() const {
+const std::uint8_t* OriginalFrames::Pixels() const {
     return movie_->FrameBuffer.data();
 }
 
-Palette OriginalMovie::CurrentPalette() const {
+Palette OriginalFrames::CurrentPalette() const {
     Palette p{};
     for (std::size_t i = 0; i < 256; ++i) {
         for (std::size_t c = 0; c < 3; ++c) {
@@ -73,7 +73,7 @@ Palette OriginalMovie::CurrentPalette() const {
     return p;
 }
 
-bool OriginalMovie::Next(std::string& error) {
+bool OriginalFrames::Next(std::string& error) {
     const std::string& path = movie_->Path();
     if (next_ >= FrameCount()) {
         error = path + ": no frame after the last";
@@ -126,7 +126,7 @@ bool OriginalMovie::Next(std::string& error) {
     return true;
 }
 
-Bytes MakeDropIn(OriginalMovie& original, const ChangeFrame& change, DropInStats& stats,
+Bytes MakeDropIn(OriginalFrames& original, const ChangeFrame& change, DropInStats& stats,
                  std::string& error, const LZOptions& lz) {
     const int w = original.Width(), h = original.Height();
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);

@@ -30,10 +30,10 @@ namespace orvane::testing {
 // An original movie, decoded frame by frame from the first, with each frame's
 // parts as they are stored. Failures (a file that is not a movie, is refused,
 // or whose parts do not lie where their sizes say) are messages naming the file.
-class OriginalMovie {
+class OriginalFrames {
   public:
-    static std::unique_ptr<OriginalMovie> Open(const std::string& path, std::string& error);
-    ~OriginalMovie();
+    static std::unique_ptr<OriginalFrames> Open(const std::string& path, std::string& error);
+    ~OriginalFrames();
 
     int Width() const;
     int Height() const;
@@ -53,7 +53,7 @@ class OriginalMovie {
     const std::vector<Part>& Parts() const { return parts_; }
 
   private:
-    OriginalMovie();
+    OriginalFrames();
     std::unique_ptr<TVMD> movie_;
     std::unique_ptr<MovieFile> raw_;
     std::vector<Part> parts_;
@@ -75,7 +75,7 @@ using ChangeFrame = std::function<bool(std::size_t n, Picture& picture, Palette&
 
 // The new movie's bytes. `original` must be freshly opened; on failure
 // returns an empty result with `error` set.
-Bytes MakeDropIn(OriginalMovie& original, const ChangeFrame& change, DropInStats& stats,
+Bytes MakeDropIn(OriginalFrames& original, const ChangeFrame& change, DropInStats& stats,
                  std::string& error, const LZOptions& lz = {});
 
 } // namespace orvane::testing

@@ -123,7 +123,7 @@ TEST_P(SubtitleDropIn, KeepsEverythingButTheTextsArea) {
     }
 
     std::string error;
-    auto movie = OriginalMovie::Open(original.string(), error);
+    auto movie = OriginalFrames::Open(original.string(), error);
     ASSERT_TRUE(movie) << error;
     auto track = subtitles::SubtitleTrack::Load(srt.string());
     ASSERT_TRUE(track.track) << track.error;

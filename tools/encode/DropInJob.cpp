@@ -15,8 +15,8 @@ DropInResult MakeSubtitledDropIn(const EncodeOptions& o) {
         throw std::runtime_error(loaded.error);
     }
     std::string error;
-    auto scan = testing::OriginalMovie::Open(o.like, error);
-    auto original = scan ? testing::OriginalMovie::Open(o.like, error) : nullptr;
+    auto scan = testing::OriginalFrames::Open(o.like, error);
+    auto original = scan ? testing::OriginalFrames::Open(o.like, error) : nullptr;
     if (!original) {
         throw std::runtime_error(error);
     }
