@@ -24,7 +24,7 @@ echo "package: $(basename "$deb")"
 # Dependencies: Debian's runtime libraries, worked out from what the programs link.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libqt6widgets6 libsdl2-2.0-0 libpng16-16 libgif7 libimagequant0 libstdc++6 libc6; do
+for lib in libqt6widgets6 libsdl2-2.0-0 libpng16-16 libgif7 libimagequant0 libass9 fonts-dejavu-core libstdc++6 libc6; do
   grep -q "\b$lib\b" <<< "$depends" || fail "the package does not depend on $lib"
 done
 if grep -E -q -- '-dev\b|ffmpeg|libav[a-z]+[0-9]' <<< "$depends"; then
