@@ -64,7 +64,7 @@ void BurnIntoMovie(benchmark::State& state) {
     options.subtitles = srt;
     options.output = (movie.dir() / "OUT.VMD").string();
     for (auto _ : state) {
-        const auto result = encode::MakeSubtitledDropIn(options);
+        const auto result = encode::MakeDropInMovie(options);
         benchmark::DoNotOptimize(result.file.data());
     }
     state.counters["x_realtime"] =

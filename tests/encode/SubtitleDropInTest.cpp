@@ -13,6 +13,7 @@
 #include "subtitles/SubtitleTrack.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -223,6 +224,86 @@ TEST(SubtitleDropInErrors, ReasonsNameTheFileAndLeaveNoOutput) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find(notMovie.string() + ": "), std::string::npos) << refused.err;
     EXPECT_FALSE(fs::exists(out));
+}
+
+// An RGB PNG: a checkerboard of two colours that moves with `f`.
+void WriteFramePng(const fs::path& path, int w, int h, int f) {
+    Bytes rgb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool on = ((x + f) / 8 + y / 8) % 2 == 0;
+            rgb.insert(rgb.end(),
+                       {static_cast<std::uint8_t>(on ? 252 : 16), static_cast<std::uint8_t>(4 * f),
+                        static_cast<std::uint8_t>(on ? 40 : 200)});
+        }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_NE(png_image_write_to_file(&image, path.string().c_str(), 0, rgb.data(), 0, nullptr), 0);
+}
+
+TEST(RedrawnDropIn, FramesFromFirstOnAreReplacedAndTheSoundStaysByteForByte) {
+    TempFile scratch({}, "placeholder");
+    const fs::path original = scratch.dir() / "ORIG.VMD";
+    ASSERT_EQ(WriteFile(original.string(), StudyWithSound()), "");
+    fs::create_directory(scratch.dir() / "cards");
+    for (int f = 0; f < 5; ++f)
+        WriteFramePng(scratch.dir() / "cards" / ("card" + std::to_string(f) + ".png"), 160, 100, f);
+    const fs::path out = scratch.dir() / "OUT.VMD";
+    const ToolRun run = Encode("--like " + original.string() + " --first 10 " +
+                                   (scratch.dir() / "cards").string() + " -o " + out.string(),
+                               scratch.dir());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("frames 10-14 are the pictures given, exactly"), std::string::npos)
+        << run.err;
+
+    const DecodedMovie before = DecodeWholeMovie(ReadWholeFile(original.string()));
+    const DecodedMovie after = DecodeWholeMovie(ReadWholeFile(out.string()));
+    ASSERT_EQ(after.frames.size(), before.frames.size());
+    ASSERT_EQ(after.handovers.size(), before.handovers.size());
+    for (std::size_t i = 0; i < before.handovers.size(); ++i)
+        ASSERT_EQ(after.handovers[i].bytes, before.handovers[i].bytes) << "hand-over " << i;
+    for (std::size_t n = 0; n < before.frames.size(); ++n) {
+        if (n >= 10 && n < 15) {
+            // The card, colour for colour: two colours of 6-bit components.
+            const Bytes& px = after.frames[n];
+            const Palette& pal = after.palettes[n];
+            for (int y = 0; y < 100; y += 7)
+                for (int x = 0; x < 160; x += 5) {
+                    const int f = static_cast<int>(n) - 10;
+                    const bool on = ((x + f) / 8 + y / 8) % 2 == 0;
+                    const std::size_t e = 3u * px[static_cast<std::size_t>(y * 160 + x)];
+                    ASSERT_EQ(pal[e] * 4, on ? 252 : 16) << n;
+                    ASSERT_EQ(pal[e + 1] * 4, 4 * f) << n;
+                    ASSERT_EQ(pal[e + 2] * 4, on ? 40 : 200) << n;
+                }
+            continue;
+        }
+        ASSERT_EQ(after.frames[n], before.frames[n]) << "frame " << n;
+        ASSERT_EQ(after.palettes[n], before.palettes[n]) << "frame " << n;
+    }
+
+    // Pictures past the original's end, or of another size, are refused.
+    const ToolRun late =
+        Encode("--like " + original.string() + " --first 36 " + (scratch.dir() / "cards").string() +
+                   " -o " + out.string() + ".late",
+               scratch.dir());
+    EXPECT_EQ(late.exitCode, 1);
+    EXPECT_NE(late.err.find("has 40 frames: 5 pictures from frame 36 go past its last"),
+              std::string::npos)
+        << late.err;
+    WriteFramePng(scratch.dir() / "small.png", 80, 50, 0);
+    const ToolRun small =
+        Encode("--like " + original.string() + " " + (scratch.dir() / "small.png").string() +
+                   " -o " + out.string() + ".small",
+               scratch.dir());
+    EXPECT_EQ(small.exitCode, 1);
+    EXPECT_NE(small.err.find("small.png: the picture is 80x50, the movie 160x100"),
+              std::string::npos)
+        << small.err;
+    EXPECT_FALSE(fs::exists(out.string() + ".late") || fs::exists(out.string() + ".small"));
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "DropInJob.h"
 
 #include "DropIn.h"
+#include "ExactPalette.h"
+#include "FrameList.h"
+#include "PngInput.h"
+#include "Quantize.h"
 
 #include "subtitles/CueBurner.h"
 
@@ -9,17 +13,44 @@
 
 namespace orvane::encode {
 
-DropInResult MakeSubtitledDropIn(const EncodeOptions& o) {
+namespace {
+
+// The summary line: the size against the original's, and what was kept.
+std::string Summary(const EncodeOptions& o, const testing::OriginalFrames& original,
+                    const testing::DropInStats& stats, std::size_t fileSize, const char* changed) {
+    const auto before = static_cast<long long>(original.FileSize());
+    const auto after = static_cast<long long>(fileSize);
+    char line[640];
+    std::snprintf(
+        line, sizeof line,
+        "orvane-encode: %s: %lld bytes, %+lld (%+.2f %%) against %s; %zu frames of %dx%d, %zu "
+        "%s (%zu video parts kept, %zu made, %zu with a palette); sound parts copied as "
+        "they are\n",
+        o.output.c_str(), after, after - before,
+        before > 0 ? 100.0 * static_cast<double>(after - before) / static_cast<double>(before)
+                   : 0.0,
+        o.like.c_str(), stats.frames, original.Width(), original.Height(), stats.framesChanged,
+        changed, stats.videoPartsKept, stats.videoPartsMade, stats.paletteParts);
+    return line;
+}
+
+std::unique_ptr<testing::OriginalFrames> OpenOriginal(const std::string& path) {
+    std::string error;
+    auto original = testing::OriginalFrames::Open(path, error);
+    if (!original) {
+        throw std::runtime_error(error);
+    }
+    return original;
+}
+
+DropInResult Subtitled(const EncodeOptions& o) {
     auto loaded = subtitles::SubtitleTrack::Load(o.subtitles);
     if (!loaded.track) {
         throw std::runtime_error(loaded.error);
     }
     std::string error;
-    auto scan = testing::OriginalFrames::Open(o.like, error);
-    auto original = scan ? testing::OriginalFrames::Open(o.like, error) : nullptr;
-    if (!original) {
-        throw std::runtime_error(error);
-    }
+    auto scan = OpenOriginal(o.like);
+    auto original = OpenOriginal(o.like);
     const int w = original->Width(), h = original->Height();
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     subtitles::CueBurner burner(*loaded.track, w, h, original->Rate());
@@ -40,21 +71,7 @@ DropInResult MakeSubtitledDropIn(const EncodeOptions& o) {
     if (result.file.empty()) {
         throw std::runtime_error(error);
     }
-
-    const auto before = static_cast<long long>(original->FileSize());
-    const auto after = static_cast<long long>(result.file.size());
-    char line[512];
-    std::snprintf(
-        line, sizeof line,
-        "orvane-encode: %s: %lld bytes, %+lld (%+.2f %%) against %s; %zu frames of %dx%d, %zu "
-        "with text (%zu video parts kept, %zu made, %zu with a palette); sound parts copied as "
-        "they are\n",
-        o.output.c_str(), after, after - before,
-        before > 0 ? 100.0 * static_cast<double>(after - before) / static_cast<double>(before)
-                   : 0.0,
-        o.like.c_str(), stats.frames, original->Width(), original->Height(), stats.framesChanged,
-        stats.videoPartsKept, stats.videoPartsMade, stats.paletteParts);
-    result.report = line;
+    result.report = Summary(o, *original, stats, result.file.size(), "with text");
     if (burner.Runs().empty()) {
         result.report += "orvane-encode: no cue falls on a frame of the movie; it is unchanged\n";
     }
@@ -62,6 +79,70 @@ DropInResult MakeSubtitledDropIn(const EncodeOptions& o) {
         result.report += "orvane-encode: " + l + "\n";
     }
     return result;
+}
+
+DropInResult Redrawn(const EncodeOptions& o) {
+    auto original = OpenOriginal(o.like);
+    const int w = original->Width(), h = original->Height();
+    std::vector<std::string> files;
+    std::string error;
+    if (!ListFrames(o.frames, files, error)) {
+        throw std::runtime_error(error);
+    }
+    if (o.first + files.size() > original->FrameCount()) {
+        throw std::runtime_error(o.like + " has " + std::to_string(original->FrameCount()) +
+                                 " frames: " + std::to_string(files.size()) +
+                                 " pictures from frame " + std::to_string(o.first) +
+                                 " go past its last");
+    }
+    std::vector<testing::Bytes> rgb;
+    for (const std::string& file : files) {
+        RgbImage image;
+        if (!ReadPng(file, image, error)) {
+            throw std::runtime_error(file + ": " + error);
+        }
+        if (image.width != w || image.height != h) {
+            throw std::runtime_error(file + ": the picture is " + std::to_string(image.width) +
+                                     "x" + std::to_string(image.height) + ", the movie " +
+                                     std::to_string(w) + "x" + std::to_string(h));
+        }
+        rgb.push_back(std::move(image.rgb));
+    }
+    auto paletted = testing::MakeExactPalettes(rgb, w, h);
+    const bool exact = paletted.has_value();
+    if (!paletted) {
+        paletted.emplace();
+        if (!QuantizeFrames(rgb, w, h, {o.dither}, *paletted, error)) {
+            throw std::runtime_error(error);
+        }
+    }
+    testing::DropInStats stats;
+    DropInResult result;
+    result.file = testing::MakeDropIn(
+        *original,
+        [&](std::size_t n, testing::Picture& p, testing::Palette& palette) {
+            if (n < o.first || n >= o.first + files.size()) {
+                return false;
+            }
+            p = paletted->pictures[n - o.first];
+            palette = paletted->palettes[n - o.first];
+            return true;
+        },
+        stats, error);
+    if (result.file.empty()) {
+        throw std::runtime_error(error);
+    }
+    result.report = Summary(o, *original, stats, result.file.size(), "changed");
+    result.report += "orvane-encode: frames " + std::to_string(o.first) + "-" +
+                     std::to_string(o.first + files.size() - 1) + " are the pictures given" +
+                     (exact ? ", exactly" : ", mapped to 256 colours with libimagequant") + "\n";
+    return result;
+}
+
+} // namespace
+
+DropInResult MakeDropInMovie(const EncodeOptions& o) {
+    return o.subtitles.empty() ? Redrawn(o) : Subtitled(o);
 }
 
 } // namespace orvane::encode

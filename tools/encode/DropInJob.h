@@ -1,5 +1,6 @@
-// orvane-encode --like ORIGINAL --subtitles FILE: the original with the text
-// burnt in, everything else kept.
+// orvane-encode --like ORIGINAL with --subtitles FILE (the original with the
+// text burnt in) or with FRAMES (the original with its pictures replaced from
+// frame --first on): everything else kept, the sound's parts always.
 #pragma once
 
 #include "Bytes.h"
@@ -15,6 +16,6 @@ struct DropInResult {
 };
 
 // Throws std::runtime_error with a message naming the file at fault.
-DropInResult MakeSubtitledDropIn(const EncodeOptions& options);
+DropInResult MakeDropInMovie(const EncodeOptions& options);
 
 } // namespace orvane::encode

@@ -229,7 +229,7 @@ void WriteMovie(const std::string& path, const Bytes& bytes) {
 
 void Encode(const EncodeOptions& o, std::FILE* log) {
     if (!o.like.empty()) {
-        const DropInResult dropIn = MakeSubtitledDropIn(o);
+        const DropInResult dropIn = MakeDropInMovie(o);
         WriteMovie(o.output, dropIn.file);
         std::fputs(dropIn.report.c_str(), log);
         return;

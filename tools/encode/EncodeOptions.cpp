@@ -10,6 +10,7 @@ using testing::SoundLayout;
 const char* const kEncodeUsage =
     "usage: orvane-encode [options] FRAMES... -o OUT.vmd\n"
     "       orvane-encode --like ORIGINAL.vmd --subtitles FILE -o OUT.vmd\n"
+    "       orvane-encode --like ORIGINAL.vmd [--first N] FRAMES... -o OUT.vmd\n"
     "  FRAMES            PNG files, a folder of them (natural name order) or a\n"
     "                    printf pattern such as f%05d.png\n"
     "  -o, --output FILE the movie to write\n"
@@ -28,6 +29,9 @@ const char* const kEncodeUsage =
     "  --subtitles FILE  with --like: burn an .srt, .ass or .ssa file into the\n"
     "                    original's pictures (no FRAMES); frames without text stay\n"
     "                    exact, a report per cue says how the text fits the palette\n"
+    "  --first N         with --like and FRAMES: the frames replace the original's\n"
+    "                    from frame N on (default 0); the others and the sound\n"
+    "                    stay the original's\n"
     "  --help, --version\n";
 
 namespace {
@@ -65,6 +69,7 @@ bool ParseSize(const std::string& text, int& w, int& h) {
 std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::string& error) {
     EncodeOptions o;
     bool noMoreOptions = false;
+    bool firstGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -133,6 +138,17 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
         } else if (arg == "--subtitles") {
             if (!value(o.subtitles))
                 return std::nullopt;
+        } else if (arg == "--first") {
+            if (!value(v))
+                return std::nullopt;
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (end == v.c_str() || *end != '\0' || n < 0 || n > 65534) {
+                error = "--first wants a frame number from 0 to 65534, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.first = static_cast<std::size_t>(n);
+            firstGiven = true;
         } else if (arg == "--no-dither") {
             o.dither = false;
         } else {
@@ -150,14 +166,21 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
         error = "--subtitles needs --like ORIGINAL.vmd, the movie to burn them into";
         return std::nullopt;
     }
+    if (firstGiven && (o.like.empty() || o.frames.empty())) {
+        error = "--first needs --like ORIGINAL.vmd and FRAMES to put in from that frame on";
+        return std::nullopt;
+    }
     if (!o.like.empty()) {
-        if (o.subtitles.empty()) {
-            error = "--like needs --subtitles FILE";
+        if (o.rawInput || !o.audioPath.empty()) {
+            error = "--like ORIGINAL.vmd keeps the original's sound: give no --size or --audio";
             return std::nullopt;
         }
-        if (!o.frames.empty() || o.rawInput || !o.audioPath.empty()) {
-            error = "--like with --subtitles takes the pictures and the sound from the original: "
-                    "give no FRAMES, --size or --audio";
+        if (!o.subtitles.empty() && !o.frames.empty()) {
+            error = "--subtitles burns text into the original's pictures: give no FRAMES";
+            return std::nullopt;
+        }
+        if (o.subtitles.empty() && o.frames.empty()) {
+            error = "--like ORIGINAL.vmd needs --subtitles FILE or FRAMES to put in";
             return std::nullopt;
         }
         return o;

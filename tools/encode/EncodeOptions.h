@@ -24,6 +24,7 @@ struct EncodeOptions {
     // and the subtitles burnt into it.
     std::string like;
     std::string subtitles;
+    std::size_t first = 0; // with --like and FRAMES: the first frame they replace
     bool help = false;
     bool version = false;
 };
