@@ -2,10 +2,10 @@
 // inputs that reach every kind of part, sound layout, video method and
 // packing, so that the fuzzers start from the format rather than from noise.
 //   orvane_fuzz_seeds DIR   ->  DIR/fuzz_movie/, DIR/fuzz_unpack_lz/, DIR/fuzz_video_part/
+#include "OutputFile.h"
 #include "PackLZ.h"
 #include "VariedMovies.h"
 #include "VideoEncoder.h"
-#include "WriteFile.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 int failures = 0;
 
 void Save(const fs::path& dir, const std::string& name, const Bytes& bytes) {
-    const std::string why = WriteFile((dir / name).string(), bytes);
-    if (!why.empty()) {
-        std::fprintf(stderr, "orvane_fuzz_seeds: %s\n", why.c_str());
+    if (const orvane::Result<> written = orvane::WriteWholeFile((dir / name).string(), bytes);
+        !written) {
+        std::fprintf(stderr, "orvane_fuzz_seeds: %s\n", written.Error().Message().c_str());
         ++failures;
     }
 }

@@ -51,7 +51,6 @@ void WriteMovie(const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    orvane::InitAudioTables();
     OpenMovieFile();
     return 0;
 }

@@ -24,15 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     // Not a file: the movie object is only the decoder's state here.
-    static orvane::TVMD movie("");
-    movie.MovieWidth = data[0] + 1;
-    movie.MovieHeight = data[1] + 1;
+    orvane::MovieFacts facts;
+    facts.MovieWidth = data[0] + 1;
+    facts.MovieHeight = data[1] + 1;
+    orvane::TVMD movie("", facts);
     movie.PartLeft = U16(data + 2);
     movie.PartTop = U16(data + 4);
     movie.PartWidth = static_cast<std::int16_t>(U16(data + 6));
     movie.PartHeight = static_cast<std::int16_t>(U16(data + 8));
-    movie.FrameBuffer =
-        orvane::Buffer(static_cast<std::size_t>(movie.MovieWidth * movie.MovieHeight));
     movie.UnpackBuffer = orvane::Buffer(U16(data + 10));
 
     // A copy of exactly the part's bytes, as FrameData would hold them.

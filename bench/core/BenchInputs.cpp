@@ -2,7 +2,7 @@
 
 #include "AudioEncoder.h"
 #include "MovieBuilder.h"
-#include "WriteFile.h"
+#include "OutputFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -265,9 +265,8 @@ struct MovieFile {
         path = (dir / ("orvane-bench-" + std::to_string(getpid()) + ".vmd")).string();
         const testing::Bytes bytes = BuildMovie();
         size = bytes.size();
-        const std::string why = testing::WriteFile(path, bytes);
-        if (!why.empty())
-            throw std::runtime_error(why);
+        if (const Result<> written = WriteWholeFile(path, bytes); !written)
+            throw std::runtime_error(written.Error().Message());
     }
     ~MovieFile() { std::remove(path.c_str()); }
 };

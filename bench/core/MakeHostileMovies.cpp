@@ -2,7 +2,7 @@
 // bench/hostile-limits.sh:
 //   orvane_hostile_movies DIR
 #include "HostileMovies.h"
-#include "WriteFile.h"
+#include "OutputFile.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -33,9 +33,8 @@ int main(int argc, char** argv) {
     };
     int status = 0;
     for (const auto& m : movies) {
-        const std::string why = testing::WriteFile((dir / m.name).string(), m.bytes);
-        if (!why.empty()) {
-            std::fprintf(stderr, "orvane_hostile_movies: %s\n", why.c_str());
+        if (const Result<> written = WriteWholeFile((dir / m.name).string(), m.bytes); !written) {
+            std::fprintf(stderr, "orvane_hostile_movies: %s\n", written.Error().Message().c_str());
             status = 1;
         }
     }

@@ -5,7 +5,7 @@
 #include "BenchInputs.h"
 #include "HostileMovies.h"
 #include "MovieBuilder.h"
-#include "WriteFile.h"
+#include "OutputFile.h"
 #include "audio/SampleDecoder.h"
 #include "container/TVMD.h"
 
@@ -22,7 +22,6 @@ namespace {
 using namespace orvane;
 
 void BM_DecodeMovie(benchmark::State& state) {
-    InitAudioTables();
     const std::string& path = bench::MoviePath();
     std::int64_t frames = 0;
     std::uint32_t heard = 0;
@@ -65,7 +64,7 @@ const std::string& HostilePath(const char* name, const orvane::testing::Bytes& b
         path = (std::filesystem::temp_directory_path() /
                 ("orvane-bench-" + std::to_string(::getpid()) + "-" + name))
                    .string();
-        orvane::testing::WriteFile(path, bytes);
+        (void)orvane::WriteWholeFile(path, bytes);
         std::atexit([] {
             for (const auto& [key, p] : paths)
                 std::filesystem::remove(p);

@@ -10,7 +10,6 @@
 namespace {
 
 void BM_DecodeSamples(benchmark::State& state) {
-    orvane::InitAudioTables();
     const int channels = static_cast<int>(state.range(0));
     const std::int32_t count = 2205 * channels;
     // count code bytes after count bytes of room: the decoder writes 2 x count.

@@ -20,10 +20,10 @@ void BM_DecodeVideoPart(benchmark::State& state) {
     const testing::Rect whole = testing::Rect::Whole(picture);
     const testing::Bytes data = testing::EncodeVideo(method, picture, whole, nullptr, packing);
 
-    TVMD movie(""); // no file: only the decoder's state is used
-    movie.MovieWidth = bench::kWidth;
-    movie.MovieHeight = bench::kHeight;
-    movie.FrameBuffer = Buffer(picture.pixels.size());
+    MovieFacts facts;
+    facts.MovieWidth = bench::kWidth;
+    facts.MovieHeight = bench::kHeight;
+    TVMD movie("", facts); // no file: only the decoder's state is used
     movie.UnpackBuffer = Buffer(3 * picture.pixels.size() + 512);
     movie.PartLeft = 0;
     movie.PartTop = 0;

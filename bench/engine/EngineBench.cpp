@@ -85,7 +85,6 @@ const char* ModeName(DisplayMode mode) {
 
 void FrameBench(benchmark::State& state, bool decode) {
     const auto mode = static_cast<DisplayMode>(state.range(0));
-    InitAudioTables();
     TVMD movie(bench::MoviePath());
     if (!movie.LoadHeader()) {
         state.SkipWithError(movie.LoadError().c_str());
@@ -136,7 +135,6 @@ double WallSeconds() {
 }
 
 void BM_RealTimePlayback(benchmark::State& state) {
-    InitAudioTables();
     testing::EngineMovieSpec spec;
     spec.frames = 100; // ten seconds at 10 frames a second
     spec.width = 640;
@@ -195,7 +193,6 @@ BENCHMARK(BM_RealTimePlayback)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 namespace {
 
 void StopLatency(benchmark::State& state, const testing::Bytes& bytes, bool sdl) {
-    InitAudioTables();
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     CopyingWindow window;
     SetMainWindow(&window);

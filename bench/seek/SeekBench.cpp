@@ -37,7 +37,6 @@ LongMovie& Movie(std::uint16_t width, std::uint16_t height, int minutes, int fps
     LongMovie& m = movies[minutes];
     if (m.movie)
         return m;
-    InitAudioTables();
     testing::StudyMovieSpec spec;
     spec.frames = minutes * 60 * fps;
     spec.width = width;

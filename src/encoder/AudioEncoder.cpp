@@ -1,48 +1,13 @@
 #include "AudioEncoder.h"
 
+#include "audio/SampleDecoder.h"
+
 #include <algorithm>
 #include <cstdlib>
 
 namespace orvane::testing {
-namespace {
-
-// Step magnitudes for indices 0..127: the spacing widens from 8 to 4096 as
-// the steps grow.
-std::array<std::int16_t, 256> BuildSteps() {
-    std::array<std::int16_t, 256> steps{};
-    for (int i = 0; i < 128; ++i) {
-        int m = 0;
-        if (i == 1)
-            m = 8;
-        else if (i >= 2 && i <= 32)
-            m = 16 * (i - 1);
-        else if (i >= 33 && i <= 96)
-            m = 8 * (i + 31);
-        else if (i >= 97 && i <= 112)
-            m = 64 * (i - 81);
-        else if (i >= 113 && i <= 120)
-            m = 256 * (i - 105);
-        else if (i >= 121 && i <= 125)
-            m = 1024 * (i - 117);
-        else if (i == 126)
-            m = 12288;
-        else if (i == 127)
-            m = 16384;
-        steps[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(m);
-        steps[static_cast<std::size_t>(i + 128)] = static_cast<std::int16_t>(-m);
-    }
-    return steps;
-}
-
-} // namespace
-
-const std::array<std::int16_t, 256>& DeltaSteps() {
-    static const std::array<std::int16_t, 256> steps = BuildSteps();
-    return steps;
-}
-
 std::int16_t ApplyCode(std::int16_t predictor, std::uint8_t code) {
-    const int sum = predictor + DeltaSteps()[code];
+    const int sum = predictor + DeltaTable[code];
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFF));
 }
 
@@ -59,10 +24,10 @@ const SortedSteps& Sorted() {
         SortedSteps s;
         std::size_t n = 0;
         for (int code = 255; code >= 129; --code) // -16384 .. -8
-            s.step[n] = DeltaSteps()[static_cast<std::size_t>(code)],
+            s.step[n] = DeltaTable[static_cast<std::size_t>(code)],
             s.code[n++] = static_cast<std::uint8_t>(code);
         for (int code = 0; code < 128; ++code) // 0 .. 16384
-            s.step[n] = DeltaSteps()[static_cast<std::size_t>(code)],
+            s.step[n] = DeltaTable[static_cast<std::size_t>(code)],
             s.code[n++] = static_cast<std::uint8_t>(code);
         return s;
     }();
@@ -72,7 +37,7 @@ const SortedSteps& Sorted() {
 // Whether `code` beats `best` from `predictor` towards `target`: a smaller
 // error, then a smaller step, then the lower code.
 bool Better(std::int16_t predictor, std::int16_t target, int code, int best) {
-    const auto& steps = DeltaSteps();
+    const auto& steps = DeltaTable;
     const int e = std::abs(ApplyCode(predictor, static_cast<std::uint8_t>(code)) - target);
     const int eb = std::abs(ApplyCode(predictor, static_cast<std::uint8_t>(best)) - target);
     if (e != eb)

@@ -15,9 +15,6 @@
 
 namespace orvane::testing {
 
-// The 256 steps: 0..127 non-negative, 128 + i the negation of i.
-const std::array<std::int16_t, 256>& DeltaSteps();
-
 // The sample the decoder produces from `predictor` and `code` (wrap16 addition).
 std::int16_t ApplyCode(std::int16_t predictor, std::uint8_t code);
 

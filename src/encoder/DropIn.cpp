@@ -2,7 +2,6 @@
 
 #include "MovieBuilder.h"
 
-#include "audio/SampleDecoder.h"
 #include "container/LittleEndian.h"
 #include "container/MovieErrors.h"
 #include "container/TVMD.h"
@@ -18,7 +17,6 @@ OriginalFrames::~OriginalFrames() = default;
 
 std::unique_ptr<OriginalFrames> OriginalFrames::Open(const std::string& path, std::string& error) {
     std::unique_ptr<OriginalFrames> m(new OriginalFrames());
-    InitAudioTables();
     try {
         m->movie_ = std::make_unique<TVMD>(path);
         if (!m->movie_->LoadHeader()) {
@@ -42,16 +40,16 @@ std::unique_ptr<OriginalFrames> OriginalFrames::Open(const std::string& path, st
 }
 
 int OriginalFrames::Width() const {
-    return movie_->MovieWidth;
+    return movie_->Facts().MovieWidth;
 }
 int OriginalFrames::Height() const {
-    return movie_->MovieHeight;
+    return movie_->Facts().MovieHeight;
 }
 std::size_t OriginalFrames::FrameCount() const {
     return static_cast<std::size_t>(movie_->GetFrameCount());
 }
 FrameRate OriginalFrames::Rate() const {
-    return MovieFrameRate(*movie_);
+    return MovieFrameRate(movie_->Facts());
 }
 bool OriginalFrames::HasSound() const {
     return movie_->HasSound();

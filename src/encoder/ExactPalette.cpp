@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 
 namespace orvane::testing {
@@ -290,6 +292,25 @@ std::optional<PalettedFrames> MakeExactPalettes(const std::vector<Bytes>& frames
         previous = std::move(keys);
     }
     return out;
+}
+
+double ShownPsnr(const Bytes& rgb, const Picture& picture, const Palette& palette) {
+    std::array<std::uint8_t, 768> shown{};
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i] = static_cast<std::uint8_t>(palette[i] * 4);
+    std::uint64_t noise = 0;
+    const Bytes& px = picture.pixels;
+    for (std::size_t p = 0; p < px.size(); ++p) {
+        const std::uint8_t* c = &shown[3 * std::size_t{px[p]}];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int d = rgb[3 * p + k] - c[k];
+            noise += static_cast<std::uint64_t>(d * d);
+        }
+    }
+    if (noise == 0)
+        return std::numeric_limits<double>::infinity();
+    return 10 *
+           std::log10(255.0 * 255.0 * static_cast<double>(rgb.size()) / static_cast<double>(noise));
 }
 
 } // namespace orvane::testing

@@ -37,6 +37,11 @@ struct PalettedFrames {
 // A component's 6-bit palette value.
 std::uint8_t SixBit(std::uint8_t component);
 
+// Peak signal-to-noise ratio over RGB, in dB, of `picture` as the player
+// shows it with `palette` (each component 4 x its 6-bit value) against `rgb`
+// (3 bytes a pixel); infinity when they are the same.
+double ShownPsnr(const Bytes& rgb, const Picture& picture, const Palette& palette);
+
 // `frames` holds width * height * 3 bytes each. Returns nothing when a frame
 // has more than 256 colours (`tooMany` then names the first such frame).
 std::optional<PalettedFrames> MakeExactPalettes(const std::vector<Bytes>& frames, int width,

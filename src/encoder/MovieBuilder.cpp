@@ -67,6 +67,10 @@ std::uint16_t RawSliceSizeFor(const SoundFormat& sound) {
     return negative ? static_cast<std::uint16_t>(0x10000u - sound.sliceSize) : sound.sliceSize;
 }
 
+SoundShape ShapeOf(const SoundFormat& sound) {
+    return DeriveSoundShape(RawSliceSizeFor(sound), sound.sliceCount, SoundFlagsFor(sound));
+}
+
 MovieBuilder& MovieBuilder::SetSize(std::uint16_t width, std::uint16_t height) {
     width_ = width;
     height_ = height;

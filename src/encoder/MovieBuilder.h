@@ -13,6 +13,8 @@
 #include "Bytes.h"
 #include "MovieParts.h"
 
+#include "container/SoundShape.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -121,5 +123,8 @@ class MovieBuilder {
 // The SoundFlags and raw SliceSize a header gets for `sound`.
 std::uint16_t SoundFlagsFor(const SoundFormat& sound);
 std::uint16_t RawSliceSizeFor(const SoundFormat& sound);
+
+// The sound's shape as the player derives it from that header.
+SoundShape ShapeOf(const SoundFormat& sound);
 
 } // namespace orvane::testing

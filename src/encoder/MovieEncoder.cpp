@@ -2,22 +2,32 @@
 
 #include "AudioEncoder.h"
 
+#include "container/MovieLimits.h"
+
 #include <algorithm>
 #include <span>
+#include <string>
 
 namespace orvane::testing {
 namespace {
 
 bool SixteenBit(SoundLayout layout) {
-    return layout == SoundLayout::Mono16 || layout == SoundLayout::Stereo16 ||
-           layout == SoundLayout::Interleaved16;
+    return layout != SoundLayout::None && ShapeOf({layout, 22050, 1, 1, 0, {}}).bitsPerSample == 16;
 }
 
-// Samples (all channels) in one slice.
+// Samples (all channels) in one slice: the slot's bytes as the device plays them.
 std::size_t ValuesPerSlice(const SoundFormat& sound) {
-    const bool twoPerFrame =
-        sound.layout == SoundLayout::Stereo8 || sound.layout == SoundLayout::Stereo16;
-    return std::size_t{sound.sliceSize} * (twoPerFrame ? 2u : 1u);
+    const SoundShape shape = ShapeOf(sound);
+    return static_cast<std::size_t>(shape.slotBytes / (shape.bitsPerSample == 16 ? 2u : 1u));
+}
+
+// Slices the initial audio part holds: a leading slice, then one for every
+// slot its mask covers.
+std::size_t InitialSlices(const SoundFormat& sound) {
+    const SoundShape shape = ShapeOf(sound);
+    if (shape.sliceCount <= shape.spareSlots)
+        return 0; // a ring the player refuses
+    return (shape.leadingSlice ? 1u : 0u) + shape.sliceCount - shape.spareSlots;
 }
 
 // Codes the track slice by slice, in ring order, as the frames take them.
@@ -36,13 +46,14 @@ class SliceCoder {
         Bytes payload;
     };
 
-    Slice Next(EncodedMovie& out) {
+    // The next slice, for ring slot `slot`; it may come out silent (no
+    // payload) only where the part it goes into can say so.
+    Slice Next(EncodedMovie& out, int slot, bool maySilence = true) {
         const std::size_t first = std::min(next_ * perSlice_, samples_.size());
         const std::size_t last = std::min(first + perSlice_, samples_.size());
         std::vector<std::int16_t> values(samples_.begin() + static_cast<std::ptrdiff_t>(first),
                                          samples_.begin() + static_cast<std::ptrdiff_t>(last));
         values.resize(perSlice_, 0);
-        const int slot = static_cast<int>(next_ % sound_.sliceCount);
         ++next_;
 
         Slice slice;
@@ -50,15 +61,16 @@ class SliceCoder {
             Bytes bytes(values.size());
             std::transform(values.begin(), values.end(), bytes.begin(), ToUnsigned8);
             Append(out.decodedSound, bytes);
-            slice.silent =
-                std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0x80; });
+            slice.silent = maySilence && std::all_of(bytes.begin(), bytes.end(),
+                                                     [](std::uint8_t b) { return b == 0x80; });
             if (!slice.silent)
                 slice.payload = EncodeRaw8Slice(bytes);
             return slice;
         }
         std::vector<std::int16_t> decoded(values.size(), 0);
-        slice.silent = silenceAllowed_ && std::all_of(values.begin(), values.end(),
-                                                      [](std::int16_t v) { return v == 0; });
+        slice.silent =
+            maySilence && silenceAllowed_ &&
+            std::all_of(values.begin(), values.end(), [](std::int16_t v) { return v == 0; });
         if (slice.silent) {
             if (sound_.layout == SoundLayout::Interleaved16)
                 interleaved_.SilentSlice(slot);
@@ -90,15 +102,28 @@ std::size_t PackingIndex(const std::optional<LZMode>& packing) {
 } // namespace
 
 int ChannelsOf(SoundLayout layout) {
-    switch (layout) {
-    case SoundLayout::None:
-        return 0;
-    case SoundLayout::Mono8:
-    case SoundLayout::Mono16:
-        return 1;
-    default:
-        return 2;
+    return layout == SoundLayout::None ? 0 : ShapeOf({layout, 22050, 1, 1, 0, {}}).channels;
+}
+
+std::string ShapeRefusal(int width, int height, std::size_t frames, const SoundFormat& sound) {
+    const bool hasSound = sound.layout != SoundLayout::None;
+    const SoundShape shape = hasSound ? ShapeOf(sound) : SoundShape{};
+    if (hasSound) {
+        if (sound.sliceSize > 32767) {
+            return "slices of " + std::to_string(sound.sliceSize) +
+                   " samples do not fit the header (32767 at most)";
+        }
+        if (sound.layout == SoundLayout::Interleaved16 && sound.sliceSize % 2 == 1 &&
+            (shape.spareSlots != 0 || sound.sliceCount % 2 == 1)) {
+            return "interleaved 16-bit sound with an odd slice size needs an even slice count "
+                   "and no spare slots";
+        }
     }
+    const std::uint32_t played =
+        sound.sampleRate == kRateReadAs22050 ? 22050u : std::uint32_t{sound.sampleRate};
+    return PlaybackRefusal(static_cast<std::uint64_t>(std::max(width, 0)),
+                           static_cast<std::uint64_t>(std::max(height, 0)), frames,
+                           hasSound ? &shape : nullptr, played);
 }
 
 std::size_t FramesForSound(const SoundFormat& sound, std::size_t sampleCount,
@@ -107,7 +132,9 @@ std::size_t FramesForSound(const SoundFormat& sound, std::size_t sampleCount,
     if (sound.layout == SoundLayout::None || perSlice == 0 || sound.sliceCount == 0)
         return pictures;
     const std::size_t slices = (sampleCount + perSlice - 1) / perSlice;
-    const std::size_t ringFill = sound.sliceCount;
+    const std::size_t ringFill = InitialSlices(sound);
+    if (ringFill == 0)
+        return pictures; // a ring the player refuses
     std::size_t frames =
         std::max(pictures, slices > ringFill ? slices - ringFill + 1 : std::size_t{1});
     // Interleaved slices of an odd size: the last slice must go to an odd
@@ -135,6 +162,7 @@ EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings
         movie.SetSound(input.sound);
 
     SliceCoder slices(input);
+    int slot = 0;                             // the ring slot the next frame's slice goes to
     Picture shown(input.width, input.height); // the decoder's image starts as all index 0
     Palette palette = input.palettes.empty() ? Palette{} : input.palettes.front();
     for (std::size_t f = 0; f < frames; ++f) {
@@ -142,9 +170,16 @@ EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings
         if (hasSound && f == 0) {
             std::uint32_t mask = 0;
             std::vector<Bytes> data;
-            for (std::size_t j = 0; j < input.sound.sliceCount; ++j) {
-                SliceCoder::Slice s = slices.Next(out);
-                if (s.silent && j < 32) {
+            const SoundShape shape = ShapeOf(input.sound);
+            if (shape.leadingSlice) {
+                // Loaded into slot 0 ahead of the masked slices; it cannot be silent.
+                SliceCoder::Slice s = slices.Next(out, 0, false);
+                out.stats.audioBytes += s.payload.size();
+                data.push_back(std::move(s.payload));
+            }
+            for (std::size_t j = 0; j < shape.sliceCount - shape.spareSlots; ++j) {
+                SliceCoder::Slice s = slices.Next(out, static_cast<int>(j), j < 32);
+                if (s.silent) {
                     mask |= 1u << j;
                     ++out.stats.silentSlices;
                     continue;
@@ -153,8 +188,10 @@ EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings
                 data.push_back(std::move(s.payload));
             }
             parts.push_back(InitialAudioPart(mask, data));
+            slot = static_cast<int>((shape.sliceCount - shape.spareSlots) % shape.sliceCount);
         } else if (hasSound) {
-            SliceCoder::Slice s = slices.Next(out);
+            SliceCoder::Slice s = slices.Next(out, slot);
+            slot = (slot + 1) % static_cast<int>(input.sound.sliceCount);
             out.stats.silentSlices += s.silent;
             out.stats.audioBytes += s.payload.size();
             parts.push_back(s.silent ? SilentSlicePart() : AudioSlicePart(std::move(s.payload)));

@@ -154,13 +154,11 @@ Bytes EncodeMethodData(VideoMethod method, const Picture& now, const Rect& rect,
 
 Bytes MakeVideoData(VideoMethod method, const Bytes& methodData, std::optional<LZMode> packing,
                     const LZOptions& lz) {
-    const auto number = static_cast<std::uint8_t>(method);
+    Bytes out{vmd::MethodByte(method, packing.has_value())};
     if (!packing) {
-        Bytes out{number};
         Append(out, methodData);
         return out;
     }
-    Bytes out{static_cast<std::uint8_t>(number | 0x80)};
     Append(out, PackLZ(methodData, *packing, lz));
     return out;
 }

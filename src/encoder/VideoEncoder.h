@@ -13,6 +13,8 @@
 #include "Bytes.h"
 #include "PackLZ.h"
 
+#include "container/VmdLayout.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -48,7 +50,7 @@ struct Rect {
     static Rect Whole(const Picture& p);
 };
 
-enum class VideoMethod : std::uint8_t { LineRuns = 1, Raw = 2, LineRunsWithSubRuns = 3 };
+using vmd::VideoMethod;
 
 // The smallest rectangle holding every pixel where `now` differs from `before`
 // (same size), or nothing when they are equal.

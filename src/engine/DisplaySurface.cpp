@@ -51,8 +51,8 @@ void PresentFrame(DisplaySurface& surface, DisplayWindow* window, const TVMD* mo
                   DisplayMode mode, bool resize) {
     if (!movie)
         return;
-    const std::int32_t width = movie->MovieWidth > 0 ? movie->MovieWidth : 0;
-    const std::int32_t height = movie->MovieHeight > 0 ? movie->MovieHeight : 0;
+    const std::int32_t width = movie->Facts().MovieWidth > 0 ? movie->Facts().MovieWidth : 0;
+    const std::int32_t height = movie->Facts().MovieHeight > 0 ? movie->Facts().MovieHeight : 0;
     const bool fits = surface.Exists() && surface.frameWidth == width &&
                       surface.frameHeight == height &&
                       IsDoubled(surface.builtMode) == IsDoubled(mode);

@@ -217,7 +217,7 @@ void MainWindow::ShowMovieInfo() {
     const std::shared_ptr<TVMD> movie = CurrentMovie();
     if (!movie)
         return;
-    ShowMessageBox(MovieInfoText(*movie), "Movie Information", MessageIcon::None);
+    ShowMessageBox(MovieInfoText(movie->Facts()), "Movie Information", MessageIcon::None);
 }
 
 void MainWindow::EndPlayback() {

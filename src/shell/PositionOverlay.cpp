@@ -90,7 +90,7 @@ std::optional<PlayPosition> PositionOverlay::Current() const {
     const std::int32_t frame = ShownFrame.load();
     if (!movie || !Playing.load() || frame < 0)
         return std::nullopt;
-    return PlayPosition{frame, movie->GetFrameCount(), MovieFrameRate(*movie).PerSecond()};
+    return PlayPosition{frame, movie->GetFrameCount(), MovieFrameRate(movie->Facts()).PerSecond()};
 }
 
 void PositionOverlay::Watch() {

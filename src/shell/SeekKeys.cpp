@@ -55,8 +55,9 @@ bool SeekKeys::eventFilter(QObject* watched, QEvent* event) {
     const auto movie = CurrentMovie();
     if (!movie || !Playing.load())
         return false;
-    const std::int32_t target = SeekKeyTarget(key, SeekTargetOrShownFrame(), movie->GetFrameCount(),
-                                              Paused.load(), MovieFrameRate(*movie).PerSecond());
+    const std::int32_t target =
+        SeekKeyTarget(key, SeekTargetOrShownFrame(), movie->GetFrameCount(), Paused.load(),
+                      MovieFrameRate(movie->Facts()).PerSecond());
     if (target >= 0)
         RequestSeek(target);
     overlay_->Poke();

@@ -53,7 +53,6 @@ int RunStartUp(const std::string& firstArgument) {
 }
 
 int OrvaneMain(int argc, char** argv) {
-    InitAudioTables();
     // Only the first argument counts, taken whole; Qt is given none of them, so
     // that no movie name is ever read as one of its own options.
     const std::string firstArgument = argc > 1 && argv[1] != nullptr ? argv[1] : "";

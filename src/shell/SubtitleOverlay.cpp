@@ -74,7 +74,7 @@ void SubtitleOverlay::paintEvent(QPaintEvent*) {
     const int w = static_cast<int>(std::lround(width() * ratio));
     const int h = static_cast<int>(std::lround(height() * ratio));
     const auto ms =
-        subtitles::FrameTimeMs(MovieFrameRate(*movie), static_cast<std::uint64_t>(frame));
+        subtitles::FrameTimeMs(MovieFrameRate(movie->Facts()), static_cast<std::uint64_t>(frame));
     const subtitles::TextLayer& layer = track_->Render(ms, w, h);
     if (layer.Empty())
         return;

@@ -1,4 +1,4 @@
-#include "AudioCapture.h"
+#include "audio/AudioCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -136,8 +136,8 @@ TEST(LoadHeader, MovieWithoutFramesOrSound) {
     EXPECT_EQ(m->GetBitsPerSample(), 0);
     EXPECT_EQ(m->GetSlotBytes(), 0);
     EXPECT_EQ(m->FrameBuffer.size(), 32u * 20u);
-    EXPECT_EQ(m->MovieWidth, 32);
-    EXPECT_EQ(m->MovieHeight, 20);
+    EXPECT_EQ(m->Facts().MovieWidth, 32);
+    EXPECT_EQ(m->Facts().MovieHeight, 20);
 }
 
 TEST(LoadHeader, LoadsTheHeaderPalette) {
@@ -184,7 +184,7 @@ TEST(LoadHeader, SoundFormatsAndRingSizes) {
         ASSERT_TRUE(m.loaded) << c.name << ": " << m->LoadError();
         EXPECT_EQ(m->GetBitsPerSample(), c.bits) << c.name;
         EXPECT_EQ(m->GetChannels(), c.channels) << c.name;
-        EXPECT_EQ(m->Stereo, c.stereo) << c.name;
+        EXPECT_EQ(m->Facts().Sound.stereo, c.stereo) << c.name;
         EXPECT_EQ(m->GetSlotBytes(), c.slotBytes) << c.name;
         EXPECT_EQ(m->AudioRing.size(), 2u * static_cast<std::size_t>(c.slotBytes)) << c.name;
         EXPECT_EQ(m->HeaderU16(vmd::kSliceSize), 100) << c.name << ": the magnitude is stored";

@@ -20,7 +20,6 @@ struct LoadedMovie {
 };
 
 inline LoadedMovie LoadMovie(const Bytes& bytes) {
-    InitAudioTables();
     LoadedMovie m;
     m.file = std::make_unique<TempFile>(bytes);
     m.movie = std::make_unique<TVMD>(m.file->path());

@@ -1,10 +1,10 @@
 // Random access: a seek to any frame, from wherever the movie stands, gives
 // the state that decoding from frame 0 gives (image, palette, ring, slot,
 // predictors), and the sound a seek plays is the run's own from hand-over N on.
-#include "AudioCapture.h"
 #include "MovieFixture.h"
 #include "StudyMovie.h"
 #include "VariedMovies.h"
+#include "audio/AudioCapture.h"
 
 #include "container/VmdLayout.h"
 #include "seek/RandomAccess.h"

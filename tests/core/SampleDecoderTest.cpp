@@ -10,8 +10,6 @@ namespace {
 
 class SampleDecoder : public ::testing::Test {
   protected:
-    void SetUp() override { InitAudioTables(); }
-
     // Places the code bytes in the second half of the buffer, decodes in place.
     static std::vector<std::int16_t> Decode(const std::vector<std::uint8_t>& codes, int channels,
                                             std::int16_t& first, std::int16_t& second) {

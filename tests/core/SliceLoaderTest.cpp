@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -30,29 +31,22 @@ struct HandOver {
 // format set as LoadHeader would set it.
 class SliceLoader : public ::testing::Test {
   protected:
-    void SetUp() override { InitAudioTables(); }
-
     void Open(Layout layout, std::uint16_t sliceSize, std::uint16_t sliceCount, const Bytes& file) {
         temp = std::make_unique<TempFile>(file);
-        movie = std::make_unique<TVMD>(temp->path());
-        ASSERT_TRUE(movie->IsOpen);
         // 16-bit mono and stereo sound say so with a negative slice size.
         const bool negative = layout == Layout::Mono16 || layout == Layout::Stereo16;
         const bool stereo = layout == Layout::Stereo8 || layout == Layout::Stereo16;
         const std::uint16_t flags = layout == Layout::Interleaved16 ? vmd::kSoundInterleaved16
                                     : stereo                        ? vmd::kSoundStereo
                                                                     : 0;
-        StoreU16(&movie->Header[vmd::kFlags], vmd::kFlagHasSound);
-        StoreU16(&movie->Header[vmd::kSliceSize], sliceSize);
-        StoreU16(&movie->Header[vmd::kSliceCount], sliceCount);
-        StoreU16(&movie->Header[vmd::kSoundFlags], flags);
-        movie->Sound =
-            DeriveSoundShape(negative ? static_cast<std::uint16_t>(65536 - sliceSize) : sliceSize,
-                             sliceCount, flags);
-        movie->BitsPerSample = movie->Sound.bitsPerSample;
-        movie->Stereo = movie->Sound.stereo;
-        movie->Channels = movie->Sound.channels;
-        movie->AudioRing = Buffer(movie->Sound.ringBytes);
+        std::array<std::uint8_t, 814> header{};
+        StoreU16(&header[vmd::kFlags], vmd::kFlagHasSound);
+        StoreU16(&header[vmd::kSliceSize],
+                 negative ? static_cast<std::uint16_t>(65536 - sliceSize) : sliceSize);
+        StoreU16(&header[vmd::kSliceCount], sliceCount);
+        StoreU16(&header[vmd::kSoundFlags], flags);
+        movie = std::make_unique<TVMD>(temp->path(), ReadMovieFacts(header));
+        ASSERT_TRUE(movie->IsOpen);
         movie->OnAudioSlice = [this](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
             handOvers.push_back({slot, bytes, data - movie->AudioRing.data()});
         };

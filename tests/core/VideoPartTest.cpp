@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace orvane {
@@ -15,26 +16,28 @@ using Bytes = std::vector<std::uint8_t>;
 class VideoPart : public ::testing::Test {
   protected:
     void Frame(int width, int height) {
-        movie.MovieWidth = width;
-        movie.MovieHeight = height;
-        movie.FrameBuffer = Buffer(static_cast<std::size_t>(width * height));
-        movie.UnpackBuffer = Buffer(4096);
-        for (std::size_t i = 0; i < movie.FrameBuffer.size(); ++i) {
-            movie.FrameBuffer.data()[i] = static_cast<std::uint8_t>(0xC0 | (i & 0x3F));
+        MovieFacts facts;
+        facts.MovieWidth = width;
+        facts.MovieHeight = height;
+        movie.emplace("", facts);
+        movie->UnpackBuffer = Buffer(4096);
+        for (std::size_t i = 0; i < movie->FrameBuffer.size(); ++i) {
+            movie->FrameBuffer.data()[i] = static_cast<std::uint8_t>(0xC0 | (i & 0x3F));
         }
         before = Pixels();
     }
     void Rect(int left, int top, int width, int height) {
-        movie.PartLeft = left;
-        movie.PartTop = top;
-        movie.PartWidth = width;
-        movie.PartHeight = height;
+        movie->PartLeft = left;
+        movie->PartTop = top;
+        movie->PartWidth = width;
+        movie->PartHeight = height;
     }
     void Decode(const Bytes& data) {
-        movie.DecodeVideoPart(data.data(), data.data() + data.size());
+        movie->DecodeVideoPart(data.data(), data.data() + data.size());
     }
     Bytes Pixels() const {
-        return Bytes(movie.FrameBuffer.data(), movie.FrameBuffer.data() + movie.FrameBuffer.size());
+        return Bytes(movie->FrameBuffer.data(),
+                     movie->FrameBuffer.data() + movie->FrameBuffer.size());
     }
     using Writes = std::vector<std::pair<std::size_t, Bytes>>;
     // The frame as it was, with each run of bytes written at its offset.
@@ -47,7 +50,7 @@ class VideoPart : public ::testing::Test {
     }
     Bytes BeforeWith(std::size_t at, const Bytes& bytes) const { return BeforeWith({{at, bytes}}); }
 
-    TVMD movie{""};
+    std::optional<TVMD> movie;
     Bytes before;
 };
 
@@ -205,7 +208,7 @@ TEST_F(VideoPart, MalformedPartsStayInsideTheFrame) {
 
 TEST_F(VideoPart, PackedDataLongerThanTheUnpackBufferIsCut) {
     Frame(64, 64);
-    movie.UnpackBuffer = Buffer(16);
+    movie->UnpackBuffer = Buffer(16);
     Rect(0, 0, 16, 4);
     // Claims 4096 bytes of 0x20; only 16 fit, so the first line is all that is drawn.
     Decode({0x82, 0x00, 0x10, 0x00, 0x00, 0x00, 0xEE, 0xFF, 0xEE, 0xFF});

@@ -74,11 +74,11 @@ void WriteWavFile(const fs::path& path, int channels, int rate, int bits,
     for (std::int16_t s : samples) {
         if (bits == 8) {
             const auto b = static_cast<std::uint8_t>((s >> 8) + 128);
-            wav.Write(&b, 1);
+            ASSERT_TRUE(wav.Write(&b, 1));
         } else {
             const std::uint8_t b[2] = {static_cast<std::uint8_t>(s),
                                        static_cast<std::uint8_t>(s >> 8)};
-            wav.Write(b, 2);
+            ASSERT_TRUE(wav.Write(b, 2));
         }
     }
     ASSERT_TRUE(wav.Finish());

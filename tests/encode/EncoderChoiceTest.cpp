@@ -4,6 +4,7 @@
 #include "AudioEncoder.h"
 #include "MovieEncoder.h"
 #include "VideoEncoder.h"
+#include "audio/SampleDecoder.h"
 #include "container/VmdLayout.h"
 
 #include <gtest/gtest.h>
@@ -134,8 +135,8 @@ TEST(EncoderChoice, SoundCodesAreTheClosestAnyCodeGives) {
         for (int code = 1; code < 256; ++code) {
             const int e = std::abs(ApplyCode(predictor, static_cast<std::uint8_t>(code)) - target);
             const int eb = std::abs(ApplyCode(predictor, static_cast<std::uint8_t>(best)) - target);
-            const int s = std::abs(DeltaSteps()[static_cast<std::size_t>(code)]);
-            const int sb = std::abs(DeltaSteps()[static_cast<std::size_t>(best)]);
+            const int s = std::abs(DeltaTable[static_cast<std::size_t>(code)]);
+            const int sb = std::abs(DeltaTable[static_cast<std::size_t>(best)]);
             if (e < eb || (e == eb && s < sb))
                 best = code;
         }

@@ -5,9 +5,9 @@
 #include "DecodedMovie.h"
 #include "DropIn.h"
 #include "MovieEncoder.h"
+#include "OutputFile.h"
 #include "StudyMovie.h"
 #include "TempFile.h"
-#include "WriteFile.h"
 
 #include "subtitles/SubtitleClock.h"
 #include "subtitles/SubtitleTrack.h"
@@ -94,7 +94,7 @@ TEST_P(SubtitleDropIn, KeepsEverythingButTheTextsArea) {
     TempFile scratch({}, "placeholder");
     fs::path original = scratch.dir() / "ORIG.VMD";
     if (c.movie) {
-        ASSERT_EQ(WriteFile(original.string(), c.movie()), "");
+        ASSERT_TRUE(WriteWholeFile(original.string(), c.movie()));
     } else {
         original = fs::path(ORVANE_SAMPLES_DIR) / "demo_speech_320x200.vmd";
         if (!fs::exists(original)) {
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SubtitleDropInErrors, ReasonsNameTheFileAndLeaveNoOutput) {
     TempFile scratch({}, "placeholder");
     const fs::path original = scratch.dir() / "ORIG.VMD";
-    ASSERT_EQ(WriteFile(original.string(), StudyWithSound()), "");
+    ASSERT_TRUE(WriteWholeFile(original.string(), StudyWithSound()));
     const fs::path bad = scratch.dir() / "bad.srt";
     std::ofstream(bad)
         << "1\n00:00:01,000 --> 00:00:02,000\nok\n\n2\n00:00:03 --> 00:00:04,000\nx\n";
@@ -247,7 +247,7 @@ void WriteFramePng(const fs::path& path, int w, int h, int f) {
 TEST(RedrawnDropIn, FramesFromFirstOnAreReplacedAndTheSoundStaysByteForByte) {
     TempFile scratch({}, "placeholder");
     const fs::path original = scratch.dir() / "ORIG.VMD";
-    ASSERT_EQ(WriteFile(original.string(), StudyWithSound()), "");
+    ASSERT_TRUE(WriteWholeFile(original.string(), StudyWithSound()));
     fs::create_directory(scratch.dir() / "cards");
     for (int f = 0; f < 5; ++f)
         WriteFramePng(scratch.dir() / "cards" / ("card" + std::to_string(f) + ".png"), 160, 100, f);

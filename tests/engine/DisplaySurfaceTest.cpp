@@ -16,17 +16,17 @@ using testing::RecordingWindow;
 // A movie object holding a frame image and a palette, as the decoder leaves
 // them; no file is needed to show a frame.
 std::unique_ptr<TVMD> FrameMovie(int width, int height) {
-    auto movie = std::make_unique<TVMD>("");
-    movie->MovieWidth = width;
-    movie->MovieHeight = height;
-    movie->FrameBuffer = Buffer(static_cast<std::size_t>(width * height));
+    MovieFacts facts;
+    facts.MovieWidth = width;
+    facts.MovieHeight = height;
+    auto movie = std::make_unique<TVMD>("", facts);
     for (int i = 0; i < width * height; ++i)
         movie->FrameBuffer.data()[i] = static_cast<std::uint8_t>(1 + i % 250);
     return movie;
 }
 
 std::uint8_t FramePixel(const TVMD& movie, int x, int y) {
-    return movie.FrameBuffer.data()[y * movie.MovieWidth + x];
+    return movie.FrameBuffer.data()[y * movie.Facts().MovieWidth + x];
 }
 
 struct ModeCase {

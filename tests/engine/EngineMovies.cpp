@@ -111,7 +111,6 @@ std::vector<std::uint8_t> EngineMovieFrame(const EngineMovieSpec& spec, int fram
 }
 
 MovieOnDisk LoadFromBytes(const Bytes& bytes, const std::string& name) {
-    InitAudioTables();
     MovieOnDisk m;
     m.file = std::make_unique<TempFile>(bytes, name);
     m.movie = std::make_shared<TVMD>(m.file->path());

@@ -15,8 +15,8 @@
 #include "platform/OutputVolume.h"
 #include "platform/sdl/SdlWaveDevice.h"
 
-#include "AudioCapture.h"
 #include "StudyMovie.h"
+#include "audio/AudioCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,6 @@ Bytes PlayThroughDiskDriver(const std::string& moviePath, const std::filesystem:
     const auto raw = dir / "played.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", raw.string().c_str(), 1);
-    InitAudioTables();
     auto movie = std::make_shared<TVMD>(moviePath);
     EXPECT_TRUE(movie->LoadHeader());
     SetMainWindow(nullptr);

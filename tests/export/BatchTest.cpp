@@ -61,6 +61,7 @@ TEST(Batch, FailedMoviesAmongGoodOnes) {
     Write(in / "notes.txt", Bytes{'h', 'i'});
     const fs::path single = scratch.dir() / "elsewhere" / "c.vmd";
     Write(single, PlainMovie(4, 100));
+    fs::create_directory(out); // a batch makes its output folders, not the folders above them
 
     const std::string outputs = "--png " + (out / "png").string() + " --gif " +
                                 (out / "gif").string() + " --stats " + (out / "stats").string();
@@ -69,10 +70,12 @@ TEST(Batch, FailedMoviesAmongGoodOnes) {
     EXPECT_EQ(r.exitCode, 1);
     const std::string broken = (in / "broken.vmd").string();
     const std::string junk = (in / "junk.vmd").string();
-    EXPECT_EQ(r.err, "orvane-export: " + broken +
-                         ": read error (code 100): the file ends early in frame 2's data\n" +
-                         "orvane-export: " + junk +
-                         ": not a VMD movie (header size 1799, expected 814)\n");
+    EXPECT_EQ(r.err,
+              "orvane-export: " + broken +
+                  ": read error (code 100): the file ends early in frame 2's data; frames 0 to 1 "
+                  "decoded: --to 1 exports them\n" +
+                  "orvane-export: " + junk +
+                  ": not a VMD movie (header size 1799, expected 814)\n");
 
     // The text of each movie that could be read, in the order given.
     std::vector<std::string> files;

@@ -315,7 +315,7 @@ TEST_F(CommandsTest, FileOpenWhilePlayingStopsTheFirstMovieAndPlaysTheChosenOne)
     EXPECT_TRUE(first.expired());
     EXPECT_EQ(MovieFileName, second);
     EXPECT_EQ(Title(window), "second.vmd [Playing]");
-    EXPECT_EQ(CurrentMovie()->MovieWidth, 24);
+    EXPECT_EQ(CurrentMovie()->Facts().MovieWidth, 24);
     EXPECT_TRUE(boxes_.empty());
 }
 

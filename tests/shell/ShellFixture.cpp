@@ -1,9 +1,9 @@
 #include "ShellFixture.h"
 
+#include "OutputFile.h"
 #include "ShellState.h"
 #include "TestPalettes.h"
 #include "VideoEncoder.h"
-#include "WriteFile.h"
 #include "container/TPalete.h"
 #include "engine/Playback.h"
 #include "platform/OutputVolume.h"
@@ -90,8 +90,8 @@ std::string ShellTest::WriteMovie(const std::string& name, const MovieShape& sha
 
 std::string ShellTest::WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
-    const std::string reason = testing::WriteFile(path, bytes);
-    EXPECT_EQ(reason, "") << path;
+    const Result<> written = WriteWholeFile(path, bytes);
+    EXPECT_TRUE(written) << written.Error().Message();
     return path;
 }
 

@@ -19,6 +19,5 @@ int main(int argc, char** argv) {
             qputenv("XDG_RUNTIME_DIR", runtimeDir->path().toLocal8Bit());
     }
     QApplication app(argc, argv);
-    orvane::InitAudioTables();
     return RUN_ALL_TESTS();
 }

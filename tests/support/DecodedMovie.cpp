@@ -14,8 +14,8 @@ DecodedMovie DecodeWholeMovie(const Bytes& file) {
         throw std::runtime_error("movie refused: " + movie.LoadError());
 
     DecodedMovie out;
-    out.width = movie.MovieWidth;
-    out.height = movie.MovieHeight;
+    out.width = movie.Facts().MovieWidth;
+    out.height = movie.Facts().MovieHeight;
     out.bitsPerSample = movie.GetBitsPerSample();
     out.channels = movie.GetChannels();
     out.sampleRate = movie.GetSampleRate();

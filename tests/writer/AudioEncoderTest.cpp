@@ -38,11 +38,6 @@ int MaxError(std::span<const std::int16_t> a, std::span<const std::int16_t> b) {
     return worst;
 }
 
-TEST(AudioEncoder, StepsMatchThePlayersDeltaTable) {
-    for (std::size_t i = 0; i < 256; ++i)
-        EXPECT_EQ(DeltaSteps()[i], DeltaTable[i]) << "code " << i;
-}
-
 TEST(AudioEncoder, ApplyCodeWrapsAndBestCodeHitsReachableTargets) {
     EXPECT_EQ(ApplyCode(16384, 0x7F), -32768);
     EXPECT_EQ(ApplyCode(-32768, 0xFF), 16384);

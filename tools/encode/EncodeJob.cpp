@@ -4,23 +4,22 @@
 #include "ExactPalette.h"
 #include "FrameList.h"
 #include "MovieEncoder.h"
+#include "OutputFile.h"
 #include "PngInput.h"
 #include "Quantize.h"
+#include "SameFile.h"
 #include "WavInput.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane::encode {
 namespace {
 
 using namespace orvane::testing;
-namespace fs = std::filesystem;
 
 class EncodeError : public std::runtime_error {
   public:
@@ -33,7 +32,18 @@ struct Frames {
     std::vector<Bytes> rgb;
 };
 
-Frames ReadPictures(const EncodeOptions& o) {
+// The picture files the command line names (none for raw frames on standard input).
+std::vector<std::string> PictureFiles(const EncodeOptions& o) {
+    std::vector<std::string> files;
+    if (o.rawInput)
+        return files;
+    std::string error;
+    if (!ListFrames(o.frames, files, error))
+        throw EncodeError(error);
+    return files;
+}
+
+Frames ReadPictures(const EncodeOptions& o, const std::vector<std::string>& files) {
     Frames frames;
     if (o.rawInput) {
         frames.width = o.rawWidth;
@@ -60,10 +70,7 @@ Frames ReadPictures(const EncodeOptions& o) {
             throw EncodeError("standard input: no frames");
         return frames;
     }
-    std::vector<std::string> files;
     std::string error;
-    if (!ListFrames(o.frames, files, error))
-        throw EncodeError(error);
     for (const std::string& file : files) {
         RgbImage image;
         if (!ReadPng(file, image, error))
@@ -192,50 +199,38 @@ double PictureAccuracy(const Frames& frames, const PalettedFrames& paletted) {
     return 10 * std::log10(255.0 * 255.0 * samples / noise);
 }
 
-// Writes `bytes` to a temporary file beside `path` and renames it to `path`.
-void WriteMovie(const std::string& path, const Bytes& bytes) {
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        throw EncodeError(path + ": cannot be written: " + std::strerror(errno));
-    std::size_t done = 0;
-    int failure = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failure = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // mkstemp makes the file private; give it the mode a new file gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0 && failure == 0)
-        failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlink(temp.c_str());
-        throw EncodeError(path + ": cannot be written: " + std::strerror(failure));
-    }
-}
-
 void Encode(const EncodeOptions& o, std::FILE* log) {
     if (!o.like.empty()) {
+        // Before any work: the movie can be written, and it is none of the inputs.
+        std::vector<std::string> inputs = o.frames;
+        inputs.push_back(o.like);
+        if (!o.subtitles.empty())
+            inputs.push_back(o.subtitles);
+        if (auto distinct = CheckNotAnInput(o.output, inputs); !distinct)
+            throw EncodeError(distinct.Error().Message());
+        OutputFile out;
+        if (auto opened = out.Open(o.output); !opened)
+            throw EncodeError(opened.Error().Message());
         const DropInResult dropIn = MakeDropInMovie(o);
-        WriteMovie(o.output, dropIn.file);
+        if (auto written = out.Write(dropIn.file.data(), dropIn.file.size()); !written)
+            throw EncodeError(written.Error().Message());
+        if (auto committed = out.Commit(); !committed)
+            throw EncodeError(committed.Error().Message());
         std::fputs(dropIn.report.c_str(), log);
         return;
     }
     const bool terminal = ::isatty(::fileno(log)) != 0;
-    const Frames frames = ReadPictures(o);
+    // Before any work: the movie can be written, and it is none of the inputs.
+    const std::vector<std::string> pictureFiles = PictureFiles(o);
+    std::vector<std::string> inputs = pictureFiles;
+    if (!o.audioPath.empty())
+        inputs.push_back(o.audioPath);
+    if (auto distinct = CheckNotAnInput(o.output, inputs); !distinct)
+        throw EncodeError(distinct.Error().Message());
+    OutputFile out;
+    if (auto opened = out.Open(o.output); !opened)
+        throw EncodeError(opened.Error().Message());
+    const Frames frames = ReadPictures(o, pictureFiles);
 
     MovieInput input;
     input.width = frames.width;
@@ -273,7 +268,10 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
                 std::fputc('\n', log);
         };
     const EncodedMovie movie = EncodeMovie(input, settings);
-    WriteMovie(o.output, movie.file);
+    if (auto written = out.Write(movie.file.data(), movie.file.size()); !written)
+        throw EncodeError(written.Error().Message());
+    if (auto committed = out.Commit(); !committed)
+        throw EncodeError(committed.Error().Message());
 
     const EncodeStats& s = movie.stats;
     std::fprintf(log,

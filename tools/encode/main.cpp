@@ -2,11 +2,13 @@
 // WAV file, for the player and for the games that play such movies.
 #include "EncodeJob.h"
 #include "EncodeOptions.h"
+#include "ExitCleanly.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
     using namespace orvane::encode;
+    orvane::ExitCleanlyOnSignals();
     std::string error;
     const auto options = ParseEncodeOptions(argc, argv, error);
     if (!options) {

@@ -1,10 +1,14 @@
 #include "Batch.h"
 
+#include "ExportOutput.h"
+#include "OutputFile.h"
 #include "Progress.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -42,36 +46,48 @@ std::string NoteLine(const std::string& movie, const std::string& what) {
     return "orvane-export: note: " + movie + ": " + what;
 }
 
-// Makes the folders a batch writes into; an empty string or the reason.
-std::string MakeOutputFolders(const ExportOptions& o) {
-    for (const std::string* dir :
-         {&o.videoPath, &o.audioPath, &o.pngDir, &o.gifPath, &o.statsPath}) {
-        if (dir->empty())
+// Makes the folders a batch writes into (not the folders above them, which
+// must exist, as for every output).
+Result<> MakeOutputFolders(const ExportOptions& o) {
+    for (const std::string& dir : o.outputs) {
+        if (dir.empty())
             continue;
         std::error_code ec;
-        fs::create_directories(*dir, ec);
+        fs::create_directory(dir, ec);
         if (ec)
-            return Line(*dir, ec.message());
-        if (!IsFolder(*dir))
-            return Line(*dir, "is not a folder (a batch writes one file per movie into it)");
+            return SystemFailure(dir, "cannot be written", ec.value());
+        if (!IsFolder(dir))
+            return Failure(dir + ": is not a folder (a batch writes one file per movie into it)");
     }
+    return {};
+}
+
+// A full standard output fails like any other output.
+Result<> FlushStandardOutput() {
+    errno = 0;
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || !std::cout.good())
+        return SystemFailure(kStandardOutputName, "cannot be written", errno);
     return {};
 }
 
 int RunSingle(const ExportOptions& o, Progress& progress) {
     const std::string& path = o.movies.front();
-    const MovieOutputs outputs{o.videoPath, o.audioPath, o.pngDir, o.gifPath, o.statsPath};
     const std::string name = fs::path(path).filename().string();
-    const MovieExportResult r =
-        ExportMovie(path, outputs, o, std::cout, {}, [&](std::int32_t done, std::int32_t total) {
+    const Result<ExportNotes> r =
+        ExportMovie(path, o.outputs, o, std::cout, {}, [&](std::int32_t done, std::int32_t total) {
             progress.Update(0, name, done, total);
         });
     progress.Done(0);
-    std::cout.flush();
-    for (const std::string& note : r.notes)
+    const Result<> flushed = FlushStandardOutput();
+    if (!r) {
+        progress.Say(Line(path, r.Error().Message()));
+        return 1;
+    }
+    for (const std::string& note : *r)
         progress.Say(NoteLine(path, note));
-    if (!r.ok) {
-        progress.Say(Line(path, r.error));
+    if (!flushed) {
+        progress.Say("orvane-export: " + flushed.Error().Message());
         return 1;
     }
     return 0;
@@ -114,11 +130,13 @@ std::vector<BatchMovie> CollectMovies(const std::vector<std::string>& arguments,
 }
 
 MovieOutputs BatchOutputs(const ExportOptions& o, const std::string& name) {
-    auto in = [&](const std::string& dir, const std::string& suffix) {
-        return dir.empty() ? std::string() : (fs::path(dir) / (name + suffix)).string();
-    };
-    return {in(o.videoPath, ".rgb"), in(o.audioPath, ".wav"), in(o.pngDir, ""),
-            in(o.gifPath, ".gif"), in(o.statsPath, ".jsonl")};
+    const std::vector<OutputKind>& kinds = ExportOutputs();
+    MovieOutputs outputs(o.outputs.size());
+    for (std::size_t i = 0; i < o.outputs.size(); ++i)
+        if (!o.outputs[i].empty())
+            outputs[i] =
+                (fs::path(o.outputs[i]) / (name + std::string(kinds[i].batchSuffix))).string();
+    return outputs;
 }
 
 int RunExport(const ExportOptions& o, Progress& progress) {
@@ -131,8 +149,8 @@ int RunExport(const ExportOptions& o, Progress& progress) {
     for (const std::string& e : errors)
         progress.Say(e);
     if (o.DecodesFrames()) {
-        if (const std::string why = MakeOutputFolders(o); !why.empty()) {
-            progress.Say(why);
+        if (const Result<> made = MakeOutputFolders(o); !made) {
+            progress.Say("orvane-export: " + made.Error().Message());
             return 1;
         }
     }
@@ -140,7 +158,7 @@ int RunExport(const ExportOptions& o, Progress& progress) {
     struct Outcome {
         bool ready = false;
         std::string text;
-        MovieExportResult result;
+        Result<ExportNotes> result = ExportNotes();
     };
     std::vector<Outcome> outcomes(movies.size());
     // Two movies named alike would write the same outputs: the later ones fail.
@@ -163,8 +181,7 @@ int RunExport(const ExportOptions& o, Progress& progress) {
         for (std::size_t i = next++; i < movies.size(); i = next++) {
             Outcome outcome;
             if (clash[i]) {
-                outcome.result.ok = false;
-                outcome.result.error = *clash[i];
+                outcome.result = Failure(*clash[i]);
             } else {
                 std::ostringstream text;
                 const std::string shown = fs::path(movies[i].path).filename().string();
@@ -196,15 +213,20 @@ int RunExport(const ExportOptions& o, Progress& progress) {
             outcome = std::move(outcomes[i]);
         }
         progress.Print(outcome.text);
-        for (const std::string& note : outcome.result.notes)
-            progress.Say(NoteLine(movies[i].path, note));
-        if (!outcome.result.ok) {
-            progress.Say(Line(movies[i].path, outcome.result.error));
+        if (outcome.result) {
+            for (const std::string& note : *outcome.result)
+                progress.Say(NoteLine(movies[i].path, note));
+        } else {
+            progress.Say(Line(movies[i].path, outcome.result.Error().Message()));
             exitCode = 1;
         }
     }
     for (std::thread& t : workers)
         t.join();
+    if (const Result<> flushed = FlushStandardOutput(); !flushed) {
+        progress.Say("orvane-export: " + flushed.Error().Message());
+        exitCode = 1;
+    }
     return exitCode;
 }
 

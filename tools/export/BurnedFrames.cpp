@@ -18,8 +18,8 @@ std::string BurnedFrames::Open(const std::string& subtitlesPath, const std::stri
     if (!scan.LoadHeader()) {
         return scan.LoadError();
     }
-    burner_ = std::make_unique<subtitles::CueBurner>(*track_, scan.MovieWidth, scan.MovieHeight,
-                                                     MovieFrameRate(scan));
+    burner_ = std::make_unique<subtitles::CueBurner>(
+        *track_, scan.Facts().MovieWidth, scan.Facts().MovieHeight, MovieFrameRate(scan.Facts()));
     for (std::int32_t n = 0; n <= last; ++n) {
         scan.DecodeFrame(n);
         burner_->Scan(static_cast<std::size_t>(n), scan.FrameBuffer.span());

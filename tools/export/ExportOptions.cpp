@@ -1,28 +1,52 @@
 #include "ExportOptions.h"
 
+#include "ExportOutput.h"
+
 #include <charconv>
-#include <string_view>
+#include <cstdio>
 
 namespace orvane {
 
-const char* const kExportUsage =
-    "usage: orvane-export [OPTIONS] MOVIE...\n"
-    "  --info          print the Movie Information text\n"
-    "  --json          print the movie's format as one JSON object\n"
-    "  --video FILE    write the frames as raw RGB24 (- for standard output)\n"
-    "  --audio FILE    write the sound as a PCM WAV file\n"
-    "  --png DIR       write each frame as DIR/frame_NNNNN.png (8-bit palette)\n"
-    "  --png-level N   PNG compression: 0 none, 1 fastest (default) ... 9 smallest\n"
-    "  --gif FILE      write the frames as an animated GIF\n"
-    "  --stats FILE    write one JSON object per frame describing its parts\n"
-    "  --subtitles FILE  burn an .srt, .ass or .ssa file's text into the --png,\n"
-    "                  --gif and --video frames (still 256 colours a frame)\n"
-    "  --from N        first frame to write (default 0)\n"
-    "  --to M          last frame to write, inclusive (default the last)\n"
-    "  --help          show this help and exit\n"
-    "  --version       show the version and exit\n"
-    "Several movies, or folders of *.vmd movies, make a batch: each output is then a\n"
-    "folder holding one file (or, for --png, one folder) per movie, named after it.\n";
+std::string ExportUsage() {
+    std::string usage = "usage: orvane-export [OPTIONS] MOVIE...\n"
+                        "  --info          print the Movie Information text\n"
+                        "  --json          print the movie's format as one JSON object\n";
+    for (const OutputKind& kind : ExportOutputs()) {
+        char line[160];
+        const std::string head = std::string(kind.flag) + " " + std::string(kind.value);
+        std::string help(kind.help);
+        if (!kind.NamesFolder())
+            help += " (- for standard output)";
+        std::snprintf(line, sizeof line, "  %-15s %s\n", head.c_str(), help.c_str());
+        usage += line;
+        if (kind.flag == "--png")
+            usage +=
+                "  --png-level N   PNG compression: 0 none, 1 fastest (default) ... 9 smallest\n";
+    }
+    usage += "  --subtitles FILE  burn an .srt, .ass or .ssa file's text into the --png,\n"
+             "                  --gif and --video frames (still 256 colours a frame)\n"
+             "  --from N        first frame to write (default 0)\n"
+             "  --to M          last frame to write, inclusive (default the last)\n"
+             "  --help          show this help and exit\n"
+             "  --version       show the version and exit\n"
+             "Several movies, or folders of *.vmd movies, make a batch: each output is then a\n"
+             "folder holding one file (or, for --png, one folder) per movie, named after it.\n";
+    return usage;
+}
+
+bool ExportOptions::DecodesFrames() const {
+    for (const std::string& path : outputs)
+        if (!path.empty())
+            return true;
+    return false;
+}
+
+std::optional<std::string_view> ExportOptions::StandardOutputFlag() const {
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (outputs[i] == "-")
+            return ExportOutputs()[i].flag;
+    return std::nullopt;
+}
 
 namespace {
 
@@ -36,31 +60,31 @@ std::optional<std::int64_t> ParseNumber(std::string_view text) {
 
 } // namespace
 
-std::optional<ExportOptions> ParseExportOptions(int argc, char** argv, std::string& error) {
+Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
+    const std::vector<OutputKind>& kinds = ExportOutputs();
     ExportOptions o;
+    o.outputs.resize(kinds.size());
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                error = std::string(arg) + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
+        auto value = [&]() -> Result<std::string> {
+            if (i + 1 >= argc)
+                return Failure(std::string(arg) + " needs a value");
+            return std::string(argv[++i]);
         };
-        auto number = [&](std::int64_t low, std::int64_t high) -> std::optional<std::int64_t> {
-            std::string text;
-            if (!value(text))
-                return std::nullopt;
-            const auto v = ParseNumber(text);
-            if (!v || *v < low || *v > high) {
-                error = std::string(arg) + " needs a number from " + std::to_string(low) + " to " +
-                        std::to_string(high) + ", not '" + text + "'";
-                return std::nullopt;
-            }
-            return v;
+        auto number = [&](std::int64_t low, std::int64_t high) -> Result<std::int64_t> {
+            const auto text = value();
+            if (!text)
+                return text.Error();
+            const auto v = ParseNumber(*text);
+            if (!v || *v < low || *v > high)
+                return Failure(std::string(arg) + " needs a number from " + std::to_string(low) +
+                               " to " + std::to_string(high) + ", not '" + *text + "'");
+            return *v;
         };
+        std::size_t row = 0;
+        while (row < kinds.size() && kinds[row].flag != arg)
+            ++row;
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
             o.movies.emplace_back(arg);
         } else if (arg == "--") {
@@ -73,59 +97,63 @@ std::optional<ExportOptions> ParseExportOptions(int argc, char** argv, std::stri
             o.help = true;
         } else if (arg == "--version") {
             o.version = true;
-        } else if (arg == "--video") {
-            if (!value(o.videoPath))
-                return std::nullopt;
-        } else if (arg == "--audio") {
-            if (!value(o.audioPath))
-                return std::nullopt;
-        } else if (arg == "--png") {
-            if (!value(o.pngDir))
-                return std::nullopt;
-        } else if (arg == "--gif") {
-            if (!value(o.gifPath))
-                return std::nullopt;
-        } else if (arg == "--stats") {
-            if (!value(o.statsPath))
-                return std::nullopt;
+        } else if (row < kinds.size()) {
+            auto path = value();
+            if (!path)
+                return path.Error();
+            if (path->empty())
+                return Failure(std::string(arg) + " needs a file name, not an empty one");
+            if (*path == "-" && kinds[row].NamesFolder())
+                return Failure(std::string(arg) + " names a folder; it cannot write to standard "
+                                                  "output");
+            o.outputs[row] = std::move(*path);
         } else if (arg == "--subtitles") {
-            if (!value(o.subtitlesPath))
-                return std::nullopt;
+            auto path = value();
+            if (!path)
+                return path.Error();
+            o.subtitlesPath = std::move(*path);
         } else if (arg == "--png-level") {
             const auto v = number(0, 9);
             if (!v)
-                return std::nullopt;
+                return v.Error();
             o.pngLevel = static_cast<int>(*v);
         } else if (arg == "--from" || arg == "--to") {
             const auto v = number(0, 65535);
             if (!v)
-                return std::nullopt;
+                return v.Error();
             (arg == "--from" ? o.from : o.to) = static_cast<std::int32_t>(*v);
         } else {
-            error = "unknown option " + std::string(arg) + " (--help lists the options)";
-            return std::nullopt;
+            return Failure("unknown option " + std::string(arg));
         }
     }
     if (o.help || o.version)
         return o;
-    if (o.movies.empty()) {
-        error = "no movie given";
-        return std::nullopt;
+    if (o.movies.empty())
+        return Failure("no movie given");
+    if (o.from && o.to && *o.from > *o.to)
+        return Failure("--from " + std::to_string(*o.from) + " is after --to " +
+                       std::to_string(*o.to));
+    if (!o.subtitlesPath.empty()) {
+        bool pictures = false;
+        for (std::size_t row = 0; row < kinds.size(); ++row)
+            for (std::string_view flag : {"--video", "--png", "--gif"})
+                pictures = pictures || (kinds[row].flag == flag && !o.outputs[row].empty());
+        if (!pictures)
+            return Failure("--subtitles needs a picture output: --png, --gif or --video");
     }
-    if (o.from && o.to && *o.from > *o.to) {
-        error = "--from " + std::to_string(*o.from) + " is after --to " + std::to_string(*o.to);
-        return std::nullopt;
-    }
-    if (!o.subtitlesPath.empty() && o.videoPath.empty() && o.pngDir.empty() && o.gifPath.empty()) {
-        error = "--subtitles needs a picture output: --png, --gif or --video";
-        return std::nullopt;
-    }
-    for (const std::string* path : {&o.videoPath, &o.audioPath, &o.gifPath, &o.statsPath}) {
-        if (*path == "-" && path != &o.videoPath) {
-            error = "only --video can write to standard output";
-            return std::nullopt;
-        }
-    }
+    // Standard output takes one thing: the text, or one output.
+    std::vector<std::string> toStandardOutput;
+    if (o.info)
+        toStandardOutput.emplace_back("--info");
+    if (o.json)
+        toStandardOutput.emplace_back("--json");
+    for (std::size_t row = 0; row < kinds.size(); ++row)
+        if (o.outputs[row] == "-")
+            toStandardOutput.emplace_back(std::string(kinds[row].flag) + " -");
+    const bool textOnly = !o.StandardOutputFlag();
+    if (toStandardOutput.size() > 1 && !textOnly)
+        return Failure(toStandardOutput[0] + " and " + toStandardOutput[1] +
+                       " would both write to standard output");
     return o;
 }
 

@@ -1,9 +1,12 @@
 // Command line of orvane-export.
 #pragma once
 
+#include "Result.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane {
@@ -13,11 +16,9 @@ struct ExportOptions {
     bool json = false;
     bool help = false;
     bool version = false;
-    std::string videoPath; // "-" for standard output
-    std::string audioPath;
-    std::string pngDir;
-    std::string gifPath;
-    std::string statsPath;
+    // One per row of ExportOutputs(): where that output goes, empty when it
+    // was not asked for; "-" for standard output.
+    std::vector<std::string> outputs;
     std::string subtitlesPath; // burnt into the picture outputs
     int pngLevel = 1;
     unsigned pngThreads = 2;          // PNG frames compressed at once
@@ -26,15 +27,15 @@ struct ExportOptions {
     std::vector<std::string> movies;  // files and folders, in the order given
 
     // True when a frame of the movie has to be decoded for what was asked.
-    bool DecodesFrames() const {
-        return !videoPath.empty() || !audioPath.empty() || !pngDir.empty() || !gifPath.empty() ||
-               !statsPath.empty();
-    }
+    bool DecodesFrames() const;
+    // The flag of the output that goes to standard output, if any.
+    std::optional<std::string_view> StandardOutputFlag() const;
 };
 
-// Parses argv; on a usage error returns nullopt and puts the reason in `error`.
-std::optional<ExportOptions> ParseExportOptions(int argc, char** argv, std::string& error);
+// Parses argv; a usage error is one line.
+Result<ExportOptions> ParseExportOptions(int argc, char** argv);
 
-extern const char* const kExportUsage;
+// The whole --help text.
+std::string ExportUsage();
 
 } // namespace orvane

@@ -15,16 +15,4 @@ DisplayPalette DisplayColours(const TVMD& movie) {
     return colours;
 }
 
-void FrameToRgb(const TVMD& movie, std::vector<std::uint8_t>& rgb) {
-    const DisplayPalette lut = DisplayColours(movie);
-    const std::uint8_t* px = movie.FrameBuffer.data();
-    rgb.resize(movie.FrameBuffer.size() * 3);
-    for (std::size_t i = 0; i < movie.FrameBuffer.size(); ++i) {
-        const std::size_t c = std::size_t{px[i]} * 3;
-        rgb[i * 3] = lut[c];
-        rgb[i * 3 + 1] = lut[c + 1];
-        rgb[i * 3 + 2] = lut[c + 2];
-    }
-}
-
 } // namespace orvane

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace orvane {
 
@@ -15,8 +14,5 @@ class TVMD;
 using DisplayPalette = std::array<std::uint8_t, 768>;
 
 DisplayPalette DisplayColours(const TVMD& movie);
-
-// The current frame as RGB24, rows top first, no padding.
-void FrameToRgb(const TVMD& movie, std::vector<std::uint8_t>& rgb);
 
 } // namespace orvane

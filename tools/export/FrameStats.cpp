@@ -53,8 +53,8 @@ FrameStats FrameStatsReader::Read(const TVMD& movie, std::int32_t n) {
                 std::min<std::size_t>(sizeof head, part.size > skip ? part.size - skip : 0);
             const std::size_t got = want > 0 ? ReadAt(position + skip, head, want) : 0;
             if (got > 0) {
-                part.method = head[0] & 0x7F;
-                if (head[0] & 0x80)
+                part.method = static_cast<int>(vmd::VideoMethodOf(head[0]));
+                if (head[0] & vmd::kVideoPacked)
                     part.lzExtended = got == sizeof head && LoadU32(head + 5) == kLZExtendedMarker;
             }
         } else if (part.type == vmd::kPartAudio) {
@@ -68,10 +68,10 @@ FrameStats FrameStatsReader::Read(const TVMD& movie, std::int32_t n) {
                 std::uint8_t maskBytes[4] = {};
                 ReadAt(position, maskBytes, sizeof maskBytes);
                 std::uint32_t mask = LoadU32(maskBytes);
-                if (movie.Sound.leadingSlice)
+                if (movie.Facts().Sound.leadingSlice)
                     part.slices = 1;
-                const int masked =
-                    std::max(0, movie.GetSliceCount() - static_cast<int>(movie.Sound.spareSlots));
+                const int masked = std::max(
+                    0, movie.GetSliceCount() - static_cast<int>(movie.Facts().Sound.spareSlots));
                 for (int j = 0; j < masked; ++j, mask >>= 1) {
                     if (mask & 1u)
                         part.silentSlices.push_back(part.slices);

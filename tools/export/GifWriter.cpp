@@ -17,8 +17,13 @@ struct Rectangle {
 };
 
 int WriteToFile(GifFileType* gif, const GifByteType* data, int n) {
-    auto* f = static_cast<std::FILE*>(gif->UserData);
-    return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(n), f));
+    auto* sink = static_cast<GifWriter::Sink*>(gif->UserData);
+    if (auto written = sink->out->Write(data, static_cast<std::size_t>(n)); !written) {
+        if (!*sink->failure)
+            *sink->failure = written.Error();
+        return 0;
+    }
+    return n;
 }
 
 // The smallest rectangle holding every pixel whose shown colour differs
@@ -88,24 +93,26 @@ GifWriter::~GifWriter() {
     }
 }
 
-std::string GifWriter::Fail(int gifError) {
+Failure GifWriter::Fail(int gifError) {
     if (gif_ != nullptr) {
         int ignored = 0;
         EGifCloseFile(gif_, &ignored);
         gif_ = nullptr;
     }
     out_.Discard();
+    if (writeFailure_)
+        return *writeFailure_;
     const char* why = GifErrorString(gifError);
-    return why != nullptr ? why : "the GIF could not be written";
+    return Failure(out_.Path() + ": " + (why != nullptr ? why : "the GIF could not be written"));
 }
 
-std::string GifWriter::Open(const std::string& path, int width, int height) {
+Result<> GifWriter::Open(const std::string& path, int width, int height) {
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
-        return "the picture size cannot be stored in a GIF";
-    if (std::string why = out_.Open(path); !why.empty())
-        return why;
+        return Failure(path + ": the picture size cannot be stored in a GIF");
+    if (auto opened = out_.Open(path); !opened)
+        return opened;
     int error = 0;
-    gif_ = EGifOpen(out_.Stream(), WriteToFile, &error);
+    gif_ = EGifOpen(&sink_, WriteToFile, &error);
     if (gif_ == nullptr)
         return Fail(error);
     EGifSetGifVersion(gif_, true);
@@ -115,10 +122,10 @@ std::string GifWriter::Open(const std::string& path, int width, int height) {
     return {};
 }
 
-std::string GifWriter::AddFrame(const std::uint8_t* indices, const DisplayPalette& palette,
-                                int delayCentiseconds) {
+Result<> GifWriter::AddFrame(const std::uint8_t* indices, const DisplayPalette& palette,
+                             int delayCentiseconds) {
     if (gif_ == nullptr)
-        return "the GIF is not open";
+        return Failure(out_.Path() + ": the GIF is not open");
     Rectangle rect{0, 0, width_, height_};
     ColorMapObject* local = nullptr;
     if (first_) {
@@ -179,17 +186,14 @@ std::string GifWriter::AddFrame(const std::uint8_t* indices, const DisplayPalett
     return {};
 }
 
-std::string GifWriter::Finish() {
+Result<> GifWriter::Finish() {
     if (gif_ == nullptr)
-        return "the GIF is not open";
+        return Failure(out_.Path() + ": the GIF is not open");
     int error = 0;
     const int ok = EGifCloseFile(gif_, &error);
     gif_ = nullptr;
-    if (ok == GIF_ERROR) {
-        out_.Discard();
-        const char* why = GifErrorString(error);
-        return why != nullptr ? why : "the GIF could not be written";
-    }
+    if (ok == GIF_ERROR)
+        return Fail(error);
     return out_.Commit();
 }
 

@@ -7,13 +7,15 @@
 // them.
 //
 // The file appears only when Finish() succeeds; a writer destroyed before
-// that removes what it wrote.
+// that removes what it wrote. Failures name the file.
 #pragma once
 
 #include "FrameImage.h"
 #include "OutputFile.h"
+#include "Result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,16 +30,23 @@ class GifWriter {
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
-    // Each returns an empty string on success, else the reason.
-    std::string Open(const std::string& path, int width, int height);
-    std::string AddFrame(const std::uint8_t* indices, const DisplayPalette& palette,
-                         int delayCentiseconds);
-    std::string Finish();
+    Result<> Open(const std::string& path, int width, int height);
+    Result<> AddFrame(const std::uint8_t* indices, const DisplayPalette& palette,
+                      int delayCentiseconds);
+    Result<> Finish();
+
+    // Where giflib's writes go.
+    struct Sink {
+        OutputFile* out;
+        std::optional<Failure>* failure;
+    };
 
   private:
-    std::string Fail(int gifError);
+    Failure Fail(int gifError);
 
     OutputFile out_;
+    std::optional<Failure> writeFailure_; // the first failed write, with the OS reason
+    Sink sink_{&out_, &writeFailure_};
     GifFileType* gif_ = nullptr;
     int width_ = 0;
     int height_ = 0;

@@ -44,7 +44,7 @@ std::string JsonString(const std::string& text) {
 
 void PrintMovieJson(std::ostream& out, const TVMD& movie, const std::string& movieName) {
     const bool sound = movie.HasSound();
-    const FrameRate rate = MovieFrameRate(movie);
+    const FrameRate rate = MovieFrameRate(movie.Facts());
     out << "{";
     if (!movieName.empty())
         out << "\"file\": " << JsonString(movieName) << ", ";

@@ -1,37 +1,36 @@
-// The PNG frames of one export, DIR/frame_NNNNN.png, compressed on worker
-// threads while the movie goes on decoding. Unless committed, the frames it
-// wrote are removed when it is destroyed, and the folder too when it made it.
+// --png: the frames of one export as DIR/frame_NNNNN.png, compressed on
+// worker threads while the movie goes on decoding. DIR is made when it does
+// not exist (the folder above it must). Unless committed, the frames it wrote
+// are removed when it is destroyed or the run is interrupted, and the folder
+// too when it made it.
 #pragma once
 
-#include "FrameImage.h"
+#include "ExportOutput.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace orvane {
 
-class PngFrames {
+class PngFrames final : public ExportOutput {
   public:
-    // `threads` compressing at once (at least one).
-    PngFrames(std::string dir, int level, unsigned threads);
-    ~PngFrames();
+    PngFrames() = default;
+    ~PngFrames() override;
     PngFrames(const PngFrames&) = delete;
     PngFrames& operator=(const PngFrames&) = delete;
 
-    // Makes the folder; an empty string or the reason.
-    std::string Begin();
-    // Queues frame n (copied); returns the first failure so far, if any.
-    std::string Write(std::int32_t n, const std::uint8_t* indices, int width, int height,
-                      const DisplayPalette& palette);
-    // Waits for every queued frame; an empty string or the first failure.
-    std::string Finish();
-    // Keeps the frames.
-    void Commit() { committed_ = true; }
+    // Makes the folder and starts the workers.
+    Result<> Begin(const OutputSetup& setup) override;
+    // Queues the frame (copied); fails with the first failure so far, if any.
+    Result<> Frame(const ExportFrame& frame) override;
+    // Waits for every queued frame and keeps them.
+    Result<> Commit() override;
 
     static std::string FrameFileName(const std::string& dir, std::int32_t n);
 
@@ -47,8 +46,8 @@ class PngFrames {
     void Stop();
 
     std::string dir_;
-    int level_;
-    unsigned threads_;
+    int level_ = 1;
+    unsigned threads_ = 1;
     bool madeDir_ = false;
     bool committed_ = false;
 
@@ -57,7 +56,7 @@ class PngFrames {
     std::deque<Job> queue_;
     std::size_t busy_ = 0;
     bool stopping_ = false;
-    std::string failure_;
+    std::optional<Failure> failure_;
     std::vector<std::string> written_;
     std::vector<std::thread> workers_;
 };

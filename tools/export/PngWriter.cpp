@@ -56,16 +56,19 @@ bool Encode(std::FILE* f, const IndexedPicture& p, int level) {
 
 } // namespace
 
-std::string WritePalettePng(const std::string& path, const IndexedPicture& picture, int level) {
+Result<> WritePalettePng(const std::string& path, const IndexedPicture& picture, int level) {
     if (picture.width <= 0 || picture.height <= 0)
-        return "the picture is empty";
+        return Failure(path + ": the picture is empty");
     char buffer[1 << 16]; // outlives the stream, which `out` closes
     OutputFile out;
-    if (std::string why = out.Open(path); !why.empty())
-        return why;
+    if (auto opened = out.Open(path); !opened)
+        return opened;
     std::setvbuf(out.Stream(), buffer, _IOFBF, sizeof buffer);
-    if (!Encode(out.Stream(), picture, level))
-        return "the PNG could not be written";
+    if (!Encode(out.Stream(), picture, level)) {
+        if (std::ferror(out.Stream()) != 0)
+            return out.Commit(); // fails with the reason the write failed
+        return Failure(path + ": the PNG could not be written");
+    }
     return out.Commit();
 }
 

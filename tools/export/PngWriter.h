@@ -6,6 +6,7 @@
 #pragma once
 
 #include "FrameImage.h"
+#include "Result.h"
 
 #include <cstdint>
 #include <string>
@@ -19,8 +20,7 @@ struct IndexedPicture {
     const DisplayPalette* palette = nullptr;
 };
 
-// Writes the picture as a PNG file at `path` (complete or not at all); returns
-// an empty string on success, else the reason.
-std::string WritePalettePng(const std::string& path, const IndexedPicture& picture, int level);
+// Writes the picture as a PNG file at `path` (complete or not at all).
+Result<> WritePalettePng(const std::string& path, const IndexedPicture& picture, int level);
 
 } // namespace orvane

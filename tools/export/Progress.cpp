@@ -1,9 +1,15 @@
 #include "Progress.h"
 
+#include "ShownText.h"
+
 #include <cstdio>
 #include <iostream>
 
 namespace orvane {
+
+namespace {
+constexpr double kRateAfterSeconds = 0.5;
+} // namespace
 
 Progress::Progress(bool show) : show_(show) {}
 
@@ -40,7 +46,7 @@ void Progress::Done(int slot) {
 void Progress::Say(const std::string& line) {
     std::lock_guard lock(mutex_);
     Clear();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", ShownText(line).c_str());
     if (show_)
         Draw();
     std::fflush(stderr);
@@ -72,11 +78,16 @@ void Progress::Draw() {
         const int filled =
             e.total > 0 ? static_cast<int>(static_cast<std::int64_t>(e.done) * width / e.total)
                         : width;
+        // A rate over the first moments says nothing: it shows after half a second.
+        char rate[32] = "";
+        if (seconds >= kRateAfterSeconds)
+            std::snprintf(rate, sizeof rate, " %.0f fps", e.done / seconds);
         char text[256];
-        std::snprintf(text, sizeof text, "%s%.40s [%s%s] %d/%d %.0f fps", line.empty() ? "" : "  ",
-                      e.movie.c_str(), std::string(static_cast<std::size_t>(filled), '#').c_str(),
+        std::snprintf(text, sizeof text, "%s%.40s [%s%s] %d/%d%s", line.empty() ? "" : "  ",
+                      ShownText(e.movie).c_str(),
+                      std::string(static_cast<std::size_t>(filled), '#').c_str(),
                       std::string(static_cast<std::size_t>(width - filled), '.').c_str(), e.done,
-                      e.total, seconds > 0 ? e.done / seconds : 0.0);
+                      e.total, rate);
         line += text;
     }
     const std::size_t previous = drawnWidth_;

@@ -1,6 +1,7 @@
 // The progress line on standard error, shown only when standard error is a
 // terminal: for each movie being exported, its name, frames done of its total
-// and the frames per second so far. Every other line the exporter writes to
+// and the frames per second so far (once there is half a second to measure).
+// File names show with their control characters escaped. Every other line the exporter writes to
 // standard error goes through Say(), and a batch's text through Print(), which
 // clear the progress line first.
 #pragma once

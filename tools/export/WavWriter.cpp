@@ -4,7 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -19,25 +19,18 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 }
 } // namespace
 
-bool WavWriter::Put(const void* data, std::size_t n) {
-    errno = 0;
-    if (n == 0 || std::fwrite(data, 1, n, out_.Stream()) == n)
-        return true;
-    error_ = std::string("cannot be written: ") + std::strerror(errno != 0 ? errno : EIO);
-    return false;
-}
-
-bool WavWriter::Open(const std::string& path, int channels, int sampleRate, int bitsPerSample) {
-    if (std::string why = out_.Open(path); !why.empty()) {
-        error_ = "cannot be written: " + why;
-        return false;
-    }
+Result<> WavWriter::Open(const std::string& path, int channels, int sampleRate, int bitsPerSample) {
+    if (auto opened = out_.Open(path); !opened)
+        return opened;
+    streamed_ = out_.InPlace() && ::lseek(fileno(out_.Stream()), 0, SEEK_CUR) < 0;
     const auto ch = static_cast<std::uint32_t>(channels);
     const auto rate = static_cast<std::uint32_t>(sampleRate);
     const auto bits = static_cast<std::uint32_t>(bitsPerSample);
     const std::uint32_t blockAlign = ch * (bits / 8);
+    const std::uint32_t unknown = streamed_ ? 0xFFFFFFFF : 0;
     std::array<std::uint8_t, 44> h{};
     std::copy_n("RIFF", 4, h.begin());
+    Put32(&h[4], unknown);
     std::copy_n("WAVEfmt ", 8, h.begin() + 8);
     Put32(&h[16], 16);
     Put16(&h[20], 1); // PCM
@@ -47,44 +40,41 @@ bool WavWriter::Open(const std::string& path, int channels, int sampleRate, int 
     Put16(&h[32], blockAlign);
     Put16(&h[34], bits);
     std::copy_n("data", 4, h.begin() + 36);
-    return Put(h.data(), h.size());
+    Put32(&h[40], unknown);
+    return out_.Write(h.data(), h.size());
 }
 
-bool WavWriter::Write(const std::uint8_t* data, std::size_t n) {
-    if (n > kMaxWavDataBytes - dataBytes_) {
-        error_ = "the sound is longer than a WAV file can hold (4 GiB)";
-        return false;
-    }
-    if (!Put(data, n))
-        return false;
+Result<> WavWriter::Write(const std::uint8_t* data, std::size_t n) {
+    if (n > kMaxWavDataBytes - dataBytes_)
+        return Failure(out_.Path() + ": the sound is longer than a WAV file can hold (4 GiB)");
+    if (auto written = out_.Write(data, n); !written)
+        return written;
     dataBytes_ += n;
-    return true;
+    return {};
 }
 
-bool WavWriter::Finish() {
-    std::uint8_t sizes[4];
-    const auto data = static_cast<std::uint32_t>(dataBytes_);
+Result<> WavWriter::Finish() {
     const std::uint8_t pad = 0; // chunks are padded to an even size
-    if ((dataBytes_ & 1) != 0 && !Put(&pad, 1))
-        return false;
-    std::FILE* f = out_.Stream();
-    Put32(sizes, 36 + data + static_cast<std::uint32_t>(dataBytes_ & 1));
-    if (std::fseek(f, 4, SEEK_SET) != 0 || !Put(sizes, 4))
-        return Fail();
-    Put32(sizes, data);
-    if (std::fseek(f, 40, SEEK_SET) != 0 || !Put(sizes, 4))
-        return Fail();
-    if (std::string why = out_.Commit(); !why.empty()) {
-        error_ = "cannot be written: " + why;
-        return false;
+    if ((dataBytes_ & 1) != 0) {
+        if (auto written = out_.Write(&pad, 1); !written)
+            return written;
     }
-    return true;
-}
-
-bool WavWriter::Fail() {
-    if (error_.empty())
-        error_ = std::string("cannot be written: ") + std::strerror(errno != 0 ? errno : EIO);
-    return false;
+    if (!streamed_) {
+        std::uint8_t sizes[4];
+        const auto data = static_cast<std::uint32_t>(dataBytes_);
+        std::FILE* f = out_.Stream();
+        Put32(sizes, 36 + data + static_cast<std::uint32_t>(dataBytes_ & 1));
+        if (std::fseek(f, 4, SEEK_SET) != 0)
+            return SystemFailure(out_.Path(), "cannot be written", errno);
+        if (auto written = out_.Write(sizes, 4); !written)
+            return written;
+        Put32(sizes, data);
+        if (std::fseek(f, 40, SEEK_SET) != 0)
+            return SystemFailure(out_.Path(), "cannot be written", errno);
+        if (auto written = out_.Write(sizes, 4); !written)
+            return written;
+    }
+    return out_.Commit();
 }
 
 } // namespace orvane

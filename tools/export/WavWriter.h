@@ -1,10 +1,14 @@
 // A PCM WAV file in the canonical form: a 44-byte header (RIFF, a 16-byte fmt
 // chunk, one data chunk) and the samples. Sizes are filled in by Finish(),
 // which also puts the file in place; until then it lives under a temporary
-// name and is removed if the writer is destroyed unfinished.
+// name and is removed if the writer is destroyed unfinished. Into a pipe or
+// standard output, where nothing can be filled in afterwards, both sizes say
+// 0xFFFFFFFF, which readers of streamed WAV take as "until the end".
+// Failures name the file.
 #pragma once
 
 #include "OutputFile.h"
+#include "Result.h"
 
 #include <cstdint>
 #include <string>
@@ -17,23 +21,18 @@ constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36 - 1;
 
 class WavWriter {
   public:
-    // Creates the file; false when it cannot be (Error() says why: "cannot be
-    // written: <reason>").
-    bool Open(const std::string& path, int channels, int sampleRate, int bitsPerSample);
-    // False, with nothing written, when the sound would grow past
-    // kMaxWavDataBytes; false too when the write fails.
-    bool Write(const std::uint8_t* data, std::size_t n);
-    // Writes the final sizes and renames the file into place; false when that fails.
-    bool Finish();
-    const std::string& Error() const { return error_; }
+    // Creates the file and writes its header.
+    Result<> Open(const std::string& path, int channels, int sampleRate, int bitsPerSample);
+    // Fails, with nothing written, when the sound would grow past
+    // kMaxWavDataBytes; fails too when the write fails.
+    Result<> Write(const std::uint8_t* data, std::size_t n);
+    // Writes the final sizes and renames the file into place.
+    Result<> Finish();
 
   private:
-    bool Put(const void* data, std::size_t n);
-    bool Fail();
-
     OutputFile out_;
     std::uint64_t dataBytes_ = 0;
-    std::string error_;
+    bool streamed_ = false;
 };
 
 } // namespace orvane

@@ -1,10 +1,12 @@
 // orvane-export: decodes movies with the player's own decoder, without a
 // window or a sound device, and writes what it decodes: the Movie Information
-// text, the format as JSON, the frames as raw RGB24, palette PNG files or an
-// animated GIF, per-frame statistics, the sound as a WAV file.
+// text, the format as JSON, and the outputs of its table (ExportOutput.h).
 #include "Batch.h"
+#include "ExitCleanly.h"
 #include "ExportOptions.h"
+#include "ExportOutput.h"
 #include "Progress.h"
+#include "ShownText.h"
 
 #include "audio/SampleDecoder.h"
 
@@ -15,29 +17,41 @@
 #define ORVANE_VERSION "unknown"
 #endif
 
+namespace {
+
+int UsageError(const std::string& why) {
+    std::cerr << "orvane-export: " << orvane::ShownText(why)
+              << "\nTry 'orvane-export --help' for more information.\n";
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     using namespace orvane;
+    ExitCleanlyOnSignals();
     std::ios::sync_with_stdio(false);
-    std::string error;
-    const auto options = ParseExportOptions(argc, argv, error);
-    if (!options) {
-        std::cerr << "orvane-export: " << error << "\n" << kExportUsage;
-        return 2;
-    }
+    const auto options = ParseExportOptions(argc, argv);
+    if (!options)
+        return UsageError(options.Error().Message());
     if (options->help) {
-        std::cout << kExportUsage;
+        std::cout << ExportUsage();
         return 0;
     }
     if (options->version) {
         std::cout << "orvane-export " ORVANE_VERSION "\n";
         return 0;
     }
-    if (options->videoPath == "-" && IsBatch(*options)) {
-        std::cerr << "orvane-export: --video - writes one movie; a batch needs a folder\n"
-                  << kExportUsage;
-        return 2;
+    if (const auto flag = options->StandardOutputFlag()) {
+        if (IsBatch(*options))
+            return UsageError(std::string(*flag) + " - writes one movie; a batch needs a folder");
+        for (const OutputKind& kind : ExportOutputs()) {
+            if (kind.flag == *flag && kind.binary && isatty(STDOUT_FILENO) == 1)
+                return UsageError(std::string(*flag) +
+                                  " - would write binary data to the terminal; send it to a file "
+                                  "or a pipe");
+        }
     }
-    InitAudioTables();
     Progress progress(isatty(STDERR_FILENO) == 1);
     return RunExport(*options, progress);
 }

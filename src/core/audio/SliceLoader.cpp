@@ -30,9 +30,10 @@ void TVMD::LoadAudioSlice(std::int32_t slot, bool silent) {
     const std::size_t s = HeaderU16(vmd::kSliceSize);
     std::uint8_t* d =
         AudioRing.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(slotBytes);
-    const bool sixteen = BitsPerSample == 16;
+    const SoundShape& sound = facts_.Sound;
+    const bool sixteen = sound.bitsPerSample == 16;
 
-    if (Stereo) {
+    if (sound.stereo) {
         if (silent) {
             std::memset(d, sixteen ? 0 : 0x80, static_cast<std::size_t>(slotBytes));
         } else if (sixteen) {
@@ -45,7 +46,7 @@ void TVMD::LoadAudioSlice(std::int32_t slot, bool silent) {
         } else {
             File.ReadAll(d, 2 * s);
         }
-    } else if (Sound.interleaved) {
+    } else if (sound.interleaved) {
         if (silent) {
             std::memset(d, 0, 2 * s);
         } else if (s % 2 == 0) {

@@ -14,7 +14,7 @@ void TVMD::DecodeFrame(std::int32_t n) {
         return;
     decodingFrame_ = n;
     if (n == 0)
-        Palette->SetEntries(0, 256, 0, &Header[vmd::kPaletteData]);
+        Palette->SetEntries(0, 256, 0, &facts_.Header[vmd::kPaletteData]);
 
     const std::size_t frame = static_cast<std::size_t>(n);
     try {
@@ -60,10 +60,11 @@ void TVMD::ReadAudioPart(std::uint8_t audioKind) {
         std::uint8_t maskBytes[4];
         File.ReadAll(maskBytes, 4);
         std::uint32_t mask = LoadU32(maskBytes);
-        if (Sound.leadingSlice)
+        if (facts_.Sound.leadingSlice)
             LoadAudioSlice(0, false);
         // Masked slices from 32 on have no bit: the shift has filled them with 0.
-        const std::int32_t masked = GetSliceCount() - static_cast<std::int32_t>(Sound.spareSlots);
+        const std::int32_t masked =
+            GetSliceCount() - static_cast<std::int32_t>(facts_.Sound.spareSlots);
         for (std::int32_t j = 0; j < masked; ++j) {
             LoadAudioSlice(j, (mask & 1u) != 0);
             mask >>= 1;
@@ -92,7 +93,8 @@ void TVMD::ReadVideoPart(const std::uint8_t* entry) {
     // pixels can use), is cut; the file position still moves past the whole
     // part, as a full read would.
     const std::uint32_t size = LoadU32(entry + vmd::kPartSize);
-    const std::uint64_t useful = vmd::kPalettePrefixSize + 1 + 2 * PartUsefulBytes(1);
+    const std::uint64_t useful =
+        vmd::kPalettePrefixSize + 1 + 2 * PartUsefulBytes(vmd::VideoMethod::LineRuns);
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>({size, FrameData.size(), useful}));
     std::size_t n = File.ReadSome(FrameData.data(), want);

@@ -1,13 +1,13 @@
 #include "MovieInfo.h"
 
-#include "TVMD.h"
+#include "MovieFacts.h"
 #include "VmdLayout.h"
 
 #include <sstream>
 
 namespace orvane {
 
-std::string MovieInfoText(const TVMD& movie) {
+std::string MovieInfoText(const MovieFacts& movie) {
     std::ostringstream text;
     text << "Video Information";
     text << "\nResolution : " << movie.HeaderU16(vmd::kWidth) << "x"

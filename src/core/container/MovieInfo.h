@@ -6,8 +6,8 @@
 
 namespace orvane {
 
-class TVMD;
+struct MovieFacts;
 
-std::string MovieInfoText(const TVMD& movie);
+std::string MovieInfoText(const MovieFacts& movie);
 
 } // namespace orvane

@@ -1,10 +1,10 @@
 #include "MovieTiming.h"
 
-#include "TVMD.h"
+#include "MovieFacts.h"
 
 namespace orvane {
 
-FrameRate MovieFrameRate(const TVMD& movie) {
+FrameRate MovieFrameRate(const MovieFacts& movie) {
     if (!movie.HasSound())
         return {};
     const SoundShape& sound = movie.Sound;

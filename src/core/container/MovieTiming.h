@@ -7,7 +7,7 @@
 
 namespace orvane {
 
-class TVMD;
+struct MovieFacts;
 
 // The frame rate as a fraction: framesPerSecond = num / den.
 struct FrameRate {
@@ -24,6 +24,6 @@ struct FrameRate {
 };
 
 // For a movie whose header is loaded.
-FrameRate MovieFrameRate(const TVMD& movie);
+FrameRate MovieFrameRate(const MovieFacts& movie);
 
 } // namespace orvane

@@ -37,18 +37,18 @@ std::uint64_t MaxUsefulMethodBytes(std::uint64_t pixels) {
     return pixels * kMethodBytesPerPixel + kMethodBytesAllowance;
 }
 
-std::uint64_t TVMD::PartUsefulBytes(int method) const {
+std::uint64_t TVMD::PartUsefulBytes(vmd::VideoMethod method) const {
     const std::uint64_t frameSize = FrameBuffer.size();
-    const std::uint64_t start =
-        static_cast<std::uint64_t>(PartTop) * static_cast<std::uint64_t>(std::max(MovieWidth, 0)) +
-        static_cast<std::uint64_t>(PartLeft);
+    const std::uint64_t start = static_cast<std::uint64_t>(PartTop) *
+                                    static_cast<std::uint64_t>(std::max(facts_.MovieWidth, 0)) +
+                                static_cast<std::uint64_t>(PartLeft);
     if (start >= frameSize || PartHeight <= 0)
         return 0;
     const std::uint64_t width = static_cast<std::uint64_t>(std::max(PartWidth, 1));
     const std::uint64_t rectangle = width * static_cast<std::uint64_t>(PartHeight);
     // The pixels of the part that can land in the frame image.
     const std::uint64_t landing = std::min(rectangle, frameSize - start);
-    if (method == 2) // raw lines: whole lines, up to the one the frame ends in
+    if (method == vmd::VideoMethod::Raw) // raw lines: whole lines, up to the one the frame ends in
         return std::min(rectangle, landing + width);
     return MaxUsefulMethodBytes(landing);
 }
@@ -57,30 +57,12 @@ TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()), path
     IsOpen = File.Open(path);
 }
 
-std::uint16_t TVMD::HeaderU16(std::size_t offset) const {
-    return LoadU16(&Header[offset]);
-}
-std::uint32_t TVMD::HeaderU32(std::size_t offset) const {
-    return LoadU32(&Header[offset]);
-}
-bool TVMD::HasSound() const {
-    return (HeaderU16(vmd::kFlags) & vmd::kFlagHasSound) != 0;
-}
-std::uint16_t TVMD::SoundFlags() const {
-    return HeaderU16(vmd::kSoundFlags);
-}
-
-std::int32_t TVMD::GetFrameCount() const {
-    return HeaderU16(vmd::kFrameCount);
-}
-std::int32_t TVMD::GetSliceCount() const {
-    return HeaderU16(vmd::kSliceCount);
-}
-std::int32_t TVMD::GetSampleRate() const {
-    return HeaderU16(vmd::kSampleRate);
-}
-std::int32_t TVMD::GetSlotBytes() const {
-    return static_cast<std::int32_t>(Sound.slotBytes);
+TVMD::TVMD(const std::string& path, const MovieFacts& facts) : TVMD(path) {
+    facts_ = facts;
+    Palette->SetEntries(0, 256, 0, &facts_.Header[vmd::kPaletteData]);
+    FrameBuffer = Buffer(static_cast<std::uint64_t>(std::max(facts_.MovieWidth, 0)) *
+                         static_cast<std::uint64_t>(std::max(facts_.MovieHeight, 0)));
+    AudioRing = Buffer(facts_.Sound.ringBytes);
 }
 
 bool TVMD::Refuse(std::string reason) {
@@ -121,41 +103,26 @@ bool TVMD::LoadTables(const char*& place) {
         return Refuse("not a VMD movie (header size " + std::to_string(HeaderSize) +
                       ", expected 814)");
     }
-    File.ReadAll(Header.data(), Header.size());
+    std::array<std::uint8_t, 814> header;
+    File.ReadAll(header.data(), header.size());
+    // Kept aside until the movie is accepted: a refused movie has no facts.
+    const MovieFacts facts = ReadMovieFacts(header);
 
     const std::uint64_t fileSize = File.Size();
-    const std::uint64_t frameCount = HeaderU16(vmd::kFrameCount);
-    const std::uint64_t partsPerFrame = HeaderU16(vmd::kPartsPerFrame);
-    const std::uint64_t width = HeaderU16(vmd::kWidth);
-    const std::uint64_t height = HeaderU16(vmd::kHeight);
+    const std::uint64_t frameCount = facts.HeaderU16(vmd::kFrameCount);
+    const std::uint64_t partsPerFrame = facts.HeaderU16(vmd::kPartsPerFrame);
+    const std::uint64_t width = facts.HeaderU16(vmd::kWidth);
+    const std::uint64_t height = facts.HeaderU16(vmd::kHeight);
 
     // Headers the decoders cannot play safely are refused before anything is allocated.
-    if (width * height > kMaxFramePixels) {
-        return Refuse("the picture is too large (" + std::to_string(width) + "x" +
-                      std::to_string(height) + ")");
-    }
-    const SoundShape sound = HasSound()
-                                 ? DeriveSoundShape(HeaderU16(vmd::kSliceSize),
-                                                    HeaderU16(vmd::kSliceCount), SoundFlags())
-                                 : SoundShape{};
-    if (HasSound()) {
-        if (sound.sliceCount == 0)
-            return Refuse("the sound has no slices (slice count 0)");
-        if (sound.sliceSize == 0)
-            return Refuse("the sound has a slice size of 0");
-        if (sound.sliceCount <= sound.spareSlots) {
-            return Refuse("the sound's slice count (" + std::to_string(sound.sliceCount) +
-                          ") leaves no slot for its initial slices");
-        }
-        if (sound.ringBytes > kMaxAudioRingBytes) {
-            return Refuse("the sound ring is too large (" + std::to_string(sound.ringBytes) +
-                          " bytes)");
-        }
-    }
+    const SoundShape& sound = facts.Sound;
+    if (std::string why = HeaderRefusal(width, height, facts.HasSound() ? &sound : nullptr);
+        !why.empty())
+        return Refuse(std::move(why));
 
     place = "the frame table";
     FrameTable = Buffer(frameCount * vmd::kFrameEntrySize);
-    File.Seek(HeaderU32(vmd::kFrameTableOffset));
+    File.Seek(facts.HeaderU32(vmd::kFrameTableOffset));
     File.ReadAll(FrameTable.data(), FrameTable.size());
 
     place = "the part table";
@@ -169,7 +136,7 @@ bool TVMD::LoadTables(const char*& place) {
     File.ReadAll(PartTable.data(), PartTable.size());
     place = "the header";
 
-    Palette->SetEntries(0, 256, 0, &Header[vmd::kPaletteData]);
+    Palette->SetEntries(0, 256, 0, &facts.Header[vmd::kPaletteData]);
 
     // FrameData holds the largest video part the tables hold, as far as the
     // file can hold it and the frame can put it to use: beyond the palette,
@@ -179,32 +146,18 @@ bool TVMD::LoadTables(const char*& place) {
     // unpacked than the method can use.
     const std::uint64_t usefulMethodBytes = MaxUsefulMethodBytes(width * height);
     const std::uint64_t frameDataSize = std::min(
-        {static_cast<std::uint64_t>(HeaderU32(vmd::kFrameDataSize)), fileSize,
+        {static_cast<std::uint64_t>(facts.HeaderU32(vmd::kFrameDataSize)), fileSize,
          LargestVideoPart(PartTable), vmd::kPalettePrefixSize + 1 + 2 * usefulMethodBytes});
     const std::uint64_t videoBufferSize =
-        std::min({static_cast<std::uint64_t>(HeaderU32(vmd::kVideoBufferSize)),
+        std::min({static_cast<std::uint64_t>(facts.HeaderU32(vmd::kVideoBufferSize)),
                   frameDataSize * kMaxLZExpansion, usefulMethodBytes});
     FrameData = Buffer(frameDataSize + vmd::kBufferSlack);
     UnpackBuffer = Buffer(videoBufferSize + vmd::kBufferSlack);
 
-    MovieWidth = static_cast<std::int32_t>(width);
-    MovieHeight = static_cast<std::int32_t>(height);
     FrameBuffer = Buffer(width * height);
-
-    if (!HasSound())
-        return true;
-
-    if (HeaderU16(vmd::kSampleRate) == 22222)
-        StoreU16(&Header[vmd::kSampleRate], 22050);
-    // From here on the header holds the slice size's magnitude.
-    StoreU16(&Header[vmd::kSliceSize], static_cast<std::uint16_t>(sound.sliceSize));
-    Sound = sound;
-    BitsPerSample = sound.bitsPerSample;
-    Channels = sound.channels;
-    Stereo = sound.stereo;
-
     AudioRing = Buffer(sound.ringBytes);
     AudioSlot = 0;
+    facts_ = facts;
     return true;
 }
 

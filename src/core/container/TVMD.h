@@ -8,6 +8,13 @@
 //   video/VideoPart.cpp         DecodeVideoPart (methods 1, 2, 3; LZ through video/UnpackLZ)
 //   audio/SliceLoader.cpp       LoadAudioSlice (samples through audio/SampleDecoder)
 //
+// Threads: the facts (Facts(): the header image, the picture's size, the
+// sound's shape) are fixed once LoadHeader has returned true and may be read
+// from any thread while the movie decodes. Everything else here is decoding
+// state (the file position, the buffers, the frame image, the palette, the
+// ring, the slot, the predictors, the part rectangle, the hooks): one thread
+// at a time uses it, the one that decodes.
+//
 // Every movie file is untrusted. LoadHeader refuses headers the decoders cannot
 // play safely (the reason is in LoadError); the decoders keep every read inside
 // the bytes read for a part and every write inside FrameBuffer, UnpackBuffer
@@ -15,11 +22,12 @@
 #pragma once
 
 #include "Buffer.h"
+#include "MovieFacts.h"
 #include "MovieFile.h"
-#include "SoundShape.h"
+#include "MovieLimits.h"
 #include "TPalete.h"
+#include "VmdLayout.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,13 +40,6 @@ namespace orvane {
 using AudioSliceHook =
     std::function<void(std::int32_t slot, std::int32_t bytes, std::uint8_t* data)>;
 
-// Limits beyond which a movie is refused; nothing plausible comes near them
-// (real movies are at most 640x480, a third of a million pixels). With 4 Mi
-// pixels, the frame image, the working buffers and the player's surfaces in
-// every display mode stay well inside a quarter of a gigabyte.
-constexpr std::uint64_t kMaxFramePixels = 4ull * 1024 * 1024;
-constexpr std::uint64_t kMaxAudioRingBytes = 64ull * 1024 * 1024;
-
 // The most method data (after unpacking) a video part with `pixels` pixels in
 // the frame image can put to use: real movies need under 2 bytes a pixel;
 // beyond 4 bytes a pixel and a small allowance for tiny parts, nothing more
@@ -48,6 +49,11 @@ std::uint64_t MaxUsefulMethodBytes(std::uint64_t pixels);
 class TVMD : public TObject {
   public:
     explicit TVMD(const std::string& path);
+    // A movie whose facts are already known (read from a header elsewhere, or
+    // chosen): `path` is opened, no header or table is read, and the frame
+    // image and the audio ring are allocated for the facts. For decoding
+    // single parts and slices of a known shape.
+    TVMD(const std::string& path, const MovieFacts& facts);
     TVMD(const TVMD&) = delete;
     TVMD& operator=(const TVMD&) = delete;
 
@@ -66,19 +72,21 @@ class TVMD : public TObject {
     // and hands it to OnAudioSlice.
     void LoadAudioSlice(std::int32_t slot, bool silent);
 
-    std::int32_t GetFrameCount() const;
-    std::int32_t GetSliceCount() const;
-    std::int32_t GetChannels() const { return Channels; }
-    std::int32_t GetBitsPerSample() const { return BitsPerSample; }
-    std::int32_t GetSampleRate() const;
-    std::uint8_t* GetAudioRing() { return AudioRing.data(); }
-    std::int32_t GetSlotBytes() const;
+    // The header's facts; see the threading rule above.
+    const MovieFacts& Facts() const { return facts_; }
 
-    // Header fields, read in place from the header image.
-    std::uint16_t HeaderU16(std::size_t offset) const;
-    std::uint32_t HeaderU32(std::size_t offset) const;
-    bool HasSound() const;
-    std::uint16_t SoundFlags() const;
+    // The format's queries, from the facts.
+    std::int32_t GetFrameCount() const { return facts_.GetFrameCount(); }
+    std::int32_t GetSliceCount() const { return facts_.GetSliceCount(); }
+    std::int32_t GetChannels() const { return facts_.GetChannels(); }
+    std::int32_t GetBitsPerSample() const { return facts_.GetBitsPerSample(); }
+    std::int32_t GetSampleRate() const { return facts_.GetSampleRate(); }
+    std::uint8_t* GetAudioRing() { return AudioRing.data(); }
+    std::int32_t GetSlotBytes() const { return facts_.GetSlotBytes(); }
+    std::uint16_t HeaderU16(std::size_t offset) const { return facts_.HeaderU16(offset); }
+    std::uint32_t HeaderU32(std::size_t offset) const { return facts_.HeaderU32(offset); }
+    bool HasSound() const { return facts_.HasSound(); }
+    std::uint16_t SoundFlags() const { return facts_.SoundFlags(); }
 
     // Why LoadHeader returned false (empty when it returned true).
     const std::string& LoadError() const { return loadError_; }
@@ -90,7 +98,8 @@ class TVMD : public TObject {
     // The path the movie was opened from (a second reader opens it again).
     const std::string& Path() const { return path_; }
 
-    // --- State, named as the format's documentation names it. ---
+    // --- Decoding state, named as the format's documentation names it. The
+    // tables are read by LoadHeader and only read afterwards. ---
     MovieFile File;
     bool IsOpen = false;
     std::uint16_t HeaderSize = 0;
@@ -104,22 +113,14 @@ class TVMD : public TObject {
     std::int32_t PartHeight = 0;
     std::int16_t PredictorL = 0;
     std::int16_t PredictorR = 0;
-    std::int32_t BitsPerSample = 0;
-    std::int32_t Channels = 0;
-    bool Stereo = false;
     std::int32_t AudioSlot = 0;
     Buffer AudioRing;
     Buffer FrameBuffer;
-    std::int32_t MovieWidth = 0;
-    std::int32_t MovieHeight = 0;
-    std::array<std::uint8_t, 814> Header{};
     std::unique_ptr<TPalete> Palette;
     AudioSliceHook OnAudioSlice;
     // Asked before each part of a frame; when it returns false, DecodeFrame
     // ends at once, leaving the frame part-way (the player stopping).
     std::function<bool()> KeepDecoding;
-    // The sound's shape as LoadHeader derived it (all zero without sound).
-    SoundShape Sound;
 
   private:
     bool Refuse(std::string reason);
@@ -131,8 +132,9 @@ class TVMD : public TObject {
     void DecodeParts(std::size_t frame);
     // The most method data the current part can use (MaxUsefulMethodBytes
     // of its pixels that land in the frame; for raw lines, the lines).
-    std::uint64_t PartUsefulBytes(int method) const;
+    std::uint64_t PartUsefulBytes(vmd::VideoMethod method) const;
 
+    MovieFacts facts_;
     std::string path_;
     std::string loadError_;
     std::string decodeIssue_;

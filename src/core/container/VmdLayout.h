@@ -83,6 +83,24 @@ constexpr std::uint8_t kAudioInitial = 2;
 constexpr std::uint8_t kAudioSilent = 3;
 
 constexpr std::uint8_t kPartFlagPalette = 0x02;
+
+// A video part's data starts with a method byte: the method in bits 0..6,
+// bit 7 set when the method data that follows is LZ-packed.
+enum class VideoMethod : std::uint8_t {
+    LineRuns = 1,            // per line: skip c + 1 pixels, or copy the (c & 0x7F) + 1 that follow
+    Raw = 2,                 // the rectangle's lines, one after the other
+    LineRunsWithSubRuns = 3, // as LineRuns; a copy starting with 0xFF is a run of pixel pairs
+};
+constexpr std::uint8_t kVideoPacked = 0x80;
+
+// The method a method byte names. Numbers outside the enumerators draw nothing.
+constexpr VideoMethod VideoMethodOf(std::uint8_t methodByte) {
+    return static_cast<VideoMethod>(methodByte & 0x7F);
+}
+constexpr std::uint8_t MethodByte(VideoMethod method, bool packed) {
+    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(method) |
+                                     (packed ? kVideoPacked : 0));
+}
 constexpr std::size_t kPalettePrefixSize = 770; // 2 unused bytes + 768 palette bytes
 
 constexpr std::size_t kBufferSlack = 512; // beyond FrameDataSize and VideoBufferSize

@@ -83,7 +83,7 @@ void RestoreSnapshot(TVMD& movie, const DecodeSnapshot& s) {
 void ResetDecodeState(TVMD& movie) {
     if (!movie.FrameBuffer.empty())
         std::memset(movie.FrameBuffer.data(), 0, movie.FrameBuffer.size());
-    movie.Palette->SetEntries(0, 256, 0, &movie.Header[vmd::kPaletteData]);
+    movie.Palette->SetEntries(0, 256, 0, &movie.Facts().Header[vmd::kPaletteData]);
     if (!movie.AudioRing.empty())
         std::memset(movie.AudioRing.data(), 0, movie.AudioRing.size());
     movie.AudioSlot = 0;

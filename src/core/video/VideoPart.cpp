@@ -14,6 +14,7 @@
 // frame image are dropped. Reads never leave the part's data: data that ends
 // before the part is complete ends the part there.
 #include "container/TVMD.h"
+#include "container/VmdLayout.h"
 #include "video/UnpackLZ.h"
 
 #include <algorithm>
@@ -89,12 +90,20 @@ void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd
     if (data >= dataEnd)
         return;
     const std::uint8_t methodByte = *data++;
-    const int method = methodByte & 0x7F;
-    if (method < 1 || method > 3 || FrameBuffer.empty())
+    const vmd::VideoMethod method = vmd::VideoMethodOf(methodByte);
+    switch (method) {
+    case vmd::VideoMethod::LineRuns:
+    case vmd::VideoMethod::Raw:
+    case vmd::VideoMethod::LineRunsWithSubRuns:
+        break;
+    default:
+        return;
+    }
+    if (FrameBuffer.empty())
         return;
     const std::uint8_t* src = data;
     const std::uint8_t* srcEnd = dataEnd;
-    if (methodByte & 0x80) {
+    if (methodByte & vmd::kVideoPacked) {
         // Nothing is unpacked that the method cannot use.
         const std::span<std::uint8_t> dest = UnpackBuffer.span().first(static_cast<std::size_t>(
             std::min<std::uint64_t>(PartUsefulBytes(method), UnpackBuffer.size())));
@@ -105,12 +114,12 @@ void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd
 
     std::uint8_t* const frame = FrameBuffer.data();
     const std::ptrdiff_t frameSize = static_cast<std::ptrdiff_t>(FrameBuffer.size());
-    const std::ptrdiff_t stride = MovieWidth;
+    const std::ptrdiff_t stride = facts_.MovieWidth;
     std::ptrdiff_t line = static_cast<std::ptrdiff_t>(PartTop) * stride + PartLeft;
 
     // Positions only grow: once one lies beyond the frame image, nothing more
     // of the part can land in it, and the part ends there.
-    if (method == 2) {
+    if (method == vmd::VideoMethod::Raw) {
         if (PartWidth <= 0)
             return;
         for (std::int32_t y = 0; y < PartHeight && line < frameSize; ++y, line += stride) {
@@ -139,7 +148,7 @@ void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd
                 continue;
             }
             const std::int32_t n = (c & 0x7F) + 1;
-            if (method == 3 && src < srcEnd && *src == 0xFF) {
+            if (method == vmd::VideoMethod::LineRunsWithSubRuns && src < srcEnd && *src == 0xFF) {
                 const std::size_t used =
                     UnpackRun(src, srcEnd, frame, frame + frameSize, line + x, n);
                 if (used == 0) {

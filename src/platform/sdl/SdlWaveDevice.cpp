@@ -2,6 +2,8 @@
 
 #include "platform/OutputVolume.h"
 
+#include "core/container/MovieLimits.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -23,9 +25,9 @@ namespace {
 // below kMinRate, are refused: the movie then plays without sound. A
 // sensible device format has neither (a slot of 32 sample frames is a movie
 // of 690 frames a second at 22050 Hz).
-constexpr std::uint32_t kMinPeriod = 16;
+constexpr std::uint32_t kMinPeriod = kMinSlotSampleFrames / 2;
 constexpr std::uint32_t kMaxPeriod = 8192;
-constexpr std::uint32_t kMinRate = 1000;
+constexpr std::uint32_t kMinRate = kMinPlayedSampleRate;
 constexpr std::uint32_t kMaxPeriodMs = 25;
 
 // The period in sample frames: the largest power of two within both limits;

@@ -33,7 +33,8 @@ TEST(WavWriter, AppearsOnlyWhenFinishedWithItsSizes) {
         const std::uint8_t samples[6] = {1, 2, 3, 4, 5, 6};
         ASSERT_TRUE(wav.Write(samples, 6));
         EXPECT_FALSE(std::filesystem::exists(path)) << "in place before it is complete";
-        ASSERT_TRUE(wav.Finish()) << wav.Error();
+        const Result<> finished = wav.Finish();
+        ASSERT_TRUE(finished) << finished.Error().Message();
     }
     const Bytes file = ReadWholeFile(path.string());
     ASSERT_EQ(file.size(), 44u + 6);
@@ -61,9 +62,10 @@ TEST(WavWriter, RefusesSoundBeyondWhatItsSizeFieldsHold) {
     ASSERT_TRUE(wav.Write(samples, 4));
     // Refused before a single byte is read or written: the count alone is
     // past the limit.
-    EXPECT_FALSE(wav.Write(samples, static_cast<std::size_t>(kMaxWavDataBytes - 3)));
-    EXPECT_NE(wav.Error().find("longer than a WAV file can hold"), std::string::npos)
-        << wav.Error();
+    const Result<> tooLong = wav.Write(samples, static_cast<std::size_t>(kMaxWavDataBytes - 3));
+    ASSERT_FALSE(tooLong);
+    EXPECT_EQ(tooLong.Error().Message(),
+              path.string() + ": the sound is longer than a WAV file can hold (4 GiB)");
     EXPECT_TRUE(wav.Write(samples, static_cast<std::size_t>(0)));
 }
 

@@ -1,0 +1,70 @@
+#include "ExitCleanly.h"
+
+#include <csignal>
+#include <mutex>
+#include <pthread.h>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+struct CleanupList {
+    std::mutex mutex;
+    std::multiset<std::string> paths;
+};
+
+// Never destroyed: the signal thread may use it while the program ends.
+CleanupList& List() {
+    static auto* list = new CleanupList;
+    return *list;
+}
+
+sigset_t EndingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+void WaitForSignal() {
+    const sigset_t set = EndingSignals();
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    CleanupList& list = List();
+    // Held until the end: no writer adds a file after this.
+    list.mutex.lock();
+    // Files first (in reverse name order a folder comes after what it holds).
+    for (auto it = list.paths.rbegin(); it != list.paths.rend(); ++it)
+        if (::unlink(it->c_str()) != 0)
+            ::rmdir(it->c_str());
+    ::_exit(128 + signal);
+}
+
+} // namespace
+
+void ExitCleanlyOnSignals() {
+    const sigset_t set = EndingSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread(WaitForSignal).detach();
+}
+
+void RemoveOnSignal(const std::string& path) {
+    CleanupList& list = List();
+    std::lock_guard lock(list.mutex);
+    list.paths.insert(path);
+}
+
+void KeepOnSignal(const std::string& path) {
+    CleanupList& list = List();
+    std::lock_guard lock(list.mutex);
+    if (const auto it = list.paths.find(path); it != list.paths.end())
+        list.paths.erase(it);
+}
+
+} // namespace orvane

@@ -1,0 +1,86 @@
+// What orvane-export can write, as a table. Each output is one class behind
+// the ExportOutput interface and one row of ExportOutputs(): its option, what
+// the option names, its file name in a batch, its help line and its factory.
+// The command line, the help, the per-movie export and the batch all read
+// the table, so a new output is its own file and a row here.
+//
+// The life of an output, for one movie:
+//   Begin(setup)   once, before the first frame is decoded: open the file,
+//                  check what the output needs of the movie. A failure ends
+//                  the movie's export before any work.
+//   Frame(frame)   for each frame of the range, in order, once it is decoded.
+//   Sound(bytes)   the sound as a listener hears it, for outputs that ask
+//                  for it (WantsSound()), in order, between frames.
+//   Commit()       once every frame and all the sound are in: the output
+//                  appears under its name.
+//   destruction    without a successful Commit(), the output is abandoned
+//                  and removes whatever it wrote.
+// Failures name the file they are about. An output is used by one thread.
+#pragma once
+
+#include "FrameImage.h"
+#include "FrameRange.h"
+#include "Result.h"
+
+#include "container/MovieTiming.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+class TVMD;
+struct ExportOptions;
+
+// What an output is given before the first frame.
+struct OutputSetup {
+    std::string path; // the file or folder to write; "-" for standard output
+    const TVMD& movie;
+    const std::string& moviePath;
+    FrameRange range;
+    FrameRate rate; // as playback paces the movie
+    const ExportOptions& options;
+    std::vector<std::string>& notes; // things worth saying when the export succeeds
+};
+
+// A decoded frame, as the display shows it.
+struct ExportFrame {
+    const TVMD& movie;
+    std::int32_t number;
+    const std::uint8_t* indices; // width x height colour indices, rows top first
+    int width;
+    int height;
+    const DisplayPalette& palette;
+};
+
+class ExportOutput {
+  public:
+    virtual ~ExportOutput() = default;
+    virtual Result<> Begin(const OutputSetup& setup) = 0;
+    virtual Result<> Frame(const ExportFrame& frame) = 0;
+    virtual bool WantsSound() const { return false; }
+    virtual Result<> Sound(const std::uint8_t* /*data*/, std::size_t /*n*/) { return {}; }
+    virtual Result<> Commit() = 0;
+};
+
+struct OutputKind {
+    std::string_view flag;  // "--gif"
+    std::string_view value; // what the option names, for the help: "FILE" or "DIR"
+    // In a batch the option names a folder, and each movie's output is
+    // NAME + this in it; empty when the output is itself a folder.
+    std::string_view batchSuffix;
+    std::string_view help; // one line for --help
+    // Binary data: refused when standard output is a terminal.
+    bool binary;
+    std::unique_ptr<ExportOutput> (*make)();
+
+    bool NamesFolder() const { return batchSuffix.empty(); }
+};
+
+const std::vector<OutputKind>& ExportOutputs();
+
+} // namespace orvane
