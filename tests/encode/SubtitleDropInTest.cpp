@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -304,6 +305,77 @@ TEST(RedrawnDropIn, FramesFromFirstOnAreReplacedAndTheSoundStaysByteForByte) {
               std::string::npos)
         << small.err;
     EXPECT_FALSE(fs::exists(out.string() + ".late") || fs::exists(out.string() + ".small"));
+}
+
+// A mono 16-bit PCM WAV file of a sine at `rate`.
+void WriteSineWav(const fs::path& path, std::uint32_t rate, std::size_t samples) {
+    Bytes wav;
+    auto u32 = [&](std::uint32_t v) { AppendU32(wav, v); };
+    auto text = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
+    text("RIFF");
+    u32(static_cast<std::uint32_t>(36 + 2 * samples));
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    AppendU16(wav, 1);
+    AppendU16(wav, 1);
+    u32(rate);
+    u32(rate * 2);
+    AppendU16(wav, 2);
+    AppendU16(wav, 16);
+    text("data");
+    u32(static_cast<std::uint32_t>(2 * samples));
+    for (std::size_t i = 0; i < samples; ++i)
+        AppendI16(wav, static_cast<std::int16_t>(12000 * std::sin(static_cast<double>(i) * 0.05)));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+}
+
+TEST(DubbedDropIn, KeepsThePicturesExactlyAndPlaysTheNewSound) {
+    TempFile scratch({}, "placeholder");
+    const fs::path original = scratch.dir() / "ORIG.VMD";
+    ASSERT_TRUE(WriteWholeFile(original.string(), StudyWithSound()));
+    // Longer than the movie's 40 frames and its ring of slices: cut to its length.
+    WriteSineWav(scratch.dir() / "dub.wav", 22050, 60 * 1470);
+    const fs::path out = scratch.dir() / "OUT.VMD";
+    const ToolRun run = Encode("--like " + original.string() + " --audio " +
+                                   (scratch.dir() / "dub.wav").string() + " -o " + out.string(),
+                               scratch.dir());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("the pictures and palettes kept exactly; sound from"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("cut to the movie's length"), std::string::npos) << run.err;
+
+    const DecodedMovie before = DecodeWholeMovie(ReadWholeFile(original.string()));
+    const DecodedMovie after = DecodeWholeMovie(ReadWholeFile(out.string()));
+    ASSERT_EQ(after.frames, before.frames);
+    ASSERT_EQ(after.palettes, before.palettes);
+    EXPECT_EQ(after.sampleRate, before.sampleRate);
+    EXPECT_EQ(after.slotBytes, before.slotBytes);
+    Bytes played;
+    for (const Handover& h : after.handovers)
+        played.insert(played.end(), h.bytes.begin(), h.bytes.end());
+    const std::vector<std::int16_t> samples = Samples16(played);
+    double signal = 0, noise = 0;
+    for (std::size_t i = 0; i < samples.size() && i < 40 * 1470; ++i) {
+        const double want =
+            static_cast<std::int16_t>(12000 * std::sin(static_cast<double>(i) * 0.05));
+        signal += want * want;
+        noise += (samples[i] - want) * (samples[i] - want);
+    }
+    EXPECT_GT(10 * std::log10(signal / std::max(noise, 1.0)), 30.0) << "the dub is what plays";
+
+    WriteSineWav(scratch.dir() / "fast.wav", 44100, 1000);
+    const ToolRun wrong =
+        Encode("--like " + original.string() + " --audio " + (scratch.dir() / "fast.wav").string() +
+                   " -o " + out.string() + ".fast",
+               scratch.dir());
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.err.find(
+                  "fast.wav: 44100 Hz, 1 channel(s); the original plays 22050 Hz, 1 channel(s)"),
+              std::string::npos)
+        << wrong.err;
+    EXPECT_FALSE(fs::exists(out.string() + ".fast"));
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "DropIn.h"
 #include "ExactPalette.h"
 #include "FrameList.h"
+#include "MovieEncoder.h"
+#include "OriginalMovie.h"
 #include "PngInput.h"
 #include "Quantize.h"
+#include "WavInput.h"
 
 #include "subtitles/CueBurner.h"
 
@@ -139,9 +142,84 @@ DropInResult Redrawn(const EncodeOptions& o) {
     return result;
 }
 
+// The original's pictures, exactly, with new sound in the original's layout,
+// rate, slices and ring: a dub. The sound is cut, or ended with silence, to
+// the original's length.
+DropInResult Dubbed(const EncodeOptions& o) {
+    std::string error;
+    const auto shape = testing::ReadOriginalShape(o.like, error);
+    if (!shape) {
+        throw std::runtime_error(o.like + ": " + error);
+    }
+    if (shape->sound.layout == testing::SoundLayout::None) {
+        throw std::runtime_error(o.like + ": the movie has no sound to replace");
+    }
+    WavSound wav;
+    if (!ReadWav(o.audioPath, wav, error)) {
+        throw std::runtime_error(o.audioPath + ": " + error);
+    }
+    const int channels = testing::ChannelsOf(shape->sound.layout);
+    if (wav.sampleRate != shape->playedRate || wav.channels != channels) {
+        throw std::runtime_error(o.audioPath + ": " + std::to_string(wav.sampleRate) + " Hz, " +
+                                 std::to_string(wav.channels) + " channel(s); the original plays " +
+                                 std::to_string(shape->playedRate) + " Hz, " +
+                                 std::to_string(channels) + " channel(s)");
+    }
+    testing::MovieInput input;
+    input.width = shape->width;
+    input.height = shape->height;
+    input.sound = shape->sound;
+    auto original = OpenOriginal(o.like);
+    const std::size_t pixels =
+        static_cast<std::size_t>(input.width) * static_cast<std::size_t>(input.height);
+    for (std::size_t n = 0; n < original->FrameCount(); ++n) {
+        if (!original->Next(error)) {
+            throw std::runtime_error(error);
+        }
+        testing::Picture picture(input.width, input.height);
+        std::copy_n(original->Pixels(), pixels, picture.pixels.begin());
+        input.pictures.push_back(std::move(picture));
+        input.palettes.push_back(original->CurrentPalette());
+    }
+    // The most sound that still fits the original's frames, whole samples of every channel.
+    std::size_t keep = wav.samples.size() / static_cast<std::size_t>(channels);
+    std::size_t low = 0, high = keep;
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (testing::FramesForSound(input.sound, mid * static_cast<std::size_t>(channels),
+                                    input.pictures.size()) <= input.pictures.size()) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    const bool cut = low < keep;
+    keep = low * static_cast<std::size_t>(channels);
+    input.samples.assign(wav.samples.begin(),
+                         wav.samples.begin() + static_cast<std::ptrdiff_t>(keep));
+    DropInResult result;
+    result.file = testing::EncodeMovie(input).file;
+    const auto before = static_cast<long long>(original->FileSize());
+    const auto after = static_cast<long long>(result.file.size());
+    char line[512];
+    std::snprintf(
+        line, sizeof line,
+        "orvane-encode: %s: %lld bytes, %+lld (%+.2f %%) against %s; %zu frames of %dx%d, the "
+        "pictures and palettes kept exactly; sound from %s%s\n",
+        o.output.c_str(), after, after - before,
+        before > 0 ? 100.0 * static_cast<double>(after - before) / static_cast<double>(before)
+                   : 0.0,
+        o.like.c_str(), input.pictures.size(), input.width, input.height, o.audioPath.c_str(),
+        cut ? ", cut to the movie's length" : "");
+    result.report = line;
+    return result;
+}
+
 } // namespace
 
 DropInResult MakeDropInMovie(const EncodeOptions& o) {
+    if (!o.audioPath.empty())
+        return Dubbed(o);
     return o.subtitles.empty() ? Redrawn(o) : Subtitled(o);
 }
 

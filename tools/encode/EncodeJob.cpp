@@ -204,8 +204,9 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
         // Before any work: the movie can be written, and it is none of the inputs.
         std::vector<std::string> inputs = o.frames;
         inputs.push_back(o.like);
-        if (!o.subtitles.empty())
-            inputs.push_back(o.subtitles);
+        for (const std::string* also : {&o.subtitles, &o.audioPath})
+            if (!also->empty())
+                inputs.push_back(*also);
         if (auto distinct = CheckNotAnInput(o.output, inputs); !distinct)
             throw EncodeError(distinct.Error().Message());
         OutputFile out;

@@ -11,6 +11,7 @@ const char* const kEncodeUsage =
     "usage: orvane-encode [options] FRAMES... -o OUT.vmd\n"
     "       orvane-encode --like ORIGINAL.vmd --subtitles FILE -o OUT.vmd\n"
     "       orvane-encode --like ORIGINAL.vmd [--first N] FRAMES... -o OUT.vmd\n"
+    "       orvane-encode --like ORIGINAL.vmd --audio DUB.wav -o OUT.vmd\n"
     "  FRAMES            PNG files, a folder of them (natural name order) or a\n"
     "                    printf pattern such as f%05d.png\n"
     "  -o, --output FILE the movie to write\n"
@@ -171,16 +172,24 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
         return std::nullopt;
     }
     if (!o.like.empty()) {
-        if (o.rawInput || !o.audioPath.empty()) {
-            error = "--like ORIGINAL.vmd keeps the original's sound: give no --size or --audio";
+        if (o.rawInput) {
+            error = "--like ORIGINAL.vmd takes the pictures from PNG files: give no --size";
             return std::nullopt;
         }
+        if (!o.audioPath.empty() && (!o.frames.empty() || !o.subtitles.empty())) {
+            error =
+                "--like with --audio keeps the original's pictures: give no FRAMES or --subtitles";
+            return std::nullopt;
+        }
+        if (!o.audioPath.empty())
+            return o;
         if (!o.subtitles.empty() && !o.frames.empty()) {
             error = "--subtitles burns text into the original's pictures: give no FRAMES";
             return std::nullopt;
         }
         if (o.subtitles.empty() && o.frames.empty()) {
-            error = "--like ORIGINAL.vmd needs --subtitles FILE or FRAMES to put in";
+            error =
+                "--like ORIGINAL.vmd needs --subtitles FILE, FRAMES or --audio DUB.wav to put in";
             return std::nullopt;
         }
         return o;
