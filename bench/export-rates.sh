@@ -48,5 +48,10 @@ for level in 0 2 6 9; do
   measure "palette PNG, level $level" --png "$work/out/png" --png-level "$level"
 done
 measure "animated GIF" --gif "$work/out/movie.gif"
+measure "WebM, scale 1 (VP9 + Opus)" --webm "$work/out/movie.webm"
+measure "WebM, scale 1, lossless" --webm "$work/out/movie.webm" --lossless
+measure "WebM, scale auto (1080 lines)" --webm "$work/out/movie.webm" --scale auto
+measure "WebM, scale auto, 4:3" --webm "$work/out/movie.webm" --scale auto --aspect 4:3
+measure "animated WebP, lossless" --webp "$work/out/movie.webp"
 measure "PNG + GIF + WAV in one run" --png "$work/out/png" --gif "$work/out/movie.gif" \
   --audio "$work/out/movie.wav"

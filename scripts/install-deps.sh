@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, playing and testing Orvane needs on Debian 12.
+# Installs what building, playing and testing Orvane needs on Debian 12
+# (or only the packages named: install-deps.sh PACKAGE...).
 # It first checks what is missing and does nothing when nothing is; only then
 # does it need root, and it uses sudo when run by a normal user. Everything
 # comes from Debian's packages, without recommends. It refuses to go on if the
@@ -10,17 +11,25 @@ packages=(
   # build, and the formatting check
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
   # the Debian package: dependencies from the linked libraries, metainfo check
-  dpkg-dev file appstream
+  dpkg-dev file appstream lintian
   # libraries
   qt6-base-dev libsdl2-dev libpng-dev libgif-dev libimagequant-dev
+  # the exporter's shared outputs: VP9, Opus, resampling, WebM, WebP
+  libvpx-dev libopus-dev libsoxr-dev libebml-dev libmatroska-dev libwebp-dev
   # subtitles: libass lays text out, fontconfig finds the DejaVu fonts (below)
   libass-dev fontconfig
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev zlib1g-dev python3
+  # reading the WebM files back (libwebm's parser) and playing them in a browser
+  libwebm-dev chromium chromium-driver python3-selenium
   # a real X server and sound server for the end-to-end tests
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
   dbus pipewire pipewire-pulse wireplumber pulseaudio-utils
+  # the browser version (Emscripten) and its tests in a real browser
+  emscripten chromium chromium-driver python3-selenium
 )
+# Only the packages named on the command line, when some are.
+[ $# -gt 0 ] && packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

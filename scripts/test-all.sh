@@ -7,7 +7,8 @@
 #   3. the threaded playback tests under ThreadSanitizer;
 #   4. each libFuzzer target for a short, bounded time (clang, ASan + UBSan);
 #   and after the plain build, the Debian package: built, its dependencies
-#   checked, unpacked and its programs run;
+#   checked, unpacked and its programs run; and the browser version
+#   (orvane.html) in headless Chromium;
 # and first of all, that every C++ file is formatted as .clang-format says.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -27,7 +28,7 @@ else
 fi | xargs -0 clang-format --dry-run -Werror
 
 step "plain build and tests (with the end-to-end test in an X server and a sound server)"
-cmake -S . -B build/ci-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON
+cmake -S . -B build/ci-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DORVANE_WEB=ON
 cmake --build build/ci-plain -j"$jobs"
 ORVANE_E2E_REQUIRED=1 ctest --test-dir build/ci-plain --output-on-failure -j2
 
@@ -49,21 +50,24 @@ fi
 step "the Debian package: build, check, unpack and run"
 bash scripts/check-package.sh build/ci-plain
 
+step "the browser version in headless Chromium"
+bash tests/web/run-browser-tests.sh build/ci-plain
+
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build/ci-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON -DORVANE_SANITIZE=address
+cmake -S . -B build/ci-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON -DORVANE_SANITIZE=address -DORVANE_WEB=OFF
 cmake --build build/ci-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/ci-asan --output-on-failure -j2 -LE e2e
 
 step "ThreadSanitizer"
-cmake -S . -B build/ci-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON -DORVANE_GUI=OFF -DORVANE_SANITIZE=thread
+cmake -S . -B build/ci-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON -DORVANE_GUI=OFF -DORVANE_SANITIZE=thread -DORVANE_WEB=OFF
 cmake --build build/ci-tsan -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/ci-tsan --output-on-failure -j2 -L threaded
 
 step "fuzzing (${fuzz_seconds} s per target)"
 CC=clang CXX=clang++ cmake -S . -B build/ci-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVANE_WERROR=ON -DORVANE_GUI=OFF -DORVANE_TESTS=OFF -DORVANE_FUZZ=ON
+  -DORVANE_WERROR=ON -DORVANE_GUI=OFF -DORVANE_TESTS=OFF -DORVANE_FUZZ=ON -DORVANE_WEB=OFF
 cmake --build build/ci-fuzz -j"$jobs"
 bash fuzz/run-fuzzers.sh --regressions build/ci-fuzz
 bash fuzz/run-fuzzers.sh build/ci-fuzz "$fuzz_seconds"

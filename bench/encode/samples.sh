@@ -54,9 +54,9 @@ out.writeframes(a.tobytes())
 PY
   start=$(date +%s.%N)
   /usr/bin/time -f '%U' -o "$dir/time" \
-    "$encode" "$dir/png" --audio "$dir/sound.wav" --fps "$fps" --ring "$ring" -o "$dir/out.vmd" 2> "$dir/log"
+    "$encode" "$dir/png" --audio "$dir/sound.wav" --like "$movie" -o "$dir/out.vmd" 2> "$dir/log"
   user=$(cat "$dir/time")
-  "$encode" "$dir/png" --audio "$dir/quieter.wav" --fps "$fps" --ring "$ring" -o "$dir/quieter.vmd" 2> "$dir/log2"
+  "$encode" "$dir/png" --audio "$dir/quieter.wav" --like "$movie" -o "$dir/quieter.vmd" 2> "$dir/log2"
   "$export" --video "$dir/again.rgb" "$dir/out.vmd"
   if cmp -s "$dir/original.rgb" "$dir/again.rgb"; then pictures=exact; else pictures=DIFFER; fi
   snr=$(grep -o 'sound [0-9.]* dB\|sound exact' "$dir/log" | sed 's/sound //; s/ dB//')

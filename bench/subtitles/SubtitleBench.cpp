@@ -60,7 +60,7 @@ void BurnIntoMovie(benchmark::State& state) {
     const std::string srt = (movie.dir() / "cues.srt").string();
     std::ofstream(srt) << Cues(40, 15000, 3000);
     encode::EncodeOptions options;
-    options.like = movie.path();
+    options.likePath = movie.path();
     options.subtitles = srt;
     options.output = (movie.dir() / "OUT.VMD").string();
     for (auto _ : state) {

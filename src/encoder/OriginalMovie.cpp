@@ -29,10 +29,11 @@ std::optional<OriginalShape> ReadOriginalShape(const std::string& path, std::str
         return std::nullopt;
     }
     OriginalShape o;
-    o.width = movie.Facts().MovieWidth;
-    o.height = movie.Facts().MovieHeight;
-    o.frames = static_cast<std::size_t>(movie.GetFrameCount());
-    o.rate = MovieFrameRate(movie.Facts());
+    const MovieFacts& facts = movie.Facts();
+    o.width = facts.MovieWidth;
+    o.height = facts.MovieHeight;
+    o.frames = static_cast<std::size_t>(facts.GetFrameCount());
+    o.rate = MovieFrameRate(facts);
     if (!movie.HasSound())
         return o;
     // LoadHeader keeps the slice size's magnitude and the played rate in its
@@ -55,7 +56,7 @@ std::optional<OriginalShape> ReadOriginalShape(const std::string& path, std::str
     };
     const std::uint16_t rawSize = field(vmd::kSliceSize);
     const std::uint16_t flags = field(vmd::kSoundFlags);
-    const SoundShape& s = movie.Facts().Sound;
+    const SoundShape& s = facts.Sound;
     const bool negative = (rawSize & 0x8000) != 0;
     o.sound.layout = LayoutOf(s);
     o.sound.sampleRate = field(vmd::kSampleRate);

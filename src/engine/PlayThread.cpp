@@ -281,6 +281,12 @@ void PlayThreadProc(std::shared_ptr<PlaySession> s) {
             }
             s->BufferDoneEvent->Reset();
             ++frame;
+            // The end of an A-B loop: back to its start, unless a seek of the
+            // person's own is already asked for.
+            if (const LoopRange loop = CurrentLoop(); loop.from >= 0 && frame == loop.to + 1) {
+                std::int32_t none = -1;
+                s->seekRequest.compare_exchange_strong(none, loop.from);
+            }
             std::lock_guard lock(s->lock);
             if (!s->abandoned)
                 CurrentFrame.store(frame);
@@ -460,6 +466,27 @@ void RequestSeek(std::int32_t frame) {
         return;
     s->seekRequest.store(frame);
     s->seekEvent.Signal();
+}
+
+namespace {
+std::atomic<std::int64_t> loopRange{-1};
+}
+
+void SetLoop(std::int32_t from, std::int32_t to) {
+    // One word, so that a reader never sees one end of an old loop with the
+    // other end of a new one.
+    if (from < 0 || to < from)
+        loopRange.store(-1);
+    else
+        loopRange.store(static_cast<std::int64_t>(static_cast<std::uint64_t>(from) << 32 |
+                                                  static_cast<std::uint32_t>(to)));
+}
+
+LoopRange CurrentLoop() {
+    const std::int64_t both = loopRange.load();
+    if (both < 0)
+        return {};
+    return {static_cast<std::int32_t>(both >> 32), static_cast<std::int32_t>(both & 0x7FFFFFFF)};
 }
 
 std::int32_t SeekTargetOrShownFrame() {

@@ -30,6 +30,16 @@ void RequestSeek(std::int32_t frame);
 // where the next step starts from.
 std::int32_t SeekTargetOrShownFrame();
 
+// An A-B loop: once frame `to` has had its time, playback goes on from frame
+// `from` with the same seek a request makes (the sound exact from there).
+// Both -1: no loop. Any thread; it stays until it is cleared.
+void SetLoop(std::int32_t from, std::int32_t to);
+struct LoopRange {
+    std::int32_t from = -1;
+    std::int32_t to = -1;
+};
+LoopRange CurrentLoop();
+
 // The snapshots of `movie`, made on first use and kept while it stays the
 // movie asked for (another movie starts a new index).
 std::shared_ptr<SnapshotIndex> SnapshotsFor(const std::shared_ptr<TVMD>& movie);

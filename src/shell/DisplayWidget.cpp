@@ -1,11 +1,13 @@
 #include "DisplayWidget.h"
 
+#include "FillScale.h"
 #include "PictureScale.h"
 
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -23,12 +25,13 @@ DisplayWidget::DisplayWidget(QWidget* parent) : QWidget(parent), colours_(256) {
     connect(&pointerTimer_, &QTimer::timeout, this, [this] { setCursor(Qt::BlankCursor); });
 }
 
-void DisplayWidget::SetView(int zoom, bool tallPixels, bool centred) {
-    if (zoom == zoom_ && tallPixels == tallPixels_ && centred == centred_)
+void DisplayWidget::SetView(int zoom, bool tallPixels, bool centred, bool fill) {
+    if (zoom == zoom_ && tallPixels == tallPixels_ && centred == centred_ && fill == fill_)
         return;
     zoom_ = zoom < 0 ? 1 : zoom;
     tallPixels_ = tallPixels;
     centred_ = centred;
+    fill_ = fill;
     scaledValid_ = false;
     scaled_ = QImage(); // a full-screen picture is large: keep none that is not shown
     update();
@@ -48,14 +51,35 @@ void DisplayWidget::resizeEvent(QResizeEvent* event) {
     NotePictureRect();
 }
 
+int DisplayWidget::ShownZoom() const {
+    return zoom_ == kFitZoom ? FitZoom(shown_.size(), size(), tallPixels_) : zoom_;
+}
+
+bool DisplayWidget::OneToOne() const {
+    return !fill_ && !tallPixels_ && PictureRect() == QRect(QPoint(0, 0), shown_.size());
+}
+
+QImage DisplayWidget::PictureAsShown() const {
+    QImage picture;
+    if (shown_.isNull())
+        return picture;
+    if (fill_)
+        FillPicture(shown_, PictureRect().size(), picture);
+    else
+        ScalePicture(shown_, ShownZoom(), tallPixels_, picture);
+    return picture;
+}
+
 QRect DisplayWidget::PictureRect() const {
     if (shown_.isNull())
         return {};
-    const int zoom = zoom_ == kFitZoom ? FitZoom(shown_.size(), size(), tallPixels_) : zoom_;
-    const QSize picture = ScaledSize(shown_.size(), zoom, tallPixels_);
-    if (!centred_)
+    const QSize picture = fill_ ? FillSize(shown_.size(), size(), tallPixels_)
+                                : ScaledSize(shown_.size(), ShownZoom(), tallPixels_);
+    if (!centred_ || picture.isEmpty())
         return {QPoint(0, 0), picture};
-    return {QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2), picture};
+    return {QPoint(std::max(0, (width() - picture.width()) / 2),
+                   std::max(0, (height() - picture.height()) / 2)),
+            picture};
 }
 
 void DisplayWidget::SetPointerAutoHide(bool on) {
@@ -155,7 +179,16 @@ void DisplayWidget::paintEvent(QPaintEvent* event) {
     const QRect needed = event->region().boundingRect() & picture;
     if (needed.isEmpty())
         return;
-    const int zoom = zoom_ == kFitZoom ? FitZoom(shown_.size(), size(), tallPixels_) : zoom_;
+    if (fill_) {
+        if (!scaledValid_ || scaled_.size() != picture.size()) {
+            FillPicture(shown_, picture.size(), scaled_);
+            scaledValid_ = true;
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(picture.topLeft(), scaled_);
+        return;
+    }
+    const int zoom = ShownZoom();
     // Straight into the window's back buffer when it is a plain image the
     // widget is only moved in: one pass over the picture instead of two.
     QPaintEngine* engine = painter.paintEngine();

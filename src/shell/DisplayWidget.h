@@ -34,8 +34,14 @@ class DisplayWidget : public QWidget {
 
     // How the surface is shown (window's thread): `zoom` 1 and up, or
     // kFitZoom for the largest that fits; centred or at the top-left corner.
+    // With `fill`, the picture is as large as fits instead, at any ratio
+    // (FillScale.h). A picture that does not fit is shown from its top-left
+    // corner.
     static constexpr int kFitZoom = 0;
-    void SetView(int zoom, bool tallPixels, bool centred);
+    void SetView(int zoom, bool tallPixels, bool centred, bool fill = false);
+    // The picture as it is shown now (zoomed, 4:3, filled), without what is
+    // drawn over it; null while there is none.
+    QImage PictureAsShown() const;
     // The area the picture covers now.
     QRect PictureRect() const;
 
@@ -59,7 +65,8 @@ class DisplayWidget : public QWidget {
 
   private:
     void SwapInPending();
-    bool OneToOne() const { return zoom_ == 1 && !tallPixels_; }
+    bool OneToOne() const;
+    int ShownZoom() const;
     void NotePictureRect();
 
     std::mutex mutex_;
@@ -72,6 +79,7 @@ class DisplayWidget : public QWidget {
     int zoom_ = 1;
     bool tallPixels_ = false;
     bool centred_ = false;
+    bool fill_ = false;
     // The scaled picture of shown_, made again only when the frame or the view changes.
     QImage scaled_;
     bool scaledValid_ = false;

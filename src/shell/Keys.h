@@ -31,6 +31,12 @@ enum class KeyCommand {
     Mute,
     VolumeUp,
     VolumeDown,
+    SaveFrame,
+    SaveShownFrame,
+    CopyShownFrame,
+    GoTo,
+    LoopAB,
+    DataRate,
     LoadSubtitles,
     Subtitles,
 };

@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "ChooseMovieFile.h"
 #include "Commands.h"
+#include "DataRate.h"
 #include "DisplayWidget.h"
 #include "PictureScale.h"
 #include "PositionOverlay.h"
@@ -12,7 +13,9 @@
 #include "SubtitleOverlay.h"
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
+#include "container/MovieTiming.h"
 #include "engine/Playback.h"
+#include "engine/Seeking.h"
 #include "platform/MessageBox.h"
 
 #include <QCloseEvent>
@@ -22,6 +25,7 @@
 
 #include <iostream>
 #include <memory>
+#include <utility>
 
 namespace orvane {
 namespace {
@@ -35,12 +39,21 @@ MainWindow::MainWindow()
     : display_(new DisplayWidget), subtitles_(new SubtitleOverlay(display_)),
       menu_(menuBar(), [this](int command) { OnCommand(command); }) {
     setCentralWidget(display_);
-    new SeekKeys(this, new PositionOverlay(display_));
+    overlay_ = new PositionOverlay(display_);
+    overlay_->SetAfterEnd([this]() -> std::optional<PlayPosition> {
+        if (MovieFileName.empty() || lastFrameCount_ <= 0 || display_->Shown().isNull())
+            return std::nullopt;
+        return PlayPosition{FrameOnScreen(), lastFrameCount_, lastFrameRate_};
+    });
+    overlay_->SetGoTo([this](std::int32_t frame) { GoToFrame(frame); });
+    new SeekKeys(this, overlay_);
     SetWindowTitle(kProgramTitle);
     SetTitle(kProgramTitle);
     // The window starts 320 x 200 with its menu bar; the first frame shown
-    // gives the area below the menu bar the movie's size.
-    setFixedSize(kStartWidth, kStartHeight);
+    // gives the area below the menu bar the movie's size. The user may make it
+    // any size; the picture then takes the largest whole zoom that fits.
+    setMinimumSize(1, 1);
+    resize(kStartWidth, kStartHeight);
     setAcceptDrops(true);
     CreateKeyActions();
     connect(display_, &DisplayWidget::DoubleClicked, this,
@@ -49,8 +62,10 @@ MainWindow::MainWindow()
     SetMessageBoxOwner(this);
     // The movie named on the command line opens once the window is up and
     // its event loop runs.
-    if (!MovieFileName.empty())
+    if (!MovieFileName.empty()) {
+        openingCommandLine_ = true;
         PostOpenMovie();
+    }
 }
 
 MainWindow::~MainWindow() {
@@ -81,7 +96,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::OnCommand(int command) {
     switch (command) {
     case CM_OPEN: {
-        const std::string path = ChooseMovieFile(this);
+        const std::string path = ChooseMovieFile(this, MovieFileName);
         if (path.empty())
             return; // cancelled: whatever plays goes on playing
         MovieFileName = path;
@@ -116,48 +131,97 @@ void MainWindow::OnCommand(int command) {
     }
 }
 
+MainWindow::LoadedMovie MainWindow::LoadMovie(const std::string& path) {
+    LoadedMovie loaded;
+    try {
+        loaded.movie = std::make_shared<TVMD>(path);
+        if (!loaded.movie->LoadHeader()) {
+            loaded.reason = loaded.movie->LoadError().empty() ? std::string("not a VMD movie")
+                                                              : loaded.movie->LoadError();
+            loaded.movie.reset();
+        }
+    } catch (const std::exception& error) {
+        loaded.movie.reset();
+        loaded.reason = DescribeMovieError(error);
+        loaded.readError = true;
+    }
+    return loaded;
+}
+
+void MainWindow::RefuseMovie(const std::string& path, const std::string& reason) {
+    std::cerr << "orvane: " << path << ": " << reason << '\n';
+    ShowMessageBox("Invalid VMD file", "Error", MessageIcon::Error, path + ":\n" + reason);
+}
+
+void MainWindow::OpenChecked(const std::string& path) {
+    // Opened from a key or a drop: the movie shown now stays until the new one
+    // has loaded.
+    LoadedMovie loaded = LoadMovie(path);
+    if (!loaded.movie) {
+        RefuseMovie(path, loaded.reason);
+        return;
+    }
+    MovieFileName = path;
+    checkedMovie_ = std::move(loaded.movie);
+    PostOpenMovie();
+}
+
 void MainWindow::OpenMovie() {
+    const bool fromCommandLine = std::exchange(openingCommandLine_, false);
+    LoadedMovie loaded;
+    loaded.movie = std::move(checkedMovie_);
     // Any playback ends (and its movie is let go) before another one starts.
     EndPlayback();
     if (MovieFileName.empty())
         return;
 
     SetWindowTitle(NamePart(MovieFileName));
-    std::shared_ptr<TVMD> movie;
-    bool loaded = false;
-    try {
-        movie = std::make_shared<TVMD>(MovieFileName);
-        loaded = movie->LoadHeader();
-    } catch (const std::exception& error) {
-        FailOnReadError(error);
+    if (!loaded.movie || loaded.movie->Path() != MovieFileName)
+        loaded = LoadMovie(MovieFileName);
+
+    if (loaded.readError && fromCommandLine) {
+        // Named on the command line, a movie that cannot be read ends the
+        // program; opened from the running player, it is refused like any
+        // other file that is no movie.
+        FailOnReadError(loaded.reason);
         return;
     }
-
-    if (!loaded) {
-        std::string reason =
-            movie->LoadError().empty() ? std::string("not a VMD movie") : movie->LoadError();
-        std::cerr << "orvane: " << MovieFileName << ": " << reason << '\n';
-        movie.reset();
+    if (!loaded.movie) {
         // Nothing plays now: the title goes back to the one of a window without
         // a movie instead of claiming the stopped movie still plays.
         SetWindowTitle(kProgramTitle);
         SetTitle(kProgramTitle);
-        ShowMessageBox("Invalid VMD file", "Error", MessageIcon::Error,
-                       MovieFileName + ":\n" + reason);
+        RefuseMovie(MovieFileName, loaded.reason);
         return;
     }
 
+    if (MovieFileName != openedPath_)
+        ClearLoop();
+    if (dataRate_ != nullptr && dataRate_->isVisible() && dataRatePath_ != MovieFileName) {
+        dataRate_->ShowMovie(*loaded.movie, QString::fromStdString(NamePart(MovieFileName)));
+        dataRatePath_ = MovieFileName;
+    }
+    openedPath_ = MovieFileName;
+    lastFrameCount_ = loaded.movie->GetFrameCount();
+    lastFrameRate_ = MovieFrameRate(loaded.movie->Facts()).PerSecond();
     DisplayResize = true;
-    Paused = false;
-    SetTitle(GetWindowTitle() + " [Playing]");
-    SetCurrentMovie(std::move(movie));
+    const std::int32_t at = std::exchange(reopenAt_, -1);
+    Paused = at >= 0;
+    SetTitle(GetWindowTitle() + (at >= 0 ? " [Stopped]" : " [Playing]"));
+    SetCurrentMovie(std::move(loaded.movie));
     SubtitlesForMovie(MovieFileName);
     StartPlayThread();
+    if (at >= 0)
+        RequestSeek(at);
 }
 
-void MainWindow::FailOnReadError(const std::exception& error) {
+void MainWindow::ReopenAt(std::int32_t frame) {
+    reopenAt_ = frame;
+    OpenMovie();
+}
+
+void MainWindow::FailOnReadError(const std::string& reason) {
     // A movie that cannot be read while it loads ends the program, after saying why.
-    const std::string reason = DescribeMovieError(error);
     std::cerr << "orvane: " << MovieFileName << ": " << reason << '\n';
     ShowMessageBox("Can not read the movie file " + MovieFileName + ":\n" + reason, "Error",
                    MessageIcon::Error);
@@ -211,6 +275,15 @@ void MainWindow::ChooseMode(int command) {
     InterlacedMode = interlaced;
     DoubleHeightMode = doubleHeight;
     menu_.MarkMode(command);
+    // Paused, or after the end, nothing new would be shown until playback
+    // runs: the frame on screen is shown again in the new mode at once.
+    if (CurrentMovie() && Playing.load()) {
+        if (Paused.load())
+            RequestSeek(FrameOnScreen());
+    } else if (!openedPath_.empty() && MovieFileName == openedPath_ &&
+               !display_->Shown().isNull()) {
+        ReopenAt(FrameOnScreen());
+    }
 }
 
 void MainWindow::ShowMovieInfo() {
@@ -271,14 +344,21 @@ void MainWindow::ApplyWindowSize() {
     if (surfaceSize_.isEmpty()) {
         // No movie yet: the start size, zoomed.
         const QSize start = ScaledSize(QSize(kStartWidth, kStartHeight), zoom_, tallPixels_);
-        setFixedSize(start);
+        ResizeWindow(start);
         return;
     }
     const QSize client = ScaledSize(surfaceSize_, zoom_, tallPixels_);
     int menuHeight = menuBar()->heightForWidth(client.width());
     if (menuHeight < 0)
         menuHeight = menuBar()->sizeHint().height();
-    setFixedSize(client.width(), client.height() + menuHeight);
+    ResizeWindow(QSize(client.width(), client.height() + menuHeight));
+}
+
+void MainWindow::ResizeWindow(QSize size) {
+    // An exact size is asked for: a maximized window comes back to a normal one.
+    if (isMaximized())
+        showNormal();
+    resize(size);
 }
 
 void MainWindow::ShowSurface(const std::uint8_t* rows, int width, int height, int stride,

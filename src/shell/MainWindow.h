@@ -6,16 +6,19 @@
 
 #include "Keys.h"
 #include "MainMenu.h"
+#include "container/TVMD.h"
 #include "platform/DisplayWindow.h"
 
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,11 +28,26 @@ class QMenu;
 namespace orvane {
 
 class DisplayWidget;
+class PositionOverlay;
+class DataRateWindow;
 class SubtitleOverlay;
 
 class MainWindow : public QMainWindow, public DisplayWindow {
     Q_OBJECT
   public:
+    // Goes to `frame`: a seek while the movie plays or is paused; after its
+    // end, the movie opened again and paused there.
+    void GoToFrame(std::int32_t frame);
+    // The last movie opened: its frames and rate (0 before any).
+    std::int32_t LastFrameCount() const { return lastFrameCount_; }
+    double LastFrameRate() const { return lastFrameRate_; }
+    // The A-B loop's ends, -1 when not set.
+    std::int32_t LoopFrom() const { return loopFrom_; }
+    std::int32_t LoopTo() const { return loopTo_; }
+    PositionOverlay* Overlay() const { return overlay_; }
+    // The data-rate graph's window, once Ctrl+I has opened it.
+    DataRateWindow* DataRate() const { return dataRate_; }
+
     // Starts with the title "Orvane v0.05x", 320 x 200, and posts WM_OPENMOVIE
     // to itself when MovieFileName names a movie.
     MainWindow();
@@ -57,6 +75,8 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     int FullScreenZoom() const { return fullScreenZoom_; }
     bool TallPixels() const { return tallPixels_; }
     bool FullScreenView() const { return fullScreen_; }
+    // The picture as large as fits the window or the screen, at any ratio.
+    bool Fill() const { return fill_; }
     // The action of a key, as the context menu shows it.
     QAction* KeyAction(KeyCommand command) const;
     QMenu* ContextMenu() const { return contextMenu_; }
@@ -75,7 +95,22 @@ class MainWindow : public QMainWindow, public DisplayWindow {
 
   private:
     void OpenMovie();
-    void FailOnReadError(const std::exception& error);
+    // A movie whose header has loaded, or the reason it has not: no movie, or
+    // a file that cannot be read (readError).
+    struct LoadedMovie {
+        std::shared_ptr<TVMD> movie;
+        std::string reason;
+        bool readError = false;
+    };
+    static LoadedMovie LoadMovie(const std::string& path);
+    // The refusal box for a file that is no movie, the reason as its details.
+    static void RefuseMovie(const std::string& path, const std::string& reason);
+    // Opens `path` only once its header has loaded; otherwise says why and
+    // keeps what is shown now (keys and drops).
+    void OpenChecked(const std::string& path);
+    // Opens the last movie again, paused at `frame`.
+    void ReopenAt(std::int32_t frame);
+    void FailOnReadError(const std::string& reason);
     void Play();
     void Stop();
     void ChooseMode(int command);
@@ -92,8 +127,18 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     void SetFullScreen(bool on);
     void OpenNeighbour(int step);
     void ChangeVolume(int change);
+    void NoteChange(KeyCommand command);
     // Sizes the window for the surface at the window's zoom (not in full screen).
     void ApplyWindowSize();
+    // The frame commands (MainWindowFrame.cpp).
+    std::int32_t FrameOnScreen() const;
+    void SaveFrame(bool asShown);
+    void CopyShownFrame();
+    void AskGoTo();
+    void StepLoop();
+    void ClearLoop();
+    void ShowDataRate();
+    void ResizeWindow(QSize size);
     // Hands the view to the display and puts the context menu's marks right.
     void ApplyView();
     // Keeps the subtitles of a movie opened again; otherwise takes the file
@@ -103,6 +148,10 @@ class MainWindow : public QMainWindow, public DisplayWindow {
 
     DisplayWidget* display_;
     SubtitleOverlay* subtitles_;
+    PositionOverlay* overlay_ = nullptr;
+    DataRateWindow* dataRate_ = nullptr;
+    QTimer dataRateFollow_; // moves the graph's mark with the frame shown
+    std::string dataRatePath_;
     MainMenu menu_;
     QMenu* contextMenu_ = nullptr;
     std::map<KeyCommand, QAction*> keyActions_;
@@ -112,6 +161,7 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     int fullScreenZoom_ = 0;
     bool tallPixels_ = false;
     bool fullScreen_ = false;
+    bool fill_ = false;
     QRect windowedGeometry_; // where the window was before full screen
     // Titles come from both threads; each carries the order it was asked for
     // in, so a title the playback thread asked for before the window's thread
@@ -119,6 +169,18 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     std::atomic<std::uint64_t> titleSequence_{0};
     std::uint64_t appliedTitle_ = 0;
     std::optional<int> exitCode_;
+    // The next open is the one the command line asked for: a read error ends
+    // the program then, and only then.
+    bool openingCommandLine_ = false;
+    // A movie OpenChecked has loaded, waiting for its WM_OPENMOVIE.
+    std::shared_ptr<TVMD> checkedMovie_;
+    // The next open shows this frame, paused (-1: plays from the start).
+    std::int32_t reopenAt_ = -1;
+    std::string openedPath_;
+    std::int32_t lastFrameCount_ = 0;
+    double lastFrameRate_ = 10.0;
+    std::int32_t loopFrom_ = -1;
+    std::int32_t loopTo_ = -1;
 };
 
 } // namespace orvane

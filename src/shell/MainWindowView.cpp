@@ -3,9 +3,11 @@
 // movies, the volume, and files dropped on the window.
 #include "MainWindow.h"
 
+#include "ChooseMovieFile.h"
 #include "Commands.h"
 #include "DisplayWidget.h"
 #include "MovieFolder.h"
+#include "PositionOverlay.h"
 #include "ShellState.h"
 #include "SubtitleOverlay.h"
 #include "engine/Playback.h"
@@ -15,6 +17,7 @@
 #include <QActionGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -119,9 +122,13 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
     case KeyCommand::LeaveFullScreen:
         SetFullScreen(false);
         break;
-    case KeyCommand::Open:
-        OnCommand(CM_OPEN);
+    case KeyCommand::Open: {
+        // As File/Open, but a file that is no movie leaves the one shown now.
+        const std::string path = ChooseMovieFile(this, MovieFileName);
+        if (!path.empty())
+            OpenChecked(path);
         break;
+    }
     case KeyCommand::NextMovie:
         OpenNeighbour(1);
         break;
@@ -137,6 +144,24 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
     case KeyCommand::VolumeDown:
         ChangeVolume(-kVolumeStep);
         break;
+    case KeyCommand::SaveFrame:
+        SaveFrame(false);
+        break;
+    case KeyCommand::SaveShownFrame:
+        SaveFrame(true);
+        break;
+    case KeyCommand::CopyShownFrame:
+        CopyShownFrame();
+        break;
+    case KeyCommand::GoTo:
+        AskGoTo();
+        break;
+    case KeyCommand::LoopAB:
+        StepLoop();
+        break;
+    case KeyCommand::DataRate:
+        ShowDataRate();
+        break;
     case KeyCommand::LoadSubtitles:
         ChooseSubtitles();
         break;
@@ -145,6 +170,35 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
         break;
     }
     ApplyView();
+    NoteChange(command);
+}
+
+void MainWindow::NoteChange(KeyCommand command) {
+    // A short word on the picture for the changes that show nothing else.
+    QString note;
+    switch (command) {
+    case KeyCommand::Mute:
+    case KeyCommand::VolumeUp:
+    case KeyCommand::VolumeDown:
+        note = OutputMuted() ? QStringLiteral("Muted")
+                             : QStringLiteral("Volume %1 %").arg(OutputVolume());
+        break;
+    case KeyCommand::Zoom1:
+    case KeyCommand::Zoom2:
+    case KeyCommand::Zoom3:
+    case KeyCommand::Zoom4:
+        note = QStringLiteral("Zoom %1x").arg(fullScreen_ ? fullScreenZoom_ : zoom_);
+        break;
+    case KeyCommand::ZoomFit:
+        note = QStringLiteral("Fill");
+        break;
+    case KeyCommand::TallPixels:
+        note = tallPixels_ ? QStringLiteral("4:3 pixels") : QStringLiteral("Square pixels");
+        break;
+    default:
+        return;
+    }
+    overlay_->ShowNote(note);
 }
 
 void MainWindow::PlayOrStop() {
@@ -157,12 +211,15 @@ void MainWindow::PlayOrStop() {
 }
 
 void MainWindow::SetZoom(int zoom) {
+    // 0 fills the window or the screen; 1-4 give exact blocks (and the
+    // window its exact size again).
+    fill_ = zoom == DisplayWidget::kFitZoom;
     if (fullScreen_) {
         fullScreenZoom_ = zoom;
         return;
     }
-    if (zoom == DisplayWidget::kFitZoom || zoom == zoom_)
-        return; // fitting is for the full screen only
+    if (fill_)
+        return;
     zoom_ = std::clamp(zoom, 1, kMaxZoom);
     ApplyWindowSize();
 }
@@ -180,8 +237,6 @@ void MainWindow::SetFullScreen(bool on) {
     if (on) {
         windowedGeometry_ = geometry();
         fullScreenZoom_ = DisplayWidget::kFitZoom;
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         menuBar()->hide();
         showFullScreen();
         // A desktop without a window manager ignores the request: cover the
@@ -191,9 +246,8 @@ void MainWindow::SetFullScreen(bool on) {
     } else {
         showNormal();
         menuBar()->show();
-        ApplyWindowSize();
-        // Back where it was; its size follows the movie shown now.
-        setGeometry(QRect(windowedGeometry_.topLeft(), size()));
+        // Back where it was, at the size it had.
+        setGeometry(windowedGeometry_);
     }
     display_->SetPointerAutoHide(on);
 }
@@ -202,8 +256,7 @@ void MainWindow::OpenNeighbour(int step) {
     const std::string next = NeighbourMovie(MovieFileName, step);
     if (next.empty())
         return;
-    MovieFileName = next;
-    PostOpenMovie();
+    OpenChecked(next);
 }
 
 void MainWindow::ChangeVolume(int change) {
@@ -212,13 +265,15 @@ void MainWindow::ChangeVolume(int change) {
 }
 
 void MainWindow::ApplyView() {
-    display_->SetView(fullScreen_ ? fullScreenZoom_ : zoom_, tallPixels_, fullScreen_);
-    const int zoom = fullScreen_ ? fullScreenZoom_ : zoom_;
+    // In the window the picture takes the largest whole zoom that fits: the
+    // zoom asked for once the window has its size.
+    display_->SetView(fullScreen_ ? fullScreenZoom_ : DisplayWidget::kFitZoom, tallPixels_, true,
+                      fill_);
+    const int zoom = fill_ ? DisplayWidget::kFitZoom : fullScreen_ ? fullScreenZoom_ : zoom_;
     for (auto [command, shown] : {std::pair{KeyCommand::Zoom1, 1}, std::pair{KeyCommand::Zoom2, 2},
                                   std::pair{KeyCommand::Zoom3, 3}, std::pair{KeyCommand::Zoom4, 4},
                                   std::pair{KeyCommand::ZoomFit, DisplayWidget::kFitZoom}})
-        KeyAction(command)->setChecked(zoom == shown);
-    KeyAction(KeyCommand::ZoomFit)->setEnabled(fullScreen_);
+        KeyAction(command)->setChecked(zoom == shown && (command != KeyCommand::ZoomFit || fill_));
     KeyAction(KeyCommand::LeaveFullScreen)->setVisible(fullScreen_);
     KeyAction(KeyCommand::TallPixels)->setChecked(tallPixels_);
     KeyAction(KeyCommand::FullScreen)->setChecked(fullScreen_);
@@ -248,9 +303,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    // As File/Open with this file chosen.
-    MovieFileName = path.toStdString();
-    PostOpenMovie();
+    // As File/Open with this file chosen, once it has loaded.
+    OpenChecked(QFile::encodeName(path).toStdString());
 }
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #include "PictureScale.h"
 
+#include "picture/PixelScale.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -7,18 +9,6 @@
 
 namespace orvane {
 namespace {
-
-constexpr int kTallNumerator = 6;
-constexpr int kTallDenominator = 5;
-
-int ScaledHeight(int height, int zoom, bool tallPixels) {
-    const std::int64_t rows = static_cast<std::int64_t>(height) * zoom;
-    if (!tallPixels)
-        return static_cast<int>(rows);
-    // Rounded to the nearest row.
-    return static_cast<int>((rows * kTallNumerator * 2 + kTallDenominator) /
-                            (2 * kTallDenominator));
-}
 
 using Colours = std::array<std::uint32_t, 256>;
 

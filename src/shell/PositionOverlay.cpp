@@ -5,6 +5,7 @@
 #include "engine/Playback.h"
 #include "engine/Seeking.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,10 +17,8 @@ namespace orvane {
 namespace {
 
 constexpr int kWatchMs = 50;
-// Sizes at normal size; they grow with the picture.
 constexpr int kBarHeight = 3;
-constexpr int kStripHeight = 16;
-constexpr int kFontPixels = 10;
+constexpr int kMargin = 4;
 
 } // namespace
 
@@ -46,13 +45,29 @@ PositionOverlay::PositionOverlay(DisplayWidget* display) : QWidget(display), dis
     setMouseTracking(true);
     setGeometry(display->rect());
     display->installEventFilter(this);
-    // Zoomed or full screen, the bar lies over the picture, not the black around it.
-    connect(display, &DisplayWidget::PictureMoved, this,
-            [this](QRect picture) { setGeometry(picture.isEmpty() ? display_->rect() : picture); });
+    connect(display, &DisplayWidget::PictureMoved, this, [this] { update(); });
     hide_.setSingleShot(true);
     connect(&hide_, &QTimer::timeout, this, [this] { update(); });
+    note_.setSingleShot(true);
+    connect(&note_, &QTimer::timeout, this, [this] { update(); });
     connect(&watch_, &QTimer::timeout, this, [this] { Watch(); });
     watch_.start(kWatchMs);
+}
+
+void PositionOverlay::SetAfterEnd(std::function<std::optional<PlayPosition>()> position) {
+    afterEnd_ = std::move(position);
+}
+
+void PositionOverlay::SetGoTo(std::function<void(std::int32_t)> goTo) {
+    goTo_ = std::move(goTo);
+}
+
+void PositionOverlay::GoTo(std::int32_t frame) {
+    if (goTo_)
+        goTo_(frame);
+    else
+        RequestSeek(frame);
+    Poke();
 }
 
 void PositionOverlay::Poke() {
@@ -64,33 +79,77 @@ bool PositionOverlay::Showing() const {
     return hide_.isActive() && Current().has_value();
 }
 
-double PositionOverlay::Scale() const {
-    const QImage& shown = display_->Shown();
-    if (shown.isNull() || shown.width() <= 0)
-        return 1.0;
-    return std::max(1.0, static_cast<double>(width()) / shown.width());
+void PositionOverlay::ShowNote(const QString& text) {
+    noteText_ = text;
+    note_.start(kNoteMs);
+    update();
+}
+
+QString PositionOverlay::Note() const {
+    return note_.isActive() ? noteText_ : QString();
+}
+
+void PositionOverlay::SetLoopMarks(std::int32_t from, std::int32_t to) {
+    loopFrom_ = from;
+    loopTo_ = to;
+    update();
+}
+
+QFont PositionOverlay::TextFont() const {
+    QFont f = font();
+    f.setPixelSize(kFontPixels);
+    return f;
+}
+
+QRect PositionOverlay::StripRect() const {
+    QRect picture = display_->PictureRect();
+    if (picture.isEmpty())
+        picture = rect();
+    picture &= rect();
+    // Under the picture when there is room, else over its bottom.
+    const int below = height() - picture.bottom() - 1;
+    const int top = below >= kStripHeight
+                        ? picture.bottom() + 1
+                        : std::max(picture.top(), picture.bottom() + 1 - kStripHeight);
+    return {picture.left(), top, picture.width(), std::min(kStripHeight, height() - top)};
 }
 
 QRect PositionOverlay::BarRect() const {
-    const double scale = Scale();
-    const int strip = static_cast<int>(std::lround(kStripHeight * scale));
-    const int bar = std::max(1, static_cast<int>(std::lround(kBarHeight * scale)));
-    return QRect(0, height() - strip, width(), bar);
+    const QRect strip = StripRect();
+    return {strip.left(), strip.top(), strip.width(), kBarHeight};
+}
+
+QString PositionOverlay::FittingText(const PlayPosition& p, int width) const {
+    const QFontMetrics metrics(TextFont());
+    const double fps = p.fps > 0 ? p.fps : 10.0;
+    // The longest that fits: all, then the frame and time, then the frame alone.
+    for (const QString& text :
+         {PositionText(p),
+          QString("%1 / %2 \u00b7 %3").arg(p.frame).arg(p.total).arg(ClockText(p.frame / fps)),
+          QString("%1 / %2").arg(p.frame).arg(p.total)}) {
+        if (metrics.horizontalAdvance(text) + 2 * kMargin <= width)
+            return text;
+    }
+    return QString::number(p.frame);
 }
 
 std::int32_t PositionOverlay::FrameAtX(int x, std::int32_t total) const {
-    if (total <= 1 || width() <= 1)
+    const QRect bar = BarRect();
+    if (total <= 1 || bar.width() <= 1)
         return 0;
-    const double at = std::clamp(static_cast<double>(x) / (width() - 1), 0.0, 1.0);
+    const double at = std::clamp(static_cast<double>(x - bar.left()) / (bar.width() - 1), 0.0, 1.0);
     return static_cast<std::int32_t>(std::lround(at * (total - 1)));
 }
 
 std::optional<PlayPosition> PositionOverlay::Current() const {
     const auto movie = CurrentMovie();
     const std::int32_t frame = ShownFrame.load();
-    if (!movie || !Playing.load() || frame < 0)
-        return std::nullopt;
-    return PlayPosition{frame, movie->GetFrameCount(), MovieFrameRate(movie->Facts()).PerSecond()};
+    if (movie && Playing.load() && frame >= 0)
+        return PlayPosition{frame, movie->GetFrameCount(),
+                            MovieFrameRate(movie->Facts()).PerSecond()};
+    if (!Playing.load() && afterEnd_)
+        return afterEnd_();
+    return std::nullopt;
 }
 
 void PositionOverlay::Watch() {
@@ -100,34 +159,53 @@ void PositionOverlay::Watch() {
         wasPaused_ = paused;
         Poke();
     }
+    if (hide_.isActive())
+        update(); // the position moves on while it shows
 }
 
 bool PositionOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == display_ && event->type() == QEvent::Resize)
-        setGeometry(display_->PictureRect().isEmpty() ? display_->rect() : display_->PictureRect());
+        setGeometry(display_->rect());
     return QWidget::eventFilter(watched, event);
 }
 
 void PositionOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(TextFont());
+    const QFontMetrics metrics(painter.font());
+    if (note_.isActive() && !noteText_.isEmpty()) {
+        const QRect picture = display_->PictureRect().isEmpty() ? rect() : display_->PictureRect();
+        QRect box(picture.topLeft() + QPoint(kMargin, kMargin),
+                  QSize(metrics.horizontalAdvance(noteText_) + 2 * kMargin, metrics.height() + 2));
+        box &= picture;
+        painter.fillRect(box, QColor(0, 0, 0, 160));
+        painter.setPen(Qt::white);
+        painter.drawText(box, Qt::AlignCenter, noteText_);
+    }
     if (!Showing())
         return;
     const PlayPosition p = *Current();
-    const double scale = Scale();
-    QPainter painter(this);
+    const QRect strip = StripRect();
     const QRect bar = BarRect();
-    const QRect strip(0, bar.top(), width(), height() - bar.top());
     painter.fillRect(strip, QColor(0, 0, 0, 160));
     painter.fillRect(bar, QColor(90, 90, 90));
-    const double done = p.total > 1 ? static_cast<double>(p.frame) / (p.total - 1) : 1.0;
-    painter.fillRect(QRect(bar.left(), bar.top(), static_cast<int>(std::lround(done * bar.width())),
-                           bar.height()),
+    auto xOf = [&](std::int32_t frame) {
+        const double at = p.total > 1 ? static_cast<double>(frame) / (p.total - 1) : 1.0;
+        return bar.left() + static_cast<int>(std::lround(at * (bar.width() - 1)));
+    };
+    painter.fillRect(QRect(bar.left(), bar.top(), xOf(p.frame) - bar.left() + 1, bar.height()),
                      QColor(230, 200, 60));
-    QFont font = painter.font();
-    font.setPixelSize(std::max(6, static_cast<int>(std::lround(kFontPixels * scale))));
-    painter.setFont(font);
+    if (loopFrom_ >= 0) {
+        const int a = xOf(loopFrom_);
+        const int b = loopTo_ >= 0 ? xOf(loopTo_) : a;
+        painter.fillRect(QRect(a, bar.top(), b - a + 1, bar.height()), QColor(80, 170, 255, 200));
+        painter.fillRect(QRect(a, strip.top(), 1, strip.height()), QColor(80, 170, 255));
+        if (loopTo_ >= 0)
+            painter.fillRect(QRect(b, strip.top(), 1, strip.height()), QColor(80, 170, 255));
+    }
     painter.setPen(Qt::white);
-    painter.drawText(strip.adjusted(static_cast<int>(4 * scale), bar.height(), 0, 0),
-                     Qt::AlignLeft | Qt::AlignVCenter, PositionText(p));
+    const QRect textArea = strip.adjusted(kMargin, bar.height(), -kMargin, 0);
+    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, FittingText(p, strip.width()));
 }
 
 void PositionOverlay::mouseMoveEvent(QMouseEvent* event) {
@@ -138,12 +216,11 @@ void PositionOverlay::mouseMoveEvent(QMouseEvent* event) {
 void PositionOverlay::mousePressEvent(QMouseEvent* event) {
     const auto p = Current();
     const QPoint at = event->position().toPoint();
-    if (event->button() != Qt::LeftButton || !p || at.y() < BarRect().top()) {
+    if (event->button() != Qt::LeftButton || !p || !StripRect().contains(at)) {
         event->ignore();
         return;
     }
-    RequestSeek(FrameAtX(at.x(), p->total));
-    Poke();
+    GoTo(FrameAtX(at.x(), p->total));
 }
 
 } // namespace orvane

@@ -1,8 +1,15 @@
-// Where you are in the movie: a thin bar with the position and
-// "frame N / total · m:ss.t / m:ss.t", drawn over the bottom of the picture.
-// It shows for two seconds after any step, seek, pause or resume, and after
-// the mouse last moved over the picture; otherwise it draws nothing, so the
-// picture is exactly the movie's surface. A click on the bar goes there.
+// Where you are in the movie: a strip with a position bar and
+// "frame N / total · m:ss.t / m:ss.t" (shorter on a narrow picture), drawn
+// at the screen's resolution at one size whatever the zoom. It lies under the
+// picture when the window or the screen has room there, so that it covers
+// none of the picture's bottom band where captions are burnt in; over the
+// picture's bottom otherwise. It shows for two seconds after any step, seek,
+// pause or resume, and after the mouse last moved over the picture;
+// otherwise it draws nothing, so the picture is exactly the movie's surface.
+// A click on the bar goes there. The ends of an A-B loop are marked on it.
+//
+// Short notes (the volume, a zoom) show at the picture's top-left corner for
+// a second.
 //
 // The overlay is a transparent child covering the display widget; mouse
 // events it has no use for go on to the display widget. Window's thread only.
@@ -13,6 +20,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace orvane {
@@ -35,17 +43,37 @@ class PositionOverlay : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kShowMs = 2000;
+    static constexpr int kNoteMs = 1000;
+    // The strip's height and its text's size, in the window's pixels.
+    static constexpr int kStripHeight = 18;
+    static constexpr int kFontPixels = 12;
 
     explicit PositionOverlay(DisplayWidget* display);
+
+    // Where the movie stands when no playback runs (after its end), and what
+    // a click or a key asks for; without them, only a running playback
+    // counts and a click seeks in it.
+    void SetAfterEnd(std::function<std::optional<PlayPosition>()> position);
+    void SetGoTo(std::function<void(std::int32_t)> goTo);
+    void GoTo(std::int32_t frame);
 
     // Shows the overlay for kShowMs from now.
     void Poke();
     bool Showing() const;
-    // The bar's rectangle in this widget's coordinates; a click from its top
-    // edge down to the picture's bottom goes to the frame under it.
+    // Shows `text` on the picture for kNoteMs.
+    void ShowNote(const QString& text);
+    QString Note() const;
+    // The A-B loop's ends (-1: not set).
+    void SetLoopMarks(std::int32_t from, std::int32_t to);
+    // The strip and its bar in this widget's coordinates; a click from the
+    // strip's top down to its bottom goes to the frame under it.
+    QRect StripRect() const;
     QRect BarRect() const;
+    // The text the strip shows for `position` in `width` pixels.
+    QString FittingText(const PlayPosition& position, int width) const;
     // The frame a click at x on the bar goes to.
     std::int32_t FrameAtX(int x, std::int32_t total) const;
+    std::optional<PlayPosition> Current() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,15 +82,19 @@ class PositionOverlay : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    // How much the picture is enlarged on screen (1 at normal size).
-    double Scale() const;
-    std::optional<PlayPosition> Current() const;
     void Watch();
+    QFont TextFont() const;
 
     DisplayWidget* display_;
     QTimer hide_;  // ends a Poke's two seconds
+    QTimer note_;  // ends a note's second
     QTimer watch_; // notices pauses and resumes, whoever makes them
+    QString noteText_;
     bool wasPaused_ = false;
+    std::int32_t loopFrom_ = -1;
+    std::int32_t loopTo_ = -1;
+    std::function<std::optional<PlayPosition>()> afterEnd_;
+    std::function<void(std::int32_t)> goTo_;
 };
 
 } // namespace orvane

@@ -1,7 +1,6 @@
 #include "SeekKeys.h"
 
 #include "PositionOverlay.h"
-#include "container/MovieTiming.h"
 #include "engine/Playback.h"
 #include "engine/Seeking.h"
 
@@ -52,14 +51,17 @@ bool SeekKeys::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Right && key != Qt::Key_Left && key != Qt::Key_Home && key != Qt::Key_End)
         return false;
-    const auto movie = CurrentMovie();
-    if (!movie || !Playing.load())
+    // While a movie plays or is paused, or after its end (where it steps as
+    // if paused, and the movie opens again at the frame asked for).
+    const auto position = overlay_->Current();
+    if (!position)
         return false;
+    const bool running = CurrentMovie() && Playing.load();
+    const std::int32_t current = running ? SeekTargetOrShownFrame() : position->frame;
     const std::int32_t target =
-        SeekKeyTarget(key, SeekTargetOrShownFrame(), movie->GetFrameCount(), Paused.load(),
-                      MovieFrameRate(movie->Facts()).PerSecond());
+        SeekKeyTarget(key, current, position->total, !running || Paused.load(), position->fps);
     if (target >= 0)
-        RequestSeek(target);
+        overlay_->GoTo(target);
     overlay_->Poke();
     return true;
 }

@@ -1,8 +1,8 @@
 // The keys for studying a movie: while paused, Right / Left show the next /
 // previous frame (at once, silently); while playing they jump 5 seconds
 // forward / back; Home / End go to the first / last frame (paused there if
-// paused). Stepping past the last frame does nothing. Only while a movie
-// plays (or is paused).
+// paused). Stepping past the last frame does nothing. After a movie's end
+// they open it again, paused at the frame they go to.
 #pragma once
 
 #include <QObject>

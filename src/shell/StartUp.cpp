@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "AboutBox.h"
+#include "Keys.h"
 #include "MainWindow.h"
 #include "QtMessageBox.h"
 #include "ShellState.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QStringList>
 
 #include <exception>
 #include <iostream>
@@ -27,6 +29,34 @@ namespace orvane {
 QIcon ProgramIcon() {
     LoadShellResources();
     return QIcon(QStringLiteral(":/orvane/orvane.png"));
+}
+
+bool RunInfoSwitch(const std::string& firstArgument, std::ostream& out) {
+    if (firstArgument == "--version") {
+        out << "orvane " ORVANE_VERSION "\n";
+        return true;
+    }
+    if (firstArgument != "--help")
+        return false;
+    out << "Usage: orvane [MOVIE.vmd]\n"
+           "       orvane /?          show the About box\n"
+           "       orvane --help      show this help\n"
+           "       orvane --version   show the version\n"
+           "\n"
+           "Plays a Sierra VMD movie in a window, paced by its sound.\n"
+           "\n"
+           "Keys:\n";
+    for (const KeyBinding& binding : KeyBindings()) {
+        QStringList keys;
+        for (const QKeySequence& key : binding.keys)
+            keys << key.toString(QKeySequence::PortableText);
+        out << "  " << keys.join(QStringLiteral(", ")).leftJustified(22).toStdString() << ' '
+            << binding.text << '\n';
+    }
+    out << "\nRight / Left step a frame while paused and jump 5 seconds while playing;\n"
+           "Home / End go to the first / last frame.\n"
+           "See orvane(1) for the rest.\n";
+    return true;
 }
 
 int RunMainWindow() {
@@ -56,6 +86,8 @@ int OrvaneMain(int argc, char** argv) {
     // Only the first argument counts, taken whole; Qt is given none of them, so
     // that no movie name is ever read as one of its own options.
     const std::string firstArgument = argc > 1 && argv[1] != nullptr ? argv[1] : "";
+    if (RunInfoSwitch(firstArgument, std::cout))
+        return 0;
     static int qtArgc = 1;
     static char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("orvane"), nullptr};
     QApplication app(qtArgc, qtArgv);

@@ -2,6 +2,8 @@
 // same movie, which the exporter decodes back to the input; bad input ends
 // with one clear line and leaves no file behind.
 #include "DecodedMovie.h"
+#include "MovieEncoder.h"
+#include "OriginalMovie.h"
 #include "TempFile.h"
 #include "WavWriter.h"
 
@@ -215,6 +217,230 @@ TEST(EncodeTool, BadInputEndsWithOneClearLineAndNoFile) {
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_EQ(usage.err.rfind("orvane-encode: no output file (-o OUT.vmd)\nusage:", 0), 0u)
         << usage.err;
+}
+
+// A PNG of `w` x `h` made of chunks written by hand: no pixel data at all,
+// only a header that claims the size (69 bytes in all).
+Bytes ClaimingPng(std::uint32_t w, std::uint32_t h) {
+    const auto crc = [](const Bytes& b, std::size_t from) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (std::size_t i = from; i < b.size(); ++i) {
+            c ^= b[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    const auto be32 = [](Bytes& b, std::uint32_t v) {
+        for (int k = 3; k >= 0; --k)
+            b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto chunk = [&](const char* type, const Bytes& body) {
+        be32(png, static_cast<std::uint32_t>(body.size()));
+        const std::size_t from = png.size();
+        png.insert(png.end(), type, type + 4);
+        Append(png, body);
+        be32(png, crc(png, from));
+    };
+    Bytes ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    Append(ihdr, {8, 2, 0, 0, 0}); // 8-bit RGB
+    chunk("IHDR", ihdr);
+    chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    chunk("IEND", {});
+    return png;
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(EncodeTool, RefusesFromTheHeadersWhatThePlayerWouldNotPlay) {
+    TempFile scratch({}, "unused");
+    const fs::path dir = scratch.dir();
+    const std::string a = (dir / "a.png").string();
+    WritePngFile(a, FrameRgb(0));
+    // Large pictures of one colour make small files.
+    const Bytes big(std::size_t{2560} * 1920 * 3, 40);
+    WritePngFile(dir / "big1.png", big, 2560, 1920);
+    WritePngFile(dir / "big2.png", big, 2560, 1920);
+    WriteBytes(dir / "bomb.png", ClaimingPng(30000, 30000));
+    WriteBytes(dir / "abc.rgb", {'a', 'b', 'c'});
+    WriteWavFile(dir / "22050.wav", 1, 22050, 16, Tone(2000));
+    WriteWavFile(dir / "slow.wav", 1, 999, 16, Tone(2000));
+    // A WAV whose data chunk claims 3 GB, which the file holds as a hole.
+    WriteWavFile(dir / "huge.wav", 1, 22050, 16, Tone(2000));
+    {
+        Bytes wav = ReadWholeFile((dir / "huge.wav").string());
+        const std::uint32_t claim = 3'000'000'000u;
+        PutU32(wav.data() + 40, claim);
+        WriteBytes(dir / "huge.wav", wav);
+        fs::resize_file(dir / "huge.wav", std::uintmax_t{claim} + 44);
+    }
+    const struct {
+        std::string name;
+        std::string args;
+        std::string says;
+    } cases[] = {
+        {"a picture larger than the player shows",
+         (dir / "big1.png").string() + " " + (dir / "big2.png").string(),
+         "big1.png: the picture is too large (2560x1920"},
+        {"a tiny PNG claiming 30000x30000", (dir / "bomb.png").string(),
+         "bomb.png: the picture is too large (30000x30000"},
+        {"raw frames claiming 30000x30000", "--size 30000x30000 - <" + (dir / "abc.rgb").string(),
+         "standard input: the picture is too large (30000x30000"},
+        {"sound longer than 65535 frames", a + " --audio " + (dir / "huge.wav").string(),
+         "huge.wav: the movie would have 1020404 frames; it can hold 65535"},
+        {"slots shorter than the player plays",
+         a + " --audio " + (dir / "22050.wav").string() + " --fps 1000",
+         "22050.wav: slices of 22 sample frames are too short"},
+        {"a rate the player does not play", a + " --audio " + (dir / "slow.wav").string(),
+         "slow.wav: the sample rate 999 Hz is outside"},
+    };
+    const std::set<std::string> before = Listing(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir / "out.vmd";
+        const RunResult r = RunCommand(Encoder() + " " + c.args + " -o " + out.string(), dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.rfind("orvane-encode: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(Listing(dir), before) << "a file was left behind";
+    }
+    // Without sound the player paces a movie itself: a frame rate cannot be chosen.
+    const RunResult r =
+        RunCommand(Encoder() + " " + a + " --fps 30 -o " + (dir / "o.vmd").string(), dir);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--fps needs --audio"), std::string::npos) << r.err;
+}
+
+// A 16-bit RGB PNG without colour tags, as paint programs save one.
+void WritePng16(const fs::path& path, int w, int h, std::uint16_t r, std::uint16_t g,
+                std::uint16_t b) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 16,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    Bytes row;
+    for (int x = 0; x < w; ++x)
+        for (std::uint16_t v : {r, g, b})
+            Append(row, {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+    for (int y = 0; y < h; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+TEST(EncodeTool, SixteenBitPngsAreReadAsViewersShowThem) {
+    TempFile scratch({}, "unused");
+    const fs::path dir = scratch.dir();
+    WritePng16(dir / "deep.png", 8, 4, 0x8000, 0x40FF, 0xC0C0);
+    const fs::path out = dir / "out.vmd";
+    const RunResult r =
+        RunCommand(Encoder() + " " + (dir / "deep.png").string() + " -o " + out.string(), dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("pictures exact"), std::string::npos) << r.err;
+    const DecodedMovie movie = DecodeWholeMovie(ReadWholeFile(out.string()));
+    const std::size_t index = movie.frames[0][0];
+    EXPECT_EQ(movie.palettes[0][3 * index] * 4, 128);
+    EXPECT_EQ(movie.palettes[0][3 * index + 1] * 4, 64);
+    EXPECT_EQ(movie.palettes[0][3 * index + 2] * 4, 192);
+}
+
+TEST(EncodeTool, LikeMakesADropInReplacementOfTheOriginalsShape) {
+    TempFile scratch({}, "unused");
+    const fs::path dir = scratch.dir();
+    // The original: 15 frames a second of mono 16-bit sound at 22050 Hz in a
+    // ring of 5 with a leading slice, as some games' movies have.
+    MovieInput original;
+    original.width = kW;
+    original.height = kH;
+    original.pictures.assign(4, Picture(kW, kH, 1));
+    original.palettes.assign(4, Palette{});
+    original.sound = {SoundLayout::Mono16, 22050, 1470, 5, vmd::kSoundLeadingSlice, {}};
+    original.samples = Tone(22050);
+    const fs::path orig = dir / "ORIG.VMD";
+    WriteBytes(orig, EncodeMovie(original).file);
+    std::string error;
+    const auto want = ReadOriginalShape(orig.string(), error);
+    ASSERT_TRUE(want) << error;
+
+    for (int f = 0; f < 3; ++f)
+        WritePngFile(dir / ("f" + std::to_string(f) + ".png"), FrameRgb(f));
+    WritePngFile(dir / "wide.png", FrameRgb(0, kW * 2, kH), kW * 2, kH);
+    WriteWavFile(dir / "dub.wav", 2, 22050, 16, Tone(2 * 30000));
+    WriteWavFile(dir / "11k.wav", 1, 11025, 16, Tone(3000));
+    const std::string frames = (dir / "f0.png").string() + " " + (dir / "f1.png").string() + " " +
+                               (dir / "f2.png").string();
+    const std::string like = " --like " + orig.string();
+    const fs::path out = dir / "out.vmd";
+
+    const struct {
+        const char* name;
+        std::string args;
+        int exitCode;
+        std::string says;
+    } cases[] = {
+        {"new pictures and a dub", frames + like + " --audio " + (dir / "dub.wav").string(), 0,
+         "like " + orig.string() +
+             ": 17 frames (the original 11), 1.13 s (the original 0.73 s), "
+             "15.000 frames a second as the original, same picture size"},
+        {"new pictures, silent sound of the same shape", frames + like, 0,
+         "sound silent (no --audio), mono 16-bit as in the original"},
+        {"pictures of another size", (dir / "wide.png").string() + like, 1,
+         "wide.png: the picture is 48x16, " + orig.string() + " 24x16 (--scale-to-fit scales it)"},
+        {"pictures of another size, scaled", (dir / "wide.png").string() + like + " --scale-to-fit",
+         0, "pictures scaled from 48x16 to 24x16"},
+        {"sound at another rate", frames + like + " --audio " + (dir / "11k.wav").string(), 1,
+         "11k.wav: the sound is 11025 Hz; " + orig.string() + " plays at 22050 Hz"},
+        {"a frame rate of its own",
+         frames + like + " --audio " + (dir / "dub.wav").string() + " --fps 10", 2,
+         "--like takes the frame rate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = RunCommand(Encoder() + " " + c.args + " -o " + out.string(), dir);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        const auto got = ReadOriginalShape(out.string(), error);
+        ASSERT_TRUE(got) << error;
+        EXPECT_EQ(got->width, want->width);
+        EXPECT_EQ(got->height, want->height);
+        EXPECT_EQ(got->sound.layout, want->sound.layout);
+        EXPECT_EQ(got->sound.sampleRate, want->sound.sampleRate);
+        EXPECT_EQ(got->sound.sliceSize, want->sound.sliceSize);
+        EXPECT_EQ(got->sound.sliceCount, want->sound.sliceCount);
+        EXPECT_EQ(got->sound.extraFlags, want->sound.extraFlags);
+        EXPECT_EQ(got->rate.PerSecond(), want->rate.PerSecond());
+        fs::remove(out);
+    }
+
+    // Without --like or --fps, the rate chosen is said, and so is sound that
+    // does not last as long as the pictures.
+    const RunResult r = RunCommand(Encoder() + " " + frames + " --audio " +
+                                       (dir / "11k.wav").string() + " -o " + out.string(),
+                                   dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("note: 15.000 frames a second, from the default --fps 15"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("note: the sound lasts 0.27 s, the pictures 0.20 s"), std::string::npos)
+        << r.err;
 }
 
 } // namespace

@@ -139,7 +139,9 @@ TEST(EncodeRoundTrip, PicturesDecodeToWhatTheEncoderMeant) {
         {"still frames", still, true, 3, 0, 0},
         {"palette change between scenes", TwoScenes(), true, 0, 0, 1},
         {"cross-fade by palette", CrossFade(), true, 0, 8, 8},
-        {"many colours, one scene", ManyColours(), false, 0, 0, 0},
+        // Frame 2 would be shown 4 dB worse than the scene's first with its
+        // palette (under 30 dB): it gets a palette of its own.
+        {"many colours, one frame shown clearly worse", ManyColours(), false, 0, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

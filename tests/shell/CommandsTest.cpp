@@ -73,7 +73,7 @@ TEST_F(CommandsTest, StartsBlackWithTheProgramTitleAtTheStartSize) {
     window.show();
     EXPECT_EQ(Title(window), "Orvane v0.05x");
     EXPECT_EQ(window.size(), QSize(320, 200));
-    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the user cannot resize it";
+    EXPECT_NE(window.minimumSize(), window.maximumSize()) << "the user can resize it";
     const QImage area = window.Display()->grab().toImage();
     ASSERT_FALSE(area.isNull());
     for (int y = 0; y < area.height(); ++y)

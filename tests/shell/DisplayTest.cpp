@@ -38,7 +38,7 @@ TEST_F(DisplayTest, ClientAreaShowsTheLastFrameInEachMode) {
 
         const QSize surface(shape.width, shape.height * mode.rowStep);
         EXPECT_EQ(window.Display()->size(), surface) << mode.command;
-        EXPECT_EQ(window.minimumSize(), window.maximumSize());
+        EXPECT_EQ(window.Display()->PictureRect(), QRect(QPoint(0, 0), surface));
         const QImage shown = window.Display()->grab().toImage();
         ASSERT_EQ(shown.size(), surface);
         const int last = shape.frames - 1;

@@ -199,14 +199,15 @@ TEST_F(KeysTest, ADroppedFileOpensAndAnythingElseIsRefusedSilently) {
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "dropped.vmd [Playing]"; }));
     EXPECT_EQ(MovieFileName, first);
 
-    // A file that is no movie: as File/Open would, the box says it is invalid.
+    // A file that is no movie: the box says it is invalid, and the movie plays on.
     const std::string notes = WriteBytes("notes.txt", {'h', 'i'});
     QMimeData bad;
     bad.setUrls({QUrl::fromLocalFile(QString::fromStdString(notes))});
     EXPECT_TRUE(Drop(window, bad));
     ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); }));
     EXPECT_EQ(boxes_[0].text, "Invalid VMD file");
-    EXPECT_FALSE(PlayThreadRunning());
+    EXPECT_TRUE(PlayThreadRunning());
+    EXPECT_EQ(MovieFileName, first);
 }
 
 TEST_F(KeysTest, AnInvalidFileBoxKeepsItsTextAndGivesTheReasonAsDetails) {

@@ -71,6 +71,7 @@ TEST_F(ViewTest, EachZoomScalesEveryDisplayModeInWholePixelBlocks) {
     };
     MainWindow window;
     ShowActive(window);
+    window.Overlay()->hide(); // the picture alone, without the notes drawn over it
     for (const auto& mode : modes) {
         window.Menu().Action(mode.command)->trigger();
         window.Menu().Action(CM_PLAY)->trigger();
@@ -84,7 +85,7 @@ TEST_F(ViewTest, EachZoomScalesEveryDisplayModeInWholePixelBlocks) {
             ASSERT_TRUE(WaitFor([&] { return window.Display()->size() == want; }, 2000))
                 << "mode " << mode.command << " zoom " << z.zoom << " tall " << z.tall << ": "
                 << window.Display()->width() << "x" << window.Display()->height();
-            EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "not resizable";
+            EXPECT_EQ(window.Display()->PictureRect(), QRect(QPoint(0, 0), want)) << "fits exactly";
             EXPECT_EQ(window.height(), want.height() + window.menuBar()->height());
             if (!z.tall)
                 ExpectBlocks(window.Display()->grab().toImage(), shape, shape.frames - 1,
@@ -117,11 +118,21 @@ TEST_F(ViewTest, FullScreenFitsCentresHidesThePointerAndGoesBackAsItWas) {
             const QPoint origin((screen.width() - picture.width()) / 2,
                                 (screen.height() - picture.height()) / 2);
             EXPECT_EQ(window.Display()->PictureRect(), QRect(origin, picture));
-            // The position bar lies over the picture, not the black around it.
-            const auto* overlay = window.Display()->findChild<PositionOverlay*>();
+            // The position strip spans the picture's width, under it where
+            // the screen has room, over its bottom where it has none.
+            auto* overlay = window.Display()->findChild<PositionOverlay*>();
             ASSERT_NE(overlay, nullptr);
-            EXPECT_EQ(overlay->geometry(), QRect(origin, picture));
+            const QRect strip = overlay->StripRect();
+            EXPECT_EQ(strip.left(), origin.x());
+            EXPECT_EQ(strip.width(), picture.width());
+            if (screen.height() - origin.y() - picture.height() >= PositionOverlay::kStripHeight)
+                EXPECT_EQ(strip.top(), origin.y() + picture.height());
+            else
+                EXPECT_EQ(strip.bottom(), origin.y() + picture.height() - 1);
+            // The picture alone, without the notes drawn over it.
+            overlay->hide();
             const QImage shown = window.Display()->grab().toImage();
+            overlay->show();
             ExpectBlocks(shown, shape, 0, 1, false, zoom, origin);
             EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::black));
             EXPECT_EQ(shown.pixelColor(screen.width() - 1, screen.height() - 1), QColor(Qt::black));
@@ -141,7 +152,7 @@ TEST_F(ViewTest, FullScreenFitsCentresHidesThePointerAndGoesBackAsItWas) {
                 << window.geometry().x() << "," << window.geometry().y() << " " << window.width()
                 << "x" << window.height();
             EXPECT_EQ(window.Display()->size(), QSize(80, 48));
-            EXPECT_EQ(window.minimumSize(), window.maximumSize());
+            EXPECT_EQ(window.Display()->PictureRect(), QRect(0, 0, 80, 48));
             EXPECT_FALSE(window.Display()->PointerHidden());
         }
     }

@@ -9,6 +9,7 @@
 #include "Quantize.h"
 #include "WavInput.h"
 
+#include "container/MovieLimits.h"
 #include "subtitles/CueBurner.h"
 
 #include <cstdio>
@@ -32,7 +33,7 @@ std::string Summary(const EncodeOptions& o, const testing::OriginalFrames& origi
         o.output.c_str(), after, after - before,
         before > 0 ? 100.0 * static_cast<double>(after - before) / static_cast<double>(before)
                    : 0.0,
-        o.like.c_str(), stats.frames, original.Width(), original.Height(), stats.framesChanged,
+        o.likePath.c_str(), stats.frames, original.Width(), original.Height(), stats.framesChanged,
         changed, stats.videoPartsKept, stats.videoPartsMade, stats.paletteParts);
     return line;
 }
@@ -52,8 +53,8 @@ DropInResult Subtitled(const EncodeOptions& o) {
         throw std::runtime_error(loaded.error);
     }
     std::string error;
-    auto scan = OpenOriginal(o.like);
-    auto original = OpenOriginal(o.like);
+    auto scan = OpenOriginal(o.likePath);
+    auto original = OpenOriginal(o.likePath);
     const int w = original->Width(), h = original->Height();
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     subtitles::CueBurner burner(*loaded.track, w, h, original->Rate());
@@ -85,23 +86,24 @@ DropInResult Subtitled(const EncodeOptions& o) {
 }
 
 DropInResult Redrawn(const EncodeOptions& o) {
-    auto original = OpenOriginal(o.like);
+    const std::size_t first = o.first.value_or(0);
+    auto original = OpenOriginal(o.likePath);
     const int w = original->Width(), h = original->Height();
     std::vector<std::string> files;
     std::string error;
     if (!ListFrames(o.frames, files, error)) {
         throw std::runtime_error(error);
     }
-    if (o.first + files.size() > original->FrameCount()) {
-        throw std::runtime_error(o.like + " has " + std::to_string(original->FrameCount()) +
+    if (first + files.size() > original->FrameCount()) {
+        throw std::runtime_error(o.likePath + " has " + std::to_string(original->FrameCount()) +
                                  " frames: " + std::to_string(files.size()) +
-                                 " pictures from frame " + std::to_string(o.first) +
+                                 " pictures from frame " + std::to_string(first) +
                                  " go past its last");
     }
     std::vector<testing::Bytes> rgb;
     for (const std::string& file : files) {
         RgbImage image;
-        if (!ReadPng(file, image, error)) {
+        if (!ReadPng(file, image, error, kMaxFramePixels)) {
             throw std::runtime_error(file + ": " + error);
         }
         if (image.width != w || image.height != h) {
@@ -124,11 +126,11 @@ DropInResult Redrawn(const EncodeOptions& o) {
     result.file = testing::MakeDropIn(
         *original,
         [&](std::size_t n, testing::Picture& p, testing::Palette& palette) {
-            if (n < o.first || n >= o.first + files.size()) {
+            if (n < first || n >= first + files.size()) {
                 return false;
             }
-            p = paletted->pictures[n - o.first];
-            palette = paletted->palettes[n - o.first];
+            p = paletted->pictures[n - first];
+            palette = paletted->palettes[n - first];
             return true;
         },
         stats, error);
@@ -136,8 +138,8 @@ DropInResult Redrawn(const EncodeOptions& o) {
         throw std::runtime_error(error);
     }
     result.report = Summary(o, *original, stats, result.file.size(), "changed");
-    result.report += "orvane-encode: frames " + std::to_string(o.first) + "-" +
-                     std::to_string(o.first + files.size() - 1) + " are the pictures given" +
+    result.report += "orvane-encode: frames " + std::to_string(first) + "-" +
+                     std::to_string(first + files.size() - 1) + " are the pictures given" +
                      (exact ? ", exactly" : ", mapped to 256 colours with libimagequant") + "\n";
     return result;
 }
@@ -147,12 +149,12 @@ DropInResult Redrawn(const EncodeOptions& o) {
 // the original's length.
 DropInResult Dubbed(const EncodeOptions& o) {
     std::string error;
-    const auto shape = testing::ReadOriginalShape(o.like, error);
+    const auto shape = testing::ReadOriginalShape(o.likePath, error);
     if (!shape) {
-        throw std::runtime_error(o.like + ": " + error);
+        throw std::runtime_error(o.likePath + ": " + error);
     }
     if (shape->sound.layout == testing::SoundLayout::None) {
-        throw std::runtime_error(o.like + ": the movie has no sound to replace");
+        throw std::runtime_error(o.likePath + ": the movie has no sound to replace");
     }
     WavSound wav;
     if (!ReadWav(o.audioPath, wav, error)) {
@@ -169,7 +171,7 @@ DropInResult Dubbed(const EncodeOptions& o) {
     input.width = shape->width;
     input.height = shape->height;
     input.sound = shape->sound;
-    auto original = OpenOriginal(o.like);
+    auto original = OpenOriginal(o.likePath);
     const std::size_t pixels =
         static_cast<std::size_t>(input.width) * static_cast<std::size_t>(input.height);
     for (std::size_t n = 0; n < original->FrameCount(); ++n) {
@@ -209,7 +211,7 @@ DropInResult Dubbed(const EncodeOptions& o) {
         o.output.c_str(), after, after - before,
         before > 0 ? 100.0 * static_cast<double>(after - before) / static_cast<double>(before)
                    : 0.0,
-        o.like.c_str(), input.pictures.size(), input.width, input.height, o.audioPath.c_str(),
+        o.likePath.c_str(), input.pictures.size(), input.width, input.height, o.audioPath.c_str(),
         cut ? ", cut to the movie's length" : "");
     result.report = line;
     return result;

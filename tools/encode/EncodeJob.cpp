@@ -4,11 +4,14 @@
 #include "ExactPalette.h"
 #include "FrameList.h"
 #include "MovieEncoder.h"
+#include "OriginalMovie.h"
 #include "OutputFile.h"
 #include "PngInput.h"
 #include "Quantize.h"
 #include "SameFile.h"
 #include "WavInput.h"
+
+#include "container/MovieLimits.h"
 
 #include <cerrno>
 #include <cmath>
@@ -32,22 +35,79 @@ struct Frames {
     std::vector<Bytes> rgb;
 };
 
-// The picture files the command line names (none for raw frames on standard input).
-std::vector<std::string> PictureFiles(const EncodeOptions& o) {
-    std::vector<std::string> files;
-    if (o.rawInput)
-        return files;
+// The pictures the command line names, and their size, before any pixel is read.
+struct PictureSource {
+    std::vector<std::string> files; // empty for raw frames on standard input
+    int width = 0;                  // of the input pictures
+    int height = 0;
+};
+
+PictureSource ListPictures(const EncodeOptions& o) {
+    PictureSource src;
+    if (o.rawInput) {
+        src.width = o.rawWidth;
+        src.height = o.rawHeight;
+        return src;
+    }
     std::string error;
-    if (!ListFrames(o.frames, files, error))
+    if (!ListFrames(o.frames, src.files, error))
         throw EncodeError(error);
-    return files;
+    if (src.files.size() > kMaxFieldU16)
+        throw EncodeError("the movie would have " + std::to_string(src.files.size()) +
+                          " frames; it can hold " + std::to_string(kMaxFieldU16));
+    return src;
 }
 
-Frames ReadPictures(const EncodeOptions& o, const std::vector<std::string>& files) {
+// The size of the first picture file, from its header.
+void ReadPictureSize(PictureSource& src) {
+    std::string error;
+    if (!src.files.empty() && !ReadPngSize(src.files.front(), src.width, src.height, error))
+        throw EncodeError(src.files.front() + ": " + error);
+}
+
+// A picture of `w` x `h` as the player shows one of `movieW` x `movieH`:
+// scaled to fit inside it, keeping its shape, centred on black.
+Bytes ScaleToFit(const Bytes& rgb, int w, int h, int movieW, int movieH) {
+    const double scale = std::min(static_cast<double>(movieW) / w, static_cast<double>(movieH) / h);
+    const int sw = std::max(1, static_cast<int>(std::lround(w * scale)));
+    const int sh = std::max(1, static_cast<int>(std::lround(h * scale)));
+    const int x0 = (movieW - sw) / 2;
+    const int y0 = (movieH - sh) / 2;
+    Bytes out(static_cast<std::size_t>(movieW) * static_cast<std::size_t>(movieH) * 3, 0);
+    // Each output pixel averages the input pixels its area covers.
+    for (int y = 0; y < sh; ++y) {
+        const int ya = y * h / sh;
+        const int yb = std::max(ya + 1, (y + 1) * h / sh);
+        for (int x = 0; x < sw; ++x) {
+            const int xa = x * w / sw;
+            const int xb = std::max(xa + 1, (x + 1) * w / sw);
+            unsigned sum[3] = {0, 0, 0};
+            for (int yy = ya; yy < yb; ++yy)
+                for (int xx = xa; xx < xb; ++xx)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += rgb[(static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) +
+                                       static_cast<std::size_t>(xx)) *
+                                          3 +
+                                      static_cast<std::size_t>(c)];
+            const unsigned n = static_cast<unsigned>((yb - ya) * (xb - xa));
+            for (int c = 0; c < 3; ++c)
+                out[(static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(movieW) +
+                     static_cast<std::size_t>(x0 + x)) *
+                        3 +
+                    static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+        }
+    }
+    return out;
+}
+
+Frames ReadPictures(const EncodeOptions& o, const PictureSource& src, int movieW, int movieH) {
     Frames frames;
+    frames.width = movieW;
+    frames.height = movieH;
+    const auto fit = [&](Bytes rgb, int w, int h) {
+        return w == movieW && h == movieH ? rgb : ScaleToFit(rgb, w, h, movieW, movieH);
+    };
     if (o.rawInput) {
-        frames.width = o.rawWidth;
-        frames.height = o.rawHeight;
         const std::size_t bytes =
             static_cast<std::size_t>(o.rawWidth) * static_cast<std::size_t>(o.rawHeight) * 3;
         for (;;) {
@@ -64,26 +124,26 @@ Frames ReadPictures(const EncodeOptions& o, const std::vector<std::string>& file
                     " (frames of " + std::to_string(o.rawWidth) + "x" +
                     std::to_string(o.rawHeight) + " RGB24 expected)");
             }
-            frames.rgb.push_back(std::move(frame));
+            if (frames.rgb.size() == kMaxFieldU16)
+                throw EncodeError("standard input: more than " + std::to_string(kMaxFieldU16) +
+                                  " frames; a movie can hold " + std::to_string(kMaxFieldU16));
+            frames.rgb.push_back(fit(std::move(frame), o.rawWidth, o.rawHeight));
         }
         if (frames.rgb.empty())
             throw EncodeError("standard input: no frames");
         return frames;
     }
     std::string error;
-    for (const std::string& file : files) {
+    for (const std::string& file : src.files) {
         RgbImage image;
-        if (!ReadPng(file, image, error))
+        if (!ReadPng(file, image, error, kMaxFramePixels))
             throw EncodeError(file + ": " + error);
-        if (frames.rgb.empty()) {
-            frames.width = image.width;
-            frames.height = image.height;
-        } else if (image.width != frames.width || image.height != frames.height) {
+        if (image.width != src.width || image.height != src.height) {
             throw EncodeError(file + ": the picture is " + std::to_string(image.width) + "x" +
                               std::to_string(image.height) + ", the first frame " +
-                              std::to_string(frames.width) + "x" + std::to_string(frames.height));
+                              std::to_string(src.width) + "x" + std::to_string(src.height));
         }
-        frames.rgb.push_back(std::move(image.rgb));
+        frames.rgb.push_back(fit(std::move(image.rgb), image.width, image.height));
     }
     return frames;
 }
@@ -128,16 +188,24 @@ std::vector<std::int16_t> ToChannels(const WavSound& wav, int channels) {
     return out;
 }
 
-// Chooses the slice size for the frame rate and fills in the sound.
-void SetUpSound(const EncodeOptions& o, MovieInput& input, std::FILE* log) {
-    WavSound wav;
-    std::string error;
-    if (!ReadWav(o.audioPath, wav, error))
-        throw EncodeError(o.audioPath + ": " + error);
-    if (wav.sampleRate > 65535 || wav.sampleRate == 22222)
-        throw EncodeError(o.audioPath + ": a movie cannot store the sample rate " +
-                          std::to_string(wav.sampleRate) + " Hz" +
-                          (wav.sampleRate == 22222 ? " (the player takes it for 22050 Hz)" : ""));
+// The sound's format: the original's with --like, else from the WAV file and
+// the frame rate.
+SoundFormat ChooseSound(const EncodeOptions& o, const std::optional<OriginalShape>& like,
+                        const WavSound& wav) {
+    if (wav.sampleRate > 65535 || wav.sampleRate == kRateReadAs22050)
+        throw EncodeError(
+            o.audioPath + ": a movie cannot store the sample rate " +
+            std::to_string(wav.sampleRate) + " Hz" +
+            (wav.sampleRate == kRateReadAs22050 ? " (the player takes it for 22050 Hz)" : ""));
+    if (like) {
+        if (like->sound.layout == SoundLayout::None)
+            throw EncodeError(o.likePath + ": the original has no sound: give no --audio");
+        if (wav.sampleRate != like->playedRate)
+            throw EncodeError(o.audioPath + ": the sound is " + std::to_string(wav.sampleRate) +
+                              " Hz; " + o.likePath + " plays at " +
+                              std::to_string(like->playedRate) + " Hz (resample it first)");
+        return like->sound;
+    }
     const SoundLayout layout = o.sound.value_or(DefaultLayout(wav));
     const long perSlice = std::max(1L, std::lround(wav.sampleRate / o.fps));
     // Interleaved slices count the samples of both channels.
@@ -146,23 +214,48 @@ void SetUpSound(const EncodeOptions& o, MovieInput& input, std::FILE* log) {
         throw EncodeError("--fps " + std::to_string(o.fps) + " is too slow for " +
                           std::to_string(wav.sampleRate) + " Hz sound (slices of " +
                           std::to_string(sliceSize) + " samples; 32767 at most)");
-    input.sound = {layout,
-                   static_cast<std::uint16_t>(wav.sampleRate),
-                   static_cast<std::uint16_t>(sliceSize),
-                   static_cast<std::uint16_t>(o.ringSlices),
-                   0,
-                   {}};
-    input.samples = ToChannels(wav, ChannelsOf(layout));
-    std::fprintf(log, "orvane-encode: sound %u Hz %s, %ld samples a slice: %.3f frames a second\n",
-                 wav.sampleRate, LayoutName(layout), perSlice,
-                 static_cast<double>(wav.sampleRate) / static_cast<double>(perSlice));
+    return {layout,
+            static_cast<std::uint16_t>(wav.sampleRate),
+            static_cast<std::uint16_t>(sliceSize),
+            static_cast<std::uint16_t>(o.ringSlices),
+            0,
+            {}};
+}
+
+// Reads the WAV file and fills in the sound. The movie's shape is checked
+// from the WAV's header, before its data is read.
+void SetUpSound(const EncodeOptions& o, const std::optional<OriginalShape>& like,
+                std::size_t pictures, MovieInput& input) {
+    WavSound wav;
+    std::string error;
+    std::string refusal; // the movie's shape refused from the WAV's header
+    const auto check = [&](const WavSound& shape, std::uint64_t samples) -> std::string {
+        try {
+            const SoundFormat sound = ChooseSound(o, like, shape);
+            const std::uint64_t perChannel = samples / static_cast<std::uint64_t>(shape.channels);
+            const std::uint64_t values =
+                perChannel * static_cast<std::uint64_t>(ChannelsOf(sound.layout));
+            // Far more than a movie can hold is refused without counting frames.
+            const std::size_t frames =
+                values > (std::uint64_t{1} << 40)
+                    ? kMaxFieldU16 + 1u
+                    : FramesForSound(sound, static_cast<std::size_t>(values), pictures);
+            const std::string why = ShapeRefusal(input.width, input.height, frames, sound);
+            refusal = why.empty() ? why : o.audioPath + ": " + why;
+        } catch (const EncodeError& e) {
+            refusal = e.what();
+        }
+        return refusal;
+    };
+    if (!ReadWav(o.audioPath, wav, error, check))
+        throw EncodeError(!refusal.empty() ? refusal : o.audioPath + ": " + error);
+    input.sound = ChooseSound(o, like, wav);
+    input.samples = ToChannels(wav, ChannelsOf(input.sound.layout));
 }
 
 // Signal-to-noise ratio of the decoded sound against the input, in dB.
 double SoundSnr(const MovieInput& input, const Bytes& decoded) {
-    const bool sixteen = input.sound.layout == SoundLayout::Mono16 ||
-                         input.sound.layout == SoundLayout::Stereo16 ||
-                         input.sound.layout == SoundLayout::Interleaved16;
+    const bool sixteen = ShapeOf(input.sound).bitsPerSample == 16;
     double signal = 0, noise = 0;
     for (std::size_t i = 0; i < input.samples.size(); ++i) {
         const double out = sixteen
@@ -177,33 +270,27 @@ double SoundSnr(const MovieInput& input, const Bytes& decoded) {
     return 10 * std::log10(signal / noise);
 }
 
-// Peak signal-to-noise ratio of the pictures as shown against the input, or
-// infinity when they are the same.
-double PictureAccuracy(const Frames& frames, const PalettedFrames& paletted) {
-    double noise = 0;
+// The frame shown least faithfully, by its PSNR against its input.
+struct WorstFrame {
+    std::size_t frame = 0;
+    double psnr = INFINITY;
+};
+
+WorstFrame FindWorstFrame(const Frames& frames, const PalettedFrames& paletted) {
+    WorstFrame worst;
     for (std::size_t f = 0; f < frames.rgb.size(); ++f) {
-        const Bytes& rgb = frames.rgb[f];
-        const Palette& pal = paletted.palettes[f];
-        const Bytes& px = paletted.pictures[f].pixels;
-        for (std::size_t p = 0; p < px.size(); ++p)
-            for (std::size_t c = 0; c < 3; ++c) {
-                const double d =
-                    rgb[3 * p + c] - static_cast<std::uint8_t>(pal[3 * std::size_t{px[p]} + c] * 4);
-                noise += d * d;
-            }
+        const double psnr = ShownPsnr(frames.rgb[f], paletted.pictures[f], paletted.palettes[f]);
+        if (psnr < worst.psnr)
+            worst = {f, psnr};
     }
-    if (noise == 0)
-        return INFINITY;
-    const double samples =
-        static_cast<double>(frames.rgb.size()) * static_cast<double>(frames.rgb[0].size());
-    return 10 * std::log10(255.0 * 255.0 * samples / noise);
+    return worst;
 }
 
 void Encode(const EncodeOptions& o, std::FILE* log) {
-    if (!o.like.empty()) {
+    if (o.KeepsOriginalParts()) {
         // Before any work: the movie can be written, and it is none of the inputs.
         std::vector<std::string> inputs = o.frames;
-        inputs.push_back(o.like);
+        inputs.push_back(o.likePath);
         for (const std::string* also : {&o.subtitles, &o.audioPath})
             if (!also->empty())
                 inputs.push_back(*also);
@@ -222,27 +309,63 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
     }
     const bool terminal = ::isatty(::fileno(log)) != 0;
     // Before any work: the movie can be written, and it is none of the inputs.
-    const std::vector<std::string> pictureFiles = PictureFiles(o);
-    std::vector<std::string> inputs = pictureFiles;
+    PictureSource source = ListPictures(o);
+    std::vector<std::string> inputs = source.files;
     if (!o.audioPath.empty())
         inputs.push_back(o.audioPath);
+    if (!o.likePath.empty())
+        inputs.push_back(o.likePath);
     if (auto distinct = CheckNotAnInput(o.output, inputs); !distinct)
         throw EncodeError(distinct.Error().Message());
     OutputFile out;
     if (auto opened = out.Open(o.output); !opened)
         throw EncodeError(opened.Error().Message());
-    const Frames frames = ReadPictures(o, pictureFiles);
+
+    std::optional<OriginalShape> like;
+    if (!o.likePath.empty()) {
+        std::string error;
+        like = ReadOriginalShape(o.likePath, error);
+        if (!like)
+            throw EncodeError(o.likePath + ": " + error);
+    }
+
+    // Every limit is checked from the headers before a picture or a sample is read.
+    ReadPictureSize(source);
+    int width = source.width;
+    int height = source.height;
+    const std::string firstName = o.rawInput ? "standard input" : source.files.front();
+    if (like && (like->width != width || like->height != height)) {
+        if (!o.scaleToFit)
+            throw EncodeError(firstName + ": the picture is " + std::to_string(width) + "x" +
+                              std::to_string(height) + ", " + o.likePath + " " +
+                              std::to_string(like->width) + "x" + std::to_string(like->height) +
+                              " (--scale-to-fit scales it)");
+        if (std::uint64_t{static_cast<unsigned>(width)} * static_cast<unsigned>(height) >
+            kMaxFramePixels)
+            throw EncodeError(firstName + ": the picture is too large (" + std::to_string(width) +
+                              "x" + std::to_string(height) + ")");
+        width = like->width;
+        height = like->height;
+    }
+    const std::size_t pictureCount = o.rawInput ? 1 : source.files.size();
+    if (std::string why = ShapeRefusal(width, height, pictureCount, {}); !why.empty())
+        throw EncodeError(firstName + ": " + why);
 
     MovieInput input;
-    input.width = frames.width;
-    input.height = frames.height;
-    if (!o.audioPath.empty())
-        SetUpSound(o, input, log);
+    input.width = width;
+    input.height = height;
+    if (!o.audioPath.empty()) {
+        SetUpSound(o, like, pictureCount, input);
+    } else if (like && like->sound.layout != SoundLayout::None) {
+        // The original's sound shape is kept; with no sound given, it is silent.
+        input.sound = like->sound;
+    }
+
+    const Frames frames = ReadPictures(o, source, width, height);
     const std::size_t movieFrames =
         FramesForSound(input.sound, input.samples.size(), frames.rgb.size());
-    if (movieFrames > 65535)
-        throw EncodeError("the movie would have " + std::to_string(movieFrames) +
-                          " frames; it can hold 65535");
+    if (std::string why = ShapeRefusal(width, height, movieFrames, input.sound); !why.empty())
+        throw EncodeError(why);
 
     std::size_t tooMany = 0;
     auto paletted = MakeExactPalettes(frames.rgb, frames.width, frames.height, &tooMany);
@@ -256,7 +379,7 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
         if (!QuantizeFrames(frames.rgb, frames.width, frames.height, {o.dither}, *paletted, error))
             throw EncodeError(error);
     }
-    const double picturePsnr = PictureAccuracy(frames, *paletted);
+    const WorstFrame worst = FindWorstFrame(frames, *paletted);
     input.pictures = std::move(paletted->pictures);
     input.palettes = std::move(paletted->palettes);
 
@@ -274,17 +397,36 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
     if (auto committed = out.Commit(); !committed)
         throw EncodeError(committed.Error().Message());
 
+    const bool hasSound = input.sound.layout != SoundLayout::None;
+    const SoundShape shape = hasSound ? ShapeOf(input.sound) : SoundShape{};
+    const std::uint32_t played =
+        input.sound.sampleRate == kRateReadAs22050 ? 22050u : std::uint32_t{input.sound.sampleRate};
+    // Frames a second as the player will pace them: one frame a slot, or ten
+    // a second without sound.
+    const double fps = hasSound ? static_cast<double>(played) * (shape.bitsPerSample / 8) *
+                                      shape.channels / static_cast<double>(shape.slotBytes)
+                                : 10.0;
+    if (hasSound && !like)
+        std::fprintf(log,
+                     "orvane-encode: sound %u Hz %s, %u samples a slice: %.3f frames a second\n",
+                     played, LayoutName(input.sound.layout),
+                     input.sound.layout == SoundLayout::Interleaved16 ? shape.sliceSize / 2
+                                                                      : shape.sliceSize,
+                     fps);
     const EncodeStats& s = movie.stats;
     std::fprintf(log,
                  "orvane-encode: %s: %zu bytes, %zu frames of %dx%d (%zu without a video part, "
                  "%zu palette changes), video %zu bytes, sound %zu bytes\n",
                  o.output.c_str(), movie.file.size(), s.frames, frames.width, frames.height,
                  s.framesWithoutVideo, s.paletteChanges, s.videoBytes, s.audioBytes);
-    if (std::isinf(picturePsnr))
+    if (std::isinf(worst.psnr))
         std::fprintf(log, "orvane-encode: pictures exact\n");
     else
-        std::fprintf(log, "orvane-encode: pictures %.2f dB PSNR against the input\n", picturePsnr);
-    if (input.sound.layout != SoundLayout::None) {
+        std::fprintf(log,
+                     "orvane-encode: pictures %.2f dB PSNR against the input at worst (frame "
+                     "%zu)\n",
+                     worst.psnr, worst.frame);
+    if (hasSound && !input.samples.empty()) {
         const double snr = SoundSnr(input, movie.decodedSound);
         if (std::isinf(snr))
             std::fprintf(log, "orvane-encode: sound exact, %zu silent slices\n", s.silentSlices);
@@ -293,6 +435,47 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
                          "orvane-encode: sound %.2f dB SNR against the input, %zu silent "
                          "slices\n",
                          snr, s.silentSlices);
+    } else if (hasSound) {
+        std::fprintf(log, "orvane-encode: sound silent (no --audio), %s as in the original\n",
+                     LayoutName(input.sound.layout));
+    }
+
+    if (like) {
+        const double before = DurationSeconds(like->frames, like->rate);
+        const double after = DurationSeconds(s.frames, like->rate);
+        std::fprintf(log,
+                     "orvane-encode: like %s: %zu frames (the original %zu), %.2f s (the "
+                     "original %.2f s), %.3f frames a second as the original%s\n",
+                     o.likePath.c_str(), s.frames, like->frames, after, before,
+                     like->rate.PerSecond(),
+                     source.width != width || source.height != height
+                         ? (", pictures scaled from " + std::to_string(source.width) + "x" +
+                            std::to_string(source.height) + " to " + std::to_string(width) + "x" +
+                            std::to_string(height))
+                               .c_str()
+                         : ", same picture size");
+        return;
+    }
+    if (!o.fpsGiven) {
+        if (hasSound)
+            std::fprintf(log,
+                         "orvane-encode: note: %.3f frames a second, from the default --fps 15; "
+                         "--fps or --like sets the rate\n",
+                         fps);
+        else
+            std::fprintf(log, "orvane-encode: note: without sound the player shows 10 frames a "
+                              "second\n");
+    }
+    if (hasSound) {
+        const double soundSeconds =
+            static_cast<double>(input.samples.size()) / ChannelsOf(input.sound.layout) / played;
+        const double pictureSeconds = static_cast<double>(frames.rgb.size()) / fps;
+        if (std::abs(soundSeconds - pictureSeconds) > 1.0 / fps)
+            std::fprintf(log,
+                         "orvane-encode: note: the sound lasts %.2f s, the pictures %.2f s at "
+                         "%.3f frames a second%s\n",
+                         soundSeconds, pictureSeconds, fps,
+                         soundSeconds > pictureSeconds ? "; the last picture is held" : "");
     }
 }
 

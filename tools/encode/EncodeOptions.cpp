@@ -10,7 +10,7 @@ using testing::SoundLayout;
 const char* const kEncodeUsage =
     "usage: orvane-encode [options] FRAMES... -o OUT.vmd\n"
     "       orvane-encode --like ORIGINAL.vmd --subtitles FILE -o OUT.vmd\n"
-    "       orvane-encode --like ORIGINAL.vmd [--first N] FRAMES... -o OUT.vmd\n"
+    "       orvane-encode --like ORIGINAL.vmd --first N FRAMES... -o OUT.vmd\n"
     "       orvane-encode --like ORIGINAL.vmd --audio DUB.wav -o OUT.vmd\n"
     "  FRAMES            PNG files, a folder of them (natural name order) or a\n"
     "                    printf pattern such as f%05d.png\n"
@@ -18,19 +18,23 @@ const char* const kEncodeUsage =
     "  --audio FILE.wav  sound: PCM, 8 or 16 bits, mono or stereo, any rate\n"
     "  --fps N           frames a second (default 15); with sound the rate is the\n"
     "                    sample rate over a whole number of samples a slice\n"
+    "  --like ORIG.vmd   make a drop-in replacement for ORIG: its picture size, its\n"
+    "                    sound layout, rate, slices and ring, so its frame rate\n"
+    "                    (no --fps, --sound or --ring with it). Given only\n"
+    "                    --subtitles, only --audio, or FRAMES with --first, what is not\n"
+    "                    replaced is kept: the original's sound parts byte for\n"
+    "                    byte, its pictures and palettes exactly\n"
+    "  --scale-to-fit    with --like, scale frames of another size to ORIG's\n"
     "  --sound LAYOUT    mono8, mono16, stereo8, stereo16 or interleaved16\n"
     "                    (default: as the WAV file is)\n"
     "  --ring N          slices of sound the player queues ahead, 2..32 (default 6)\n"
     "  --size WxH        read raw RGB24 frames of this size from standard input\n"
     "  --no-dither       map colours without dithering (pictures of more than\n"
     "                    256 colours)\n"
-    "  --like ORIGINAL.vmd  make a drop-in for a game's movie: the original's size,\n"
-    "                    frame rate, sound layout and ring; its sound parts copied\n"
-    "                    as they are\n"
     "  --subtitles FILE  with --like: burn an .srt, .ass or .ssa file into the\n"
     "                    original's pictures (no FRAMES); frames without text stay\n"
     "                    exact, a report per cue says how the text fits the palette\n"
-    "  --first N         with --like and FRAMES: the frames replace the original's\n"
+    "  --first N         with --like and FRAMES (no --audio): they replace the original's\n"
     "                    from frame N on (default 0); the others and the sound\n"
     "                    stay the original's\n"
     "  --help, --version\n";
@@ -70,6 +74,7 @@ bool ParseSize(const std::string& text, int& w, int& h) {
 std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::string& error) {
     EncodeOptions o;
     bool noMoreOptions = false;
+    bool ringGiven = false;
     bool firstGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -101,6 +106,7 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
                 return std::nullopt;
             char* end = nullptr;
             o.fps = std::strtod(v.c_str(), &end);
+            o.fpsGiven = true;
             if (end == v.c_str() || *end != '\0' || !std::isfinite(o.fps) || o.fps <= 0 ||
                 o.fps > 1000) {
                 error = "--fps wants a number of frames a second above 0, not '" + v + "'";
@@ -125,6 +131,7 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
                 return std::nullopt;
             }
             o.ringSlices = static_cast<int>(n);
+            ringGiven = true;
         } else if (arg == "--size") {
             if (!value(v))
                 return std::nullopt;
@@ -134,8 +141,10 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
             }
             o.rawInput = true;
         } else if (arg == "--like") {
-            if (!value(o.like))
+            if (!value(o.likePath))
                 return std::nullopt;
+        } else if (arg == "--scale-to-fit") {
+            o.scaleToFit = true;
         } else if (arg == "--subtitles") {
             if (!value(o.subtitles))
                 return std::nullopt;
@@ -163,33 +172,34 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
         error = "no output file (-o OUT.vmd)";
         return std::nullopt;
     }
-    if (!o.subtitles.empty() && o.like.empty()) {
+    if (!o.subtitles.empty() && o.likePath.empty()) {
         error = "--subtitles needs --like ORIGINAL.vmd, the movie to burn them into";
         return std::nullopt;
     }
-    if (firstGiven && (o.like.empty() || o.frames.empty())) {
-        error = "--first needs --like ORIGINAL.vmd and FRAMES to put in from that frame on";
+    if (firstGiven && (o.likePath.empty() || o.frames.empty() || !o.audioPath.empty())) {
+        error = "--first needs --like ORIGINAL.vmd and FRAMES (without --audio) to put in from "
+                "that frame on";
         return std::nullopt;
     }
-    if (!o.like.empty()) {
+    if (o.KeepsOriginalParts()) {
         if (o.rawInput) {
-            error = "--like ORIGINAL.vmd takes the pictures from PNG files: give no --size";
+            error = "--like ORIGINAL.vmd without --audio takes the pictures from PNG files: give "
+                    "no --size";
             return std::nullopt;
         }
-        if (!o.audioPath.empty() && (!o.frames.empty() || !o.subtitles.empty())) {
-            error =
-                "--like with --audio keeps the original's pictures: give no FRAMES or --subtitles";
+        if (!o.subtitles.empty() && (!o.frames.empty() || !o.audioPath.empty())) {
+            error = "--subtitles burns text into the original's pictures and keeps its sound: "
+                    "give no FRAMES or --audio";
             return std::nullopt;
         }
-        if (!o.audioPath.empty())
-            return o;
-        if (!o.subtitles.empty() && !o.frames.empty()) {
-            error = "--subtitles burns text into the original's pictures: give no FRAMES";
+        if (o.fpsGiven || o.sound || ringGiven) {
+            error = "--like takes the frame rate, sound layout and ring from the original: give "
+                    "no --fps, --sound or --ring with it";
             return std::nullopt;
         }
-        if (o.subtitles.empty() && o.frames.empty()) {
-            error =
-                "--like ORIGINAL.vmd needs --subtitles FILE, FRAMES or --audio DUB.wav to put in";
+        if (o.subtitles.empty() && o.frames.empty() && o.audioPath.empty()) {
+            error = "--like ORIGINAL.vmd needs --subtitles FILE, FRAMES or --audio DUB.wav to put "
+                    "in";
             return std::nullopt;
         }
         return o;
@@ -200,6 +210,19 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
     }
     if (!o.rawInput && o.frames.empty()) {
         error = "no frames given";
+        return std::nullopt;
+    }
+    if (!o.likePath.empty() && (o.fpsGiven || o.sound || ringGiven)) {
+        error = "--like takes the frame rate, sound layout and ring from the original: give no "
+                "--fps, --sound or --ring with it";
+        return std::nullopt;
+    }
+    if (o.fpsGiven && o.audioPath.empty()) {
+        error = "--fps needs --audio: without sound the player shows 10 frames a second";
+        return std::nullopt;
+    }
+    if (o.scaleToFit && o.likePath.empty()) {
+        error = "--scale-to-fit scales to the size of the movie given with --like";
         return std::nullopt;
     }
     if (o.sound && o.audioPath.empty()) {

@@ -14,18 +14,33 @@ struct EncodeOptions {
     std::string output;
     std::string audioPath;
     double fps = 15.0;
+    bool fpsGiven = false;
+    std::string likePath; // --like: the movie to replace, whose shape is kept
+    bool scaleToFit = false;
     int ringSlices = 6; // slots of the player's sound ring: the sound's lead over the pictures
     std::optional<testing::SoundLayout> sound; // default: from the WAV file
     bool rawInput = false;                     // RGB24 frames on standard input
     int rawWidth = 0;
     int rawHeight = 0;
     bool dither = true;
-    // Drop-in: the original whose shape, pictures and sound the movie keeps,
-    // and the subtitles burnt into it.
-    std::string like;
+    // With --like: the subtitles burnt into the original's pictures.
     std::string subtitles;
-    std::size_t first = 0; // with --like and FRAMES: the first frame they replace
+    // With --like and FRAMES alone: the first frame they replace, keeping
+    // the original's other frames and its sound parts.
+    std::optional<std::size_t> first;
     bool help = false;
+    // With --like and only --subtitles, only --audio, or FRAMES with --first:
+    // the original's parts are kept where nothing replaces them (its sound
+    // parts byte for byte), as a drop-in copy.
+    bool KeepsOriginalParts() const {
+        if (likePath.empty())
+            return false;
+        if (!subtitles.empty())
+            return true;
+        if (!audioPath.empty())
+            return frames.empty() && !rawInput;
+        return first.has_value();
+    }
     bool version = false;
 };
 

@@ -2,32 +2,138 @@
 
 #include <png.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace orvane::encode {
+namespace {
 
-bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        error = png.message[0] != '\0' ? png.message : "not a PNG file";
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// One libpng read of a file; errors jump back here with their message.
+class PngReader {
+  public:
+    ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
+
+    bool Open(const std::string& path, std::string& error) {
+        file_.reset(std::fopen(path.c_str(), "rb"));
+        if (!file_) {
+            error = std::strerror(errno);
+            return false;
+        }
+        unsigned char signature[8] = {};
+        if (std::fread(signature, 1, 8, file_.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+            error = "not a PNG file";
+            return false;
+        }
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
+        info_ = png_ ? png_create_info_struct(png_) : nullptr;
+        if (!info_) {
+            error = "out of memory";
+            return false;
+        }
+        png_set_sig_bytes(png_, 8);
+        png_init_io(png_, file_.get());
+        return true;
+    }
+
+    png_structp png() { return png_; }
+    png_infop info() { return info_; }
+    const std::string& message() const { return message_; }
+
+  private:
+    static void OnError(png_structp png, png_const_charp message) {
+        auto* self = static_cast<PngReader*>(png_get_error_ptr(png));
+        self->message_ = message != nullptr ? message : "unreadable PNG data";
+        png_longjmp(png, 1);
+    }
+    static void OnWarning(png_structp, png_const_charp) {}
+
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    std::string message_;
+};
+
+bool SizeInRange(png_uint_32 w, png_uint_32 h, std::string& error) {
+    if (w == 0 || h == 0 || w > 65535 || h > 65535) {
+        error =
+            "picture size " + std::to_string(w) + "x" + std::to_string(h) + " is outside 1..65535";
         return false;
     }
-    png.format = PNG_FORMAT_RGB;
-    if (png.width == 0 || png.height == 0 || png.width > 65535 || png.height > 65535) {
-        png_image_free(&png);
-        error = "picture size " + std::to_string(png.width) + "x" + std::to_string(png.height) +
-                " is outside 1..65535";
+    return true;
+}
+
+} // namespace
+
+bool ReadPngSize(const std::string& path, int& width, int& height, std::string& error) {
+    PngReader r;
+    if (!r.Open(path, error))
+        return false;
+    if (setjmp(png_jmpbuf(r.png()))) {
+        error = r.message();
         return false;
     }
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
-    if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0) {
-        error = png.message[0] != '\0' ? png.message : "unreadable PNG data";
-        png_image_free(&png);
+    png_read_info(r.png(), r.info());
+    const png_uint_32 w = png_get_image_width(r.png(), r.info());
+    const png_uint_32 h = png_get_image_height(r.png(), r.info());
+    if (!SizeInRange(w, h, error))
         return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+bool ReadPng(const std::string& path, RgbImage& image, std::string& error,
+             std::uint64_t maxPixels) {
+    PngReader r;
+    if (!r.Open(path, error))
+        return false;
+    std::vector<png_bytep> rows;
+    std::vector<std::uint8_t> rgba;
+    if (setjmp(png_jmpbuf(r.png()))) {
+        error = r.message();
+        return false;
+    }
+    png_structp png = r.png();
+    png_infop info = r.info();
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    if (!SizeInRange(w, h, error))
+        return false;
+    if (std::uint64_t{w} * h > maxPixels) {
+        error = "the picture is too large (" + std::to_string(w) + "x" + std::to_string(h) +
+                "; the player shows at most " + std::to_string(maxPixels) + " pixels)";
+        return false;
+    }
+    // Every colour type becomes 8-bit RGBA: palettes and grey expanded, a
+    // transparent colour made alpha, 16-bit samples cut to their high byte.
+    png_set_strip_16(png);
+    png_set_packing(png);
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const std::size_t stride = std::size_t{w} * 4;
+    rgba.assign(stride * h, 0);
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = rgba.data() + y * stride;
+    png_read_image(png, rows.data());
+
+    image.width = static_cast<int>(w);
+    image.height = static_cast<int>(h);
+    image.rgb.resize(std::size_t{w} * h * 3);
+    for (std::size_t p = 0, n = std::size_t{w} * h; p < n; ++p) {
+        const unsigned a = rgba[4 * p + 3];
+        for (std::size_t c = 0; c < 3; ++c)
+            image.rgb[3 * p + c] = static_cast<std::uint8_t>((rgba[4 * p + c] * a + 127) / 255);
     }
     return true;
 }

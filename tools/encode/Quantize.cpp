@@ -50,9 +50,14 @@ using Result = std::unique_ptr<liq_result, Deleter<liq_result, liq_result_destro
 
 constexpr std::size_t kFramesSampledPerScene = 12;
 constexpr std::size_t kSceneLookAhead = 120;
-// Mean squared error (libimagequant's scale) a frame may map worse than twice
-// the scene's first before it starts a scene of its own.
-constexpr double kErrorMargin = 4.0;
+// How much worse than the scene's first frame (PSNR, dB) a frame may be shown
+// before it starts a scene of its own: a scene shown better than kGoodPsnr
+// may fall to kGoodPsnr - kPsnrMargin; below kFloorPsnr, a frame only a
+// little worse than the scene's first already starts a new one.
+constexpr double kGoodPsnr = 35.0;
+constexpr double kPsnrMargin = 2.0;
+constexpr double kFloorPsnr = 32.0;
+constexpr double kFloorMargin = 0.5;
 
 // A result whose palette is `result`'s as refined by mapping `frame`, every
 // colour fixed; or nothing when libimagequant refuses.
@@ -129,10 +134,11 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
         }
         liq_set_dithering_level(result.get(), settings.dither ? 1.0f : 0.0f);
 
-        // The scene lasts while its palette fits: a frame that maps much
-        // worse than the first starts the next scene.
+        // The scene lasts while its palette fits: a frame shown clearly worse
+        // than the scene's first (PSNR against its own input, as the player
+        // shows it) starts the next scene.
         testing::Palette palette{};
-        double firstError = 0;
+        double scenePsnr = 0;
         std::size_t f = first;
         for (; f < frames.size(); ++f) {
             Bytes rgba = ToRgba(frames[f]);
@@ -143,17 +149,14 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
                 error = "libimagequant could not map frame " + std::to_string(f);
                 return false;
             }
-            const double mapError = liq_get_remapping_error(result.get());
             if (f == first) {
-                firstError = mapError;
                 const liq_palette* lp = liq_get_palette(result.get());
                 for (unsigned i = 0; i < lp->count && i < 256; ++i) {
                     palette[3 * i] = testing::SixBit(lp->entries[i].r);
                     palette[3 * i + 1] = testing::SixBit(lp->entries[i].g);
                     palette[3 * i + 2] = testing::SixBit(lp->entries[i].b);
                 }
-            } else if (mapError > 2 * firstError + kErrorMargin) {
-                break;
+                scenePsnr = testing::ShownPsnr(frames[f], picture, palette);
             } else {
                 // Still pixels keep the index they had.
                 const Bytes& now = frames[f];
@@ -163,6 +166,10 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
                     if (now[3 * p] == before[3 * p] && now[3 * p + 1] == before[3 * p + 1] &&
                         now[3 * p + 2] == before[3 * p + 2])
                         picture.pixels[p] = previous[p];
+                const double psnr = testing::ShownPsnr(frames[f], picture, palette);
+                if (psnr < std::min(scenePsnr, kGoodPsnr) - kPsnrMargin ||
+                    (psnr < kFloorPsnr && psnr < scenePsnr - kFloorMargin))
+                    break;
             }
             out.pictures.push_back(std::move(picture));
             out.palettes.push_back(palette);

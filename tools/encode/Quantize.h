@@ -3,9 +3,10 @@
 // The movie is cut into scenes where its colours change a lot: each scene gets
 // one palette, made from a sample of its frames up to the first whose coarse
 // colours differ from the scene's start in more than `sceneChange` of the
-// pixels, and the scene lasts as long as frames map onto that palette nearly
-// as well as its first. A palette changes only at a scene's start. Within a scene a pixel whose
-// colour did not change keeps its index, so that dithering does not make still areas flicker.
+// pixels, and the scene lasts as long as frames are shown with that palette
+// nearly as well as its first (PSNR of each frame against its own input). A palette changes only at
+// a scene's start. Within a scene a pixel whose colour did not change keeps its index, so that
+// dithering does not make still areas flicker.
 #pragma once
 
 #include "ExactPalette.h"

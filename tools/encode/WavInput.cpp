@@ -1,6 +1,7 @@
 #include "WavInput.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace orvane::encode {
@@ -13,6 +14,9 @@ std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
 }
 std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+void Append(std::vector<std::uint8_t>& to, std::initializer_list<std::uint8_t> bytes) {
+    to.insert(to.end(), bytes);
 }
 bool Tag(const std::vector<std::uint8_t>& b, std::size_t at, const char* tag) {
     return b[at] == tag[0] && b[at + 1] == tag[1] && b[at + 2] == tag[2] && b[at + 3] == tag[3];
@@ -88,19 +92,80 @@ bool ParseWav(const std::vector<std::uint8_t>& file, WavSound& sound, std::strin
     return false;
 }
 
-bool ReadWav(const std::string& path, WavSound& sound, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+bool ReadWav(const std::string& path, WavSound& sound, std::string& error,
+             const std::function<std::string(const WavSound&, std::uint64_t)>& check) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         error = "cannot be opened";
         return false;
     }
-    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(in.tellg());
+    in.seekg(0);
+    // The chunks are walked by their headers; only the format chunk and the
+    // sound data are read, and the data only once `check` accepts its size.
+    std::vector<std::uint8_t> head(12);
+    in.read(reinterpret_cast<char*>(head.data()), 12);
+    if (in.gcount() != 12 || !Tag(head, 0, "RIFF") || !Tag(head, 8, "WAVE")) {
+        error = in.bad() ? "cannot be read" : "not a WAV file";
+        return false;
+    }
+    std::vector<std::uint8_t> rebuilt = head; // RIFF header, format chunk, data chunk
+    bool haveFormat = false;
+    for (;;) {
+        std::vector<std::uint8_t> chunk(8);
+        in.read(reinterpret_cast<char*>(chunk.data()), 8);
+        if (in.gcount() != 8)
+            break;
+        const std::uint32_t size = U32(chunk, 4);
+        if (Tag(chunk, 0, "fmt ") || Tag(chunk, 0, "data")) {
+            const bool data = Tag(chunk, 0, "data");
+            std::uint64_t length = size;
+            if (data && haveFormat) {
+                const std::uint64_t here = static_cast<std::uint64_t>(in.tellg());
+                WavSound shape;
+                std::string why;
+                std::vector<std::uint8_t> probe = rebuilt;
+                Append(probe, {'d', 'a', 't', 'a', 0, 0, 0, 0});
+                if (!ParseWav(probe, shape, why)) {
+                    error = why;
+                    return false;
+                }
+                const std::uint64_t frameBytes =
+                    static_cast<std::uint64_t>(shape.bits / 8 * shape.channels);
+                if (check) {
+                    const std::uint64_t samples =
+                        std::min(length, fileSize - std::min<std::uint64_t>(fileSize, here)) /
+                        frameBytes * static_cast<std::uint64_t>(shape.channels);
+                    if (std::string refusal = check(shape, samples); !refusal.empty()) {
+                        error = refusal;
+                        return false;
+                    }
+                }
+            } else if (!data && length > 1024) {
+                length = 1024; // a format chunk's fields are all in its first bytes
+            }
+            const std::size_t at = rebuilt.size();
+            rebuilt.insert(rebuilt.end(), chunk.begin(), chunk.end());
+            rebuilt.resize(at + 8 + static_cast<std::size_t>(length));
+            in.read(reinterpret_cast<char*>(rebuilt.data() + at + 8),
+                    static_cast<std::streamsize>(length));
+            const std::size_t got = static_cast<std::size_t>(in.gcount());
+            rebuilt.resize(at + 8 + got);
+            if (data || got < length)
+                break;
+            in.seekg(static_cast<std::streamoff>(size - length + (size & 1)), std::ios::cur);
+            haveFormat = true;
+        } else {
+            in.seekg(static_cast<std::streamoff>(std::uint64_t{size} + (size & 1)), std::ios::cur);
+        }
+        if (!in)
+            break;
+    }
     if (in.bad()) {
         error = "cannot be read";
         return false;
     }
-    return ParseWav(file, sound, error);
+    return ParseWav(rebuilt, sound, error);
 }
 
 } // namespace orvane::encode

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ struct WavSound {
 // Parses the bytes of a WAV file; on failure returns false with the reason.
 bool ParseWav(const std::vector<std::uint8_t>& file, WavSound& sound, std::string& error);
 
-// Reads and parses `path`.
-bool ReadWav(const std::string& path, WavSound& sound, std::string& error);
+// Reads and parses `path`. Before the sound data is read, `check` (when
+// given) sees the format and the number of samples (all channels) the data
+// chunk claims; a reason it returns refuses the file without reading more.
+bool ReadWav(const std::string& path, WavSound& sound, std::string& error,
+             const std::function<std::string(const WavSound&, std::uint64_t)>& check = {});
 
 } // namespace orvane::encode

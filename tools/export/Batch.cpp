@@ -1,8 +1,8 @@
 #include "Batch.h"
 
 #include "ExportOutput.h"
-#include "OutputFile.h"
 #include "Progress.h"
+#include "TextOutput.h"
 
 #include <algorithm>
 #include <atomic>
@@ -62,24 +62,14 @@ Result<> MakeOutputFolders(const ExportOptions& o) {
     return {};
 }
 
-// A full standard output fails like any other output.
-Result<> FlushStandardOutput() {
-    errno = 0;
-    std::cout.flush();
-    if (std::fflush(stdout) != 0 || !std::cout.good())
-        return SystemFailure(kStandardOutputName, "cannot be written", errno);
-    return {};
-}
-
 int RunSingle(const ExportOptions& o, Progress& progress) {
     const std::string& path = o.movies.front();
     const std::string name = fs::path(path).filename().string();
-    const Result<ExportNotes> r =
-        ExportMovie(path, o.outputs, o, std::cout, {}, [&](std::int32_t done, std::int32_t total) {
-            progress.Update(0, name, done, total);
-        });
+    const Result<ExportNotes> r = ExportMovie(
+        path, o.outputs, o, TextOutput(), {},
+        [&](std::int32_t done, std::int32_t total) { progress.Update(0, name, done, total); });
     progress.Done(0);
-    const Result<> flushed = FlushStandardOutput();
+    const Result<> flushed = FinishTextOutput();
     if (!r) {
         progress.Say(Line(path, r.Error().Message()));
         return 1;
@@ -223,7 +213,7 @@ int RunExport(const ExportOptions& o, Progress& progress) {
     }
     for (std::thread& t : workers)
         t.join();
-    if (const Result<> flushed = FlushStandardOutput(); !flushed) {
+    if (const Result<> flushed = FinishTextOutput(); !flushed) {
         progress.Say("orvane-export: " + flushed.Error().Message());
         exitCode = 1;
     }

@@ -1,6 +1,7 @@
 #include "ExportOptions.h"
 
 #include "ExportOutput.h"
+#include "picture/PixelScale.h"
 
 #include <charconv>
 #include <cstdio>
@@ -22,6 +23,16 @@ std::string ExportUsage() {
         if (kind.flag == "--png")
             usage +=
                 "  --png-level N   PNG compression: 0 none, 1 fastest (default) ... 9 smallest\n";
+        if (kind.flag == "--webp")
+            usage +=
+                "  --scale K       WebM and WebP pictures K times larger, 1 (default) to 8, "
+                "sharp;\n"
+                "                  auto: the smallest K whose picture has 1080 rows or more\n"
+                "  --aspect A      1:1 (default) or 4:3: rows repeated to show the picture 6/5\n"
+                "                  times taller, as the 4:3 screens of the games showed it\n"
+                "  --quality Q     WebM picture quality, 0 (best, largest) to 63 (default 24)\n"
+                "  --lossless      WebM pictures in VP9's lossless mode: decoding gives back\n"
+                "                  every pixel exactly (4:4:4 red, green, blue planes)\n";
     }
     usage += "  --subtitles FILE  burn an .srt, .ass or .ssa file's text into the --png,\n"
              "                  --gif and --video frames (still 256 colours a frame)\n"
@@ -117,6 +128,32 @@ Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
             if (!v)
                 return v.Error();
             o.pngLevel = static_cast<int>(*v);
+        } else if (arg == "--scale") {
+            const auto text = value();
+            if (!text)
+                return text.Error();
+            const auto v = ParseNumber(*text);
+            if (*text == "auto")
+                o.shareScale.zoom = 0;
+            else if (v && *v >= 1 && *v <= kMaxShareZoom)
+                o.shareScale.zoom = static_cast<int>(*v);
+            else
+                return Failure("--scale needs a whole number from 1 to " +
+                               std::to_string(kMaxShareZoom) + " or auto, not '" + *text + "'");
+        } else if (arg == "--aspect") {
+            const auto text = value();
+            if (!text)
+                return text.Error();
+            if (*text != "4:3" && *text != "1:1")
+                return Failure("--aspect needs 1:1 or 4:3, not '" + *text + "'");
+            o.shareScale.tallPixels = *text == "4:3";
+        } else if (arg == "--quality") {
+            const auto v = number(0, 63);
+            if (!v)
+                return v.Error();
+            o.webmQuality = static_cast<int>(*v);
+        } else if (arg == "--lossless") {
+            o.webmLossless = true;
         } else if (arg == "--from" || arg == "--to") {
             const auto v = number(0, 65535);
             if (!v)
@@ -136,10 +173,11 @@ Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
     if (!o.subtitlesPath.empty()) {
         bool pictures = false;
         for (std::size_t row = 0; row < kinds.size(); ++row)
-            for (std::string_view flag : {"--video", "--png", "--gif"})
+            for (std::string_view flag : {"--video", "--png", "--gif", "--webm", "--webp"})
                 pictures = pictures || (kinds[row].flag == flag && !o.outputs[row].empty());
         if (!pictures)
-            return Failure("--subtitles needs a picture output: --png, --gif or --video");
+            return Failure(
+                "--subtitles needs a picture output: --png, --gif, --video, --webm or --webp");
     }
     // Standard output takes one thing: the text, or one output.
     std::vector<std::string> toStandardOutput;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Result.h"
+#include "SharePicture.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,9 @@ struct ExportOptions {
     std::vector<std::string> outputs;
     std::string subtitlesPath; // burnt into the picture outputs
     int pngLevel = 1;
+    ShareScale shareScale; // --scale, --aspect: the WebM and WebP pictures
+    int webmQuality = 24;  // VP9's constant-quality level, 0 best .. 63
+    bool webmLossless = false;
     unsigned pngThreads = 2;          // PNG frames compressed at once
     std::optional<std::int32_t> from; // first frame to write
     std::optional<std::int32_t> to;   // last frame to write, inclusive

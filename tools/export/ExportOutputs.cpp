@@ -9,6 +9,8 @@ std::unique_ptr<ExportOutput> MakeSoundOutput();
 std::unique_ptr<ExportOutput> MakePngOutput();
 std::unique_ptr<ExportOutput> MakeGifOutput();
 std::unique_ptr<ExportOutput> MakeStatsOutput();
+std::unique_ptr<ExportOutput> MakeWebmOutput();
+std::unique_ptr<ExportOutput> MakeWebpOutput();
 
 const std::vector<OutputKind>& ExportOutputs() {
     static const std::vector<OutputKind> outputs = {
@@ -19,6 +21,10 @@ const std::vector<OutputKind>& ExportOutputs() {
         {"--gif", "FILE", ".gif", "write the frames as an animated GIF", true, MakeGifOutput},
         {"--stats", "FILE", ".jsonl", "write one JSON object per frame describing its parts", false,
          MakeStatsOutput},
+        {"--webm", "FILE", ".webm", "write a WebM video: the frames as VP9, the sound as Opus",
+         true, MakeWebmOutput},
+        {"--webp", "FILE", ".webp", "write the frames as an animated, lossless WebP", true,
+         MakeWebpOutput},
     };
     return outputs;
 }

@@ -1,9 +1,9 @@
 #include "Progress.h"
 
 #include "ShownText.h"
+#include "TextOutput.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace orvane {
 
@@ -55,7 +55,7 @@ void Progress::Say(const std::string& line) {
 void Progress::Print(const std::string& text) {
     std::lock_guard lock(mutex_);
     Clear();
-    std::cout << text << std::flush;
+    TextOutput() << text << std::flush;
     if (show_ && !entries_.empty())
         Draw();
 }

@@ -1,6 +1,7 @@
 #include "ExitCleanly.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <pthread.h>
 #include <set>
@@ -58,6 +59,15 @@ void RemoveOnSignal(const std::string& path) {
     CleanupList& list = List();
     std::lock_guard lock(list.mutex);
     list.paths.insert(path);
+}
+
+int MakeListedTemporaryFile(std::string& pattern) {
+    CleanupList& list = List();
+    std::lock_guard lock(list.mutex);
+    const int fd = ::mkstemp(pattern.data());
+    if (fd >= 0)
+        list.paths.insert(pattern);
+    return fd;
 }
 
 void KeepOnSignal(const std::string& path) {

@@ -18,4 +18,8 @@ void ExitCleanlyOnSignals();
 void RemoveOnSignal(const std::string& path);
 void KeepOnSignal(const std::string& path);
 
+// mkstemp(pattern) and RemoveOnSignal(pattern) as one step, so that a signal
+// never comes between them; the descriptor, or -1 with errno set.
+int MakeListedTemporaryFile(std::string& pattern);
+
 } // namespace orvane

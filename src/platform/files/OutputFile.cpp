@@ -94,10 +94,9 @@ Result<> OutputFile::Open(const std::string& path) {
     target_ = TargetOf(path);
     const fs::path target(target_);
     std::string pattern = TemporaryName(FolderOf(target), target.filename().string(), ".XXXXXX");
-    const int fd = ::mkstemp(pattern.data());
+    const int fd = MakeListedTemporaryFile(pattern);
     if (fd < 0)
         return Fail(errno);
-    RemoveOnSignal(pattern);
     tempPath_ = pattern;
     // mkstemp makes the file private; an output gets the usual permissions.
     ::fchmod(fd, NewFileMode());

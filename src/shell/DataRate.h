@@ -1,0 +1,79 @@
+// The data-rate graph: every frame's bytes, video and sound stacked, the
+// video coloured by its method and packing, palette changes marked, a line
+// for the rate a CD-ROM drive reads (150, 300 or 600 KB/s) and the average
+// over each second. The frame on screen is marked and follows playback; a
+// click goes to the frame under the pointer.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+
+namespace orvane {
+
+class TVMD;
+
+// What one frame of a movie is made of, as the graph draws it.
+struct FrameBytes {
+    std::uint32_t video = 0;
+    std::uint32_t sound = 0;
+    std::uint8_t method = 0; // the first video part's method, 0 without one
+    bool packed = false;     // its data is LZ-packed
+    bool palette = false;    // a video part loads a palette
+};
+
+// Every frame's bytes from a loaded movie's tables, and the first byte of
+// each frame's first video part, read through a handle of its own. A frame
+// whose part cannot be read keeps method 0.
+std::vector<FrameBytes> ReadFrameBytes(const TVMD& movie);
+
+// The graph itself, painted from a FrameBytes list (window's thread only).
+class DataRateGraph : public QWidget {
+    Q_OBJECT
+  public:
+    explicit DataRateGraph(QWidget* parent = nullptr);
+    void SetFrames(std::vector<FrameBytes> frames, double fps);
+    // The read rate drawn as a line, in KB/s.
+    void SetDriveRate(int kilobytesPerSecond);
+    void SetCurrentFrame(std::int32_t frame);
+    std::int32_t FrameAtX(int x) const;
+    QSize sizeHint() const override { return {720, 260}; }
+
+  signals:
+    void FrameClicked(std::int32_t frame);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    QRect PlotRect() const;
+
+    std::vector<FrameBytes> frames_;
+    double fps_ = 10.0;
+    int driveRate_ = 150;
+    std::int32_t current_ = -1;
+};
+
+// The graph's window, beside the player: the graph and the rate to compare with.
+class DataRateWindow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit DataRateWindow(QWidget* parent = nullptr);
+    // Shows `movie`'s frames (its title names `name`).
+    void ShowMovie(const TVMD& movie, const QString& name);
+    DataRateGraph* Graph() const { return graph_; }
+    void SetGoTo(std::function<void(std::int32_t)> goTo) { goTo_ = std::move(goTo); }
+
+  private:
+    DataRateGraph* graph_;
+    QComboBox* rates_;
+    std::function<void(std::int32_t)> goTo_;
+};
+
+} // namespace orvane

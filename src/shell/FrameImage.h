@@ -1,0 +1,31 @@
+// The frame on screen as an image of its own, for saving and copying, and
+// the names and positions a person types or is offered for it.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+// The movie's own frame out of a display surface (Format_Indexed8): the
+// surface itself in Normal size, every other row of it in the doubled modes.
+// Still 8-bit, with the surface's colour table.
+QImage MovieFrameOf(const QImage& surface, bool doubledRows);
+
+// "MOVIE_frame_00123.png" in the movie's folder.
+QString FrameFileName(const std::string& moviePath, std::int32_t frame);
+
+// A frame number ("123") or a time ("m:ss.t", "m:ss", "ss.t") typed by a
+// person, as the frame shown at that time, clamped to the movie's frames;
+// nothing when the text is neither.
+std::optional<std::int32_t> ParsePosition(const QString& text, double fps, std::int32_t total);
+
+// Writes `image` as a PNG file at `path` with the programs' one file writer
+// (a failure leaves whatever was there). Empty on success, else the reason.
+QString SavePng(const QImage& image, const QString& path);
+
+} // namespace orvane

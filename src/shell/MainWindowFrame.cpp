@@ -1,0 +1,149 @@
+// The main window's commands on the frame shown: save it (as the movie holds
+// it, or as shown), copy it, go to a frame or a time, and the A-B loop.
+#include "MainWindow.h"
+
+#include "DataRate.h"
+#include "DisplayWidget.h"
+#include "FrameImage.h"
+#include "PositionOverlay.h"
+#include "ShellState.h"
+#include "container/MovieTiming.h"
+#include "engine/Playback.h"
+#include "engine/Seeking.h"
+#include "platform/MessageBox.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+
+#include <algorithm>
+#include <utility>
+
+namespace orvane {
+namespace {
+constexpr int kFollowMs = 100;
+}
+
+std::int32_t MainWindow::FrameOnScreen() const {
+    const std::int32_t shown = SeekTargetOrShownFrame();
+    if (shown >= 0)
+        return shown;
+    // After the end the last frame stays on screen.
+    return std::max(CurrentFrame.load() - 1, 0);
+}
+
+void MainWindow::SaveFrame(bool asShown) {
+    const QImage& surface = display_->Shown();
+    if (surface.isNull() || MovieFileName.empty())
+        return;
+    // Taken now: the movie plays on while the dialog is open.
+    const QImage image = asShown ? display_->PictureAsShown()
+                                 : MovieFrameOf(surface, InterlacedMode || DoubleHeightMode);
+    const QString path = QFileDialog::getSaveFileName(
+        this, asShown ? QStringLiteral("Save frame as shown") : QStringLiteral("Save frame"),
+        FrameFileName(MovieFileName, FrameOnScreen()), QStringLiteral("PNG image (*.png)"));
+    if (path.isEmpty())
+        return;
+    const QString failed = SavePng(image, path);
+    if (!failed.isEmpty())
+        ShowMessageBox("Can not save the frame", "Error", MessageIcon::Error, failed.toStdString());
+}
+
+void MainWindow::CopyShownFrame() {
+    const QImage image = display_->PictureAsShown();
+    if (image.isNull())
+        return;
+    QGuiApplication::clipboard()->setImage(image);
+    overlay_->ShowNote(QStringLiteral("Frame copied"));
+}
+
+void MainWindow::AskGoTo() {
+    if (MovieFileName.empty() || display_->Shown().isNull())
+        return;
+    const std::int32_t total = lastFrameCount_;
+    const QString typed = QInputDialog::getText(
+        this, QStringLiteral("Go to"),
+        QStringLiteral("Frame (0 to %1) or time (m:ss.t):").arg(std::max(total - 1, 0)));
+    if (typed.trimmed().isEmpty())
+        return;
+    const auto frame = ParsePosition(typed, lastFrameRate_, total);
+    if (!frame) {
+        ShowMessageBox("Not a frame number or a time: " + typed.toStdString(), "Go to",
+                       MessageIcon::Error);
+        return;
+    }
+    GoToFrame(*frame);
+}
+
+void MainWindow::GoToFrame(std::int32_t frame) {
+    if (CurrentMovie() && Playing.load()) {
+        RequestSeek(frame);
+    } else if (!MovieFileName.empty() && lastFrameCount_ > 0) {
+        // The movie has ended and been let go: open it again, paused there.
+        ReopenAt(frame);
+    }
+    overlay_->Poke();
+}
+
+void MainWindow::StepLoop() {
+    // A, then B, then off.
+    const std::int32_t at = FrameOnScreen();
+    if (loopFrom_ < 0) {
+        loopFrom_ = at;
+        overlay_->ShowNote(QStringLiteral("Loop from frame %1").arg(at));
+    } else if (loopTo_ < 0) {
+        loopTo_ = at;
+        if (loopTo_ < loopFrom_)
+            std::swap(loopFrom_, loopTo_);
+        SetLoop(loopFrom_, loopTo_);
+        overlay_->ShowNote(QStringLiteral("Loop %1 - %2").arg(loopFrom_).arg(loopTo_));
+    } else {
+        ClearLoop();
+        overlay_->ShowNote(QStringLiteral("Loop off"));
+    }
+    overlay_->SetLoopMarks(loopFrom_, loopTo_);
+}
+
+void MainWindow::ShowDataRate() {
+    std::shared_ptr<TVMD> movie = CurrentMovie();
+    std::string failed;
+    if (!movie && !openedPath_.empty()) {
+        // After the end: the tables are read again from the file.
+        LoadedMovie loaded = LoadMovie(openedPath_);
+        movie = loaded.movie;
+        failed = loaded.reason;
+    }
+    if (!movie) {
+        if (!failed.empty())
+            RefuseMovie(openedPath_, failed);
+        return;
+    }
+    if (dataRate_ == nullptr) {
+        dataRate_ = new DataRateWindow(this);
+        dataRate_->SetGoTo([this](std::int32_t frame) { GoToFrame(frame); });
+        connect(&dataRateFollow_, &QTimer::timeout, this, [this] {
+            if (dataRate_->isVisible())
+                dataRate_->Graph()->SetCurrentFrame(FrameOnScreen());
+        });
+    }
+    dataRate_->ShowMovie(*movie, QString::fromStdString(NamePart(movie->Path())));
+    dataRatePath_ = movie->Path();
+    if (!dataRate_->isVisible()) {
+        // Beside the player, on its right.
+        dataRate_->resize(dataRate_->sizeHint());
+        dataRate_->move(frameGeometry().topRight() + QPoint(8, 0));
+    }
+    dataRate_->show();
+    dataRate_->raise();
+    dataRateFollow_.start(kFollowMs);
+}
+
+void MainWindow::ClearLoop() {
+    loopFrom_ = -1;
+    loopTo_ = -1;
+    SetLoop(-1, -1);
+    overlay_->SetLoopMarks(-1, -1);
+}
+
+} // namespace orvane

@@ -1,0 +1,363 @@
+// --webm and --webp read back with other libraries: the pictures are the
+// --video frames (exactly when lossless, scaled by repeating pixels and rows,
+// padded with black), every frame starts at its time, the sound track lasts
+// as long as the pictures, a silent movie has none.
+#include "ExportMovies.h"
+#include "ExportRun.h"
+#include "MovieBuilder.h"
+#include "ShareReadBack.h"
+#include "TempFile.h"
+#include "WavFile.h"
+
+#include <gtest/gtest.h>
+#include <opus/opus.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace orvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kW = kEveryMethodWidth;
+constexpr int kH = kEveryMethodHeight;
+constexpr std::size_t kFrameBytes = kW * kH * 3;
+constexpr double kFps = 15.0; // 22050 Hz, 1470 samples a slot
+
+std::int64_t StartMs(std::int64_t k, double fps) {
+    return std::llround(static_cast<double>(k) * 1000.0 / fps);
+}
+
+// The frame scaled as the outputs promise: pixel (x, y) of the picture shows
+// the frame's pixel under its middle; black outside the picture.
+Rgb Scaled(const Rgb& frame, int zoom, int rows, int outW, int outH) {
+    Rgb out(static_cast<std::size_t>(outW) * outH * 3, 0);
+    for (int y = 0; y < std::min(rows, outH); ++y) {
+        const int sy = static_cast<int>((y + 0.5) * kH / rows);
+        for (int x = 0; x < kW * zoom; ++x) {
+            const int sx = x / zoom;
+            for (int c = 0; c < 3; ++c)
+                out[(static_cast<std::size_t>(y) * outW + x) * 3 + c] =
+                    frame[(static_cast<std::size_t>(sy) * kW + sx) * 3 + c];
+        }
+    }
+    return out;
+}
+
+// The animation's picture at `ms`: the encoder merges a frame that repeats
+// the one before into it, so frames are found by time.
+const Rgb* WebpAt(const DecodedWebp& webp, std::int64_t ms) {
+    for (std::size_t i = 0; i < webp.frames.size(); ++i)
+        if (ms < webp.endMs[i])
+            return &webp.frames[i];
+    return nullptr;
+}
+
+// The Opus track as a player hears it (mono): every packet decoded, less the
+// pre-skip at the start and the discard padding at the end.
+std::vector<float> Heard(const ReadWebm& webm) {
+    int error = 0;
+    OpusDecoder* decoder = opus_decoder_create(48000, webm.channels, &error);
+    std::vector<float> heard;
+    std::vector<float> pcm(5760 * 2);
+    for (const WebmBlock& b : webm.audio) {
+        const int n = opus_decode_float(
+            decoder, b.data.data(), static_cast<opus_int32>(b.data.size()), pcm.data(), 5760, 0);
+        const auto keep = n - std::llround(static_cast<double>(b.discardNs) * 48000 / 1e9);
+        for (int i = 0; i < keep; ++i)
+            heard.push_back(pcm[static_cast<std::size_t>(i * webm.channels)]);
+    }
+    opus_decoder_destroy(decoder);
+    const auto skip = std::llround(static_cast<double>(webm.codecDelayNs) * 48000 / 1e9);
+    heard.erase(heard.begin(), heard.begin() + std::min<std::ptrdiff_t>(skip, std::ssize(heard)));
+    return heard;
+}
+
+// Samples the Opus track gives a player: every packet decoded, less the
+// pre-skip at the start and the discard padding at the end.
+std::int64_t HeardSamples(const ReadWebm& webm, double* peak) {
+    int error = 0;
+    OpusDecoder* decoder = opus_decoder_create(48000, webm.channels, &error);
+    if (decoder == nullptr)
+        return -1;
+    std::vector<float> pcm(5760 * 2);
+    std::int64_t total = 0;
+    *peak = 0;
+    for (const WebmBlock& b : webm.audio) {
+        const int n = opus_decode_float(
+            decoder, b.data.data(), static_cast<opus_int32>(b.data.size()), pcm.data(), 5760, 0);
+        if (n < 0)
+            return -1;
+        for (int i = 0; i < n * webm.channels; ++i)
+            *peak =
+                std::max(*peak, static_cast<double>(std::fabs(pcm[static_cast<std::size_t>(i)])));
+        total += n - std::llround(static_cast<double>(b.discardNs) * 48000 / 1e9);
+    }
+    opus_decoder_destroy(decoder);
+    return total - std::llround(static_cast<double>(webm.codecDelayNs) * 48000 / 1e9);
+}
+
+TEST(ShareOutputs, LosslessWebmAndWebpGiveBackEveryFrameAtItsTime) {
+    TempFile movie(EveryMethodMovie());
+    const RunResult video = RunExporter("--video - " + movie.path());
+    ASSERT_EQ(video.exitCode, 0) << video.err;
+    const std::string webmPath = (movie.dir() / "m.webm").string();
+    const std::string webpPath = (movie.dir() / "m.webp").string();
+    const RunResult r =
+        RunExporter("--webm " + webmPath + " --lossless --webp " + webpPath + " " + movie.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    const ReadWebm webm = ParseWebm(webmPath);
+    ASSERT_TRUE(webm.ok);
+    EXPECT_EQ(webm.docType, "webm");
+    EXPECT_EQ(webm.videoCodec, "V_VP9");
+    EXPECT_EQ(webm.width, kW);
+    EXPECT_EQ(webm.height, kH);
+    EXPECT_EQ(webm.timeUnitNs, 1000000u);
+    EXPECT_NEAR(webm.durationUnits, kEveryMethodFrames * 1000.0 / kFps, 1e-6);
+    ASSERT_EQ(webm.video.size(), kEveryMethodFrames);
+    EXPECT_TRUE(webm.video.front().key);
+    const DecodedVideo decoded = DecodeVp9(webm.video);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_TRUE(decoded.rgbPlanes);
+    ASSERT_EQ(decoded.frames.size(), kEveryMethodFrames);
+    for (std::size_t k = 0; k < kEveryMethodFrames; ++k) {
+        EXPECT_EQ(webm.video[k].timeMs, StartMs(static_cast<std::int64_t>(k), kFps))
+            << "frame " << k;
+        EXPECT_EQ(decoded.frames[k], FrameOf(video.out, kFrameBytes, k)) << "frame " << k;
+    }
+
+    // Sound: Opus at 48 kHz, mono as the movie, heard exactly as long as the pictures.
+    EXPECT_EQ(webm.audioCodec, "A_OPUS");
+    EXPECT_EQ(webm.channels, 1);
+    EXPECT_EQ(webm.samplingRate, 48000.0);
+    ASSERT_GE(webm.codecPrivate.size(), 19u);
+    EXPECT_EQ(std::string(webm.codecPrivate.begin(), webm.codecPrivate.begin() + 8), "OpusHead");
+    for (std::size_t i = 1; i < webm.audio.size(); ++i)
+        EXPECT_EQ(webm.audio[i].timeMs - webm.audio[i - 1].timeMs, 20);
+    double peak = 0;
+    EXPECT_EQ(HeardSamples(webm, &peak), std::llround(kEveryMethodFrames * 48000 / kFps));
+    EXPECT_GT(peak, 0.01) << "the sound track is silent";
+
+    // The sound starts with the first frame, as the --audio WAV does: the
+    // track matches the WAV best with no shift (within a millisecond).
+    const std::string wavPath = (movie.dir() / "m.wav").string();
+    ASSERT_EQ(RunExporter("--audio " + wavPath + " " + movie.path()).exitCode, 0);
+    const auto wav = ParseWav(ReadWholeFile(wavPath));
+    ASSERT_TRUE(wav && wav->bitsPerSample == 8 && wav->channels == 1);
+    const std::vector<float> heard = Heard(webm);
+    std::vector<float> want(heard.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const std::size_t at = i * static_cast<std::size_t>(wav->sampleRate) / 48000;
+        want[i] = at < wav->data.size() ? (wav->data[at] - 128) / 128.0f : 0.0f;
+    }
+    int bestShift = 0;
+    double best = -1e300;
+    for (int shift = -480; shift <= 480; ++shift) {
+        double sum = 0;
+        for (std::size_t i = 480; i + 480 < heard.size(); ++i)
+            sum +=
+                heard[i] * want[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + shift)];
+        if (sum > best) {
+            best = sum;
+            bestShift = shift;
+        }
+    }
+    EXPECT_LE(std::abs(bestShift), 48)
+        << "the sound is " << bestShift << " samples (at 48 kHz) off";
+
+    const DecodedWebp webp = DecodeWebp(webpPath);
+    ASSERT_TRUE(webp.ok);
+    EXPECT_EQ(webp.loopCount, 0u) << "loops forever";
+    ASSERT_FALSE(webp.frames.empty());
+    EXPECT_EQ(webp.endMs.back(), StartMs(kEveryMethodFrames, kFps));
+    for (std::size_t k = 0; k < kEveryMethodFrames; ++k) {
+        const std::int64_t start = StartMs(static_cast<std::int64_t>(k), kFps);
+        const std::int64_t end = StartMs(static_cast<std::int64_t>(k) + 1, kFps);
+        for (const std::int64_t ms : {start, end - 1}) {
+            const Rgb* shown = WebpAt(webp, ms);
+            ASSERT_NE(shown, nullptr) << ms << " ms";
+            EXPECT_EQ(*shown, FrameOf(video.out, kFrameBytes, k)) << "frame " << k << " at " << ms;
+        }
+    }
+}
+
+TEST(ShareOutputs, ScaledPicturesRepeatPixelsAndRowsAndPadToEvenSizes) {
+    TempFile movie(EveryMethodMovie());
+    const RunResult video = RunExporter("--video - " + movie.path());
+    ASSERT_EQ(video.exitCode, 0) << video.err;
+    struct Case {
+        const char* args;
+        int zoom;
+        int rows; // of the picture
+    };
+    // 6 rows at 4:3: 7.2 rounds to 7, an odd height the WebM pads to 8.
+    const Case cases[] = {
+        {"--aspect 4:3", 1, 7},
+        {"--scale 2", 2, 12},
+        {"--scale 5 --aspect 4:3", 5, 36},
+        {"--scale auto", 8, 48}, // 1080 rows are out of reach: the largest zoom
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string webmPath = (movie.dir() / "s.webm").string();
+        const std::string webpPath = (movie.dir() / "s.webp").string();
+        const RunResult r = RunExporter("--webm " + webmPath + " --lossless --webp " + webpPath +
+                                        " " + c.args + " " + movie.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const int w = kW * c.zoom;
+        const DecodedWebp webp = DecodeWebp(webpPath);
+        ASSERT_TRUE(webp.ok);
+        EXPECT_EQ(webp.width, w);
+        EXPECT_EQ(webp.height, c.rows);
+        const DecodedVideo webm = DecodeVp9(ParseWebm(webmPath).video);
+        ASSERT_TRUE(webm.ok) << webm.error;
+        EXPECT_EQ(webm.width, w + w % 2);
+        EXPECT_EQ(webm.height, c.rows + c.rows % 2);
+        ASSERT_EQ(webm.frames.size(), kEveryMethodFrames);
+        for (std::size_t k = 0; k < kEveryMethodFrames; ++k) {
+            const Rgb frame = FrameOf(video.out, kFrameBytes, k);
+            const Rgb* shown = WebpAt(webp, StartMs(static_cast<std::int64_t>(k), kFps));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(*shown, Scaled(frame, c.zoom, c.rows, w, c.rows)) << "frame " << k;
+            EXPECT_EQ(webm.frames[k], Scaled(frame, c.zoom, c.rows, webm.width, webm.height))
+                << "frame " << k;
+        }
+    }
+}
+
+TEST(ShareOutputs, LossyWebmIsCloseToTheFrames) {
+    TempFile movie(EveryMethodMovie());
+    const RunResult video = RunExporter("--video - " + movie.path());
+    ASSERT_EQ(video.exitCode, 0) << video.err;
+    const std::string webmPath = (movie.dir() / "q.webm").string();
+    // At 4x every 2 x 2 chroma block lies inside one pixel of the movie.
+    const RunResult r =
+        RunExporter("--webm " + webmPath + " --scale 4 --quality 4 " + movie.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const DecodedVideo webm = DecodeVp9(ParseWebm(webmPath).video);
+    ASSERT_TRUE(webm.ok) << webm.error;
+    EXPECT_FALSE(webm.rgbPlanes);
+    ASSERT_EQ(webm.frames.size(), kEveryMethodFrames);
+    for (std::size_t k = 0; k < kEveryMethodFrames; ++k) {
+        const Rgb want = Scaled(FrameOf(video.out, kFrameBytes, k), 4, kH * 4, kW * 4, kH * 4);
+        double error = 0;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            error += std::abs(int(want[i]) - int(webm.frames[k][i]));
+        EXPECT_LT(error / static_cast<double>(want.size()), 4.0) << "frame " << k;
+    }
+}
+
+TEST(ShareOutputs, SilentMovieRangesAndBatches) {
+    // No sound: no sound track, ten frames a second.
+    TempFile silent(PlainMovie(5), "silent.vmd");
+    const std::string webmPath = (silent.dir() / "silent.webm").string();
+    RunResult r = RunExporter("--webm " + webmPath + " " + silent.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ReadWebm webm = ParseWebm(webmPath);
+    ASSERT_TRUE(webm.ok);
+    EXPECT_EQ(webm.audioCodec, "");
+    EXPECT_TRUE(webm.audio.empty());
+    ASSERT_EQ(webm.video.size(), 5u);
+    EXPECT_EQ(webm.video[4].timeMs, 400);
+    EXPECT_DOUBLE_EQ(webm.durationUnits, 500.0);
+
+    // A range starts its own clock at its first frame and holds only its frames.
+    TempFile movie(EveryMethodMovie(), "every.vmd");
+    const RunResult video = RunExporter("--video - --from 2 --to 4 " + movie.path());
+    ASSERT_EQ(video.exitCode, 0) << video.err;
+    const std::string rangePath = (movie.dir() / "range.webm").string();
+    const std::string rangeWebp = (movie.dir() / "range.webp").string();
+    r = RunExporter("--webm " + rangePath + " --lossless --webp " + rangeWebp +
+                    " --from 2 --to 4 " + movie.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    webm = ParseWebm(rangePath);
+    EXPECT_NEAR(webm.durationUnits, 3 * 1000.0 / kFps, 1e-6);
+    const DecodedVideo decoded = DecodeVp9(webm.video);
+    const DecodedWebp webp = DecodeWebp(rangeWebp);
+    ASSERT_EQ(decoded.frames.size(), 3u);
+    ASSERT_TRUE(webp.ok);
+    EXPECT_EQ(webp.endMs.back(), StartMs(3, kFps));
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto start = StartMs(static_cast<std::int64_t>(k), kFps);
+        EXPECT_EQ(webm.video[k].timeMs, start);
+        EXPECT_EQ(decoded.frames[k], FrameOf(video.out, kFrameBytes, k));
+        ASSERT_NE(WebpAt(webp, start), nullptr);
+        EXPECT_EQ(*WebpAt(webp, start), FrameOf(video.out, kFrameBytes, k));
+    }
+    double peak = 0;
+    EXPECT_EQ(HeardSamples(webm, &peak), std::llround(3 * 48000 / kFps));
+
+    // A batch writes one file of each kind per movie into the folders.
+    const fs::path outWebm = movie.dir() / "webm";
+    const fs::path outWebp = movie.dir() / "webp";
+    r = RunExporter("--webm " + outWebm.string() + " --webp " + outWebp.string() + " " +
+                    movie.path() + " " + silent.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* name : {"every", "silent"}) {
+        EXPECT_EQ(ParseWebm((outWebm / (std::string(name) + ".webm")).string()).video.size(),
+                  name[0] == 'e' ? kEveryMethodFrames : 5u);
+        EXPECT_TRUE(DecodeWebp((outWebp / (std::string(name) + ".webp")).string()).ok);
+    }
+}
+
+TEST(ShareOutputs, BadSettingsAndFailuresLeaveNothingBehind) {
+    TempFile movie(EveryMethodMovie());
+    const std::string out = (movie.dir() / "out.webm").string();
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--scale 0", "--scale needs a whole number from 1 to 8 or auto, not '0'"},
+        {"--scale 9", "not '9'"},
+        {"--scale 2x", "not '2x'"},
+        {"--aspect 16:9", "--aspect needs 1:1 or 4:3, not '16:9'"},
+        {"--quality 64", "--quality needs a number from 0 to 63"},
+        {"--quality best", "--quality needs a number from 0 to 63, not 'best'"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r =
+            RunExporter(std::string("--webm ") + out + " " + c.args + " " + movie.path());
+        EXPECT_EQ(r.exitCode, 2) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+    }
+    // A range past the end fails before anything is written.
+    const RunResult r = RunExporter("--webm " + out + " --from 50 " + movie.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(std::distance(fs::directory_iterator(movie.dir()), fs::directory_iterator()), 1)
+        << "a temporary file was left behind";
+}
+
+// The published samples, when they are beside the clone: real pictures and
+// sound in lossless WebM and WebP give back the --video frames.
+TEST(ShareOutputs, SampleMovieInLosslessWebmAndWebpIsItsVideoFrames) {
+    const fs::path sample = fs::path(ORVANE_SAMPLES_DIR) / "demo_pan_160x100.vmd";
+    if (!fs::exists(sample))
+        GTEST_SKIP() << "sample movies not present";
+    TempFile scratch({});
+    const RunResult video = RunExporter("--video - " + sample.string());
+    ASSERT_EQ(video.exitCode, 0) << video.err;
+    const std::string webmPath = (scratch.dir() / "pan.webm").string();
+    const std::string webpPath = (scratch.dir() / "pan.webp").string();
+    const RunResult r = RunExporter("--webm " + webmPath + " --lossless --webp " + webpPath + " " +
+                                    sample.string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const DecodedVideo webm = DecodeVp9(ParseWebm(webmPath).video);
+    const DecodedWebp webp = DecodeWebp(webpPath);
+    const std::size_t bytes = 160 * 100 * 3;
+    ASSERT_EQ(webm.frames.size(), video.out.size() / bytes);
+    for (std::size_t k = 0; k < webm.frames.size(); ++k) {
+        ASSERT_EQ(webm.frames[k], FrameOf(video.out, bytes, k)) << "WebM frame " << k;
+        // 15 frames a second: frame k is shown at k x 1000 / 15 ms.
+        const Rgb* shown = WebpAt(webp, StartMs(static_cast<std::int64_t>(k), kFps));
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(*shown, FrameOf(video.out, bytes, k)) << "WebP frame " << k;
+    }
+}
+
+} // namespace
+} // namespace orvane::testing

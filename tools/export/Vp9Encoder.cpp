@@ -1,0 +1,175 @@
+#include "Vp9Encoder.h"
+
+#include <vpx/vp8cx.h>
+#include <vpx/vpx_encoder.h>
+
+#include <algorithm>
+
+namespace orvane {
+
+struct Vp9Encoder::State {
+    vpx_codec_ctx_t codec{};
+    bool open = false;
+    vpx_image_t image{};
+    bool imageAllocated = false;
+    Vp9Settings settings;
+    Sink sink;
+    std::int64_t next = 0;
+
+    ~State() {
+        if (open)
+            vpx_codec_destroy(&codec);
+        if (imageAllocated)
+            vpx_img_free(&image);
+    }
+
+    Failure Error(const char* what) {
+        std::string why = std::string("VP9 ") + what + ": " + vpx_codec_error(&codec);
+        if (const char* detail = vpx_codec_error_detail(&codec))
+            why += std::string(" (") + detail + ")";
+        return Failure(why);
+    }
+
+    Result<> Drain() {
+        vpx_codec_iter_t iter = nullptr;
+        while (const vpx_codec_cx_pkt_t* pkt = vpx_codec_get_cx_data(&codec, &iter)) {
+            if (pkt->kind != VPX_CODEC_CX_FRAME_PKT)
+                continue;
+            sink(static_cast<const std::uint8_t*>(pkt->data.frame.buf), pkt->data.frame.sz,
+                 pkt->data.frame.pts, (pkt->data.frame.flags & VPX_FRAME_IS_KEY) != 0);
+        }
+        return {};
+    }
+};
+
+Vp9Encoder::Vp9Encoder() : state_(std::make_unique<State>()) {}
+Vp9Encoder::~Vp9Encoder() = default;
+
+Result<> Vp9Encoder::Open(const Vp9Settings& s, Sink sink) {
+    State& st = *state_;
+    st.settings = s;
+    st.sink = std::move(sink);
+    vpx_codec_enc_cfg_t cfg{};
+    if (vpx_codec_enc_config_default(vpx_codec_vp9_cx(), &cfg, 0) != VPX_CODEC_OK)
+        return Failure("VP9 encoder has no default settings");
+    cfg.g_w = static_cast<unsigned>(s.width);
+    cfg.g_h = static_cast<unsigned>(s.height);
+    // One tick per frame: frame N is at N x rateDen / rateNum seconds.
+    if (s.rateNum > 0x7FFFFFFF || s.rateDen > 0x7FFFFFFF)
+        return Failure("the frame rate is out of VP9's range");
+    cfg.g_timebase.num = static_cast<int>(s.rateDen);
+    cfg.g_timebase.den = static_cast<int>(s.rateNum);
+    cfg.g_threads = s.threads;
+    cfg.g_lag_in_frames = 0;
+    cfg.g_error_resilient = 0;
+    cfg.g_profile = s.lossless ? 1 : 0;
+    cfg.rc_end_usage = VPX_Q;
+    cfg.rc_min_quantizer = 0;
+    cfg.rc_max_quantizer = 63;
+    // A key frame at least every five seconds or so, for seeking.
+    const double fps = static_cast<double>(s.rateNum) / static_cast<double>(s.rateDen);
+    cfg.kf_max_dist = static_cast<unsigned>(std::clamp(fps * 5.0, 1.0, 9999.0));
+    if (vpx_codec_enc_init(&st.codec, vpx_codec_vp9_cx(), &cfg, 0) != VPX_CODEC_OK)
+        return st.Error("encoder cannot start");
+    st.open = true;
+    const auto ctl = [&](int id, int value) {
+        return vpx_codec_control_(&st.codec, id, value) == VPX_CODEC_OK;
+    };
+    // The fastest real-time speeds: a movie exports many times faster than it
+    // plays. Lossless pictures lose nothing to the fastest one.
+    bool ok = ctl(VP8E_SET_CPUUSED, s.lossless ? 9 : 8) && ctl(VP9E_SET_ROW_MT, 1) &&
+              ctl(VP9E_SET_TILE_COLUMNS, 2) && ctl(VP9E_SET_FRAME_PARALLEL_DECODING, 1);
+    if (s.lossless) {
+        ok = ok && ctl(VP9E_SET_LOSSLESS, 1) && ctl(VP9E_SET_COLOR_SPACE, VPX_CS_SRGB) &&
+             ctl(VP9E_SET_COLOR_RANGE, VPX_CR_FULL_RANGE);
+    } else {
+        ok = ok && ctl(VP8E_SET_CQ_LEVEL, s.quality) && ctl(VP9E_SET_COLOR_SPACE, VPX_CS_BT_601) &&
+             ctl(VP9E_SET_COLOR_RANGE, VPX_CR_STUDIO_RANGE);
+    }
+    if (!ok)
+        return st.Error("encoder refused a setting");
+    const vpx_img_fmt_t format = s.lossless ? VPX_IMG_FMT_I444 : VPX_IMG_FMT_I420;
+    if (vpx_img_alloc(&st.image, format, cfg.g_w, cfg.g_h, 32) == nullptr)
+        return Failure("VP9 picture: out of memory");
+    st.imageAllocated = true;
+    return {};
+}
+
+namespace {
+
+// BT.601 studio range, in 1/65536 units.
+inline std::uint8_t Luma(int r, int g, int b) {
+    return static_cast<std::uint8_t>((16829 * r + 33039 * g + 6416 * b + (16 << 16) + 32768) >> 16);
+}
+inline std::uint8_t ChromaBlue(int r, int g, int b) {
+    return static_cast<std::uint8_t>((-9714 * r - 19071 * g + 28784 * b + (128 << 16) + 32768) >>
+                                     16);
+}
+inline std::uint8_t ChromaRed(int r, int g, int b) {
+    return static_cast<std::uint8_t>((28784 * r - 24103 * g - 4681 * b + (128 << 16) + 32768) >>
+                                     16);
+}
+
+void ToGbrPlanes(const std::uint8_t* rgb, int width, int height, vpx_image_t& img) {
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* px =
+            rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
+        std::uint8_t* g = img.planes[VPX_PLANE_Y] + static_cast<std::ptrdiff_t>(y) * img.stride[0];
+        std::uint8_t* b = img.planes[VPX_PLANE_U] + static_cast<std::ptrdiff_t>(y) * img.stride[1];
+        std::uint8_t* r = img.planes[VPX_PLANE_V] + static_cast<std::ptrdiff_t>(y) * img.stride[2];
+        for (int x = 0; x < width; ++x, px += 3) {
+            r[x] = px[0];
+            g[x] = px[1];
+            b[x] = px[2];
+        }
+    }
+}
+
+void ToI420(const std::uint8_t* rgb, int width, int height, vpx_image_t& img) {
+    const auto stride = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* px = rgb + static_cast<std::size_t>(y) * stride;
+        std::uint8_t* luma =
+            img.planes[VPX_PLANE_Y] + static_cast<std::ptrdiff_t>(y) * img.stride[0];
+        for (int x = 0; x < width; ++x, px += 3)
+            luma[x] = Luma(px[0], px[1], px[2]);
+    }
+    // Chroma of each 2 x 2 block from its mean colour (sizes are even).
+    for (int y = 0; y < height / 2; ++y) {
+        const std::uint8_t* top = rgb + static_cast<std::size_t>(2 * y) * stride;
+        const std::uint8_t* bottom = top + stride;
+        std::uint8_t* u = img.planes[VPX_PLANE_U] + static_cast<std::ptrdiff_t>(y) * img.stride[1];
+        std::uint8_t* v = img.planes[VPX_PLANE_V] + static_cast<std::ptrdiff_t>(y) * img.stride[2];
+        for (int x = 0; x < width / 2; ++x) {
+            const std::size_t i = static_cast<std::size_t>(x) * 6;
+            const int r = (top[i] + top[i + 3] + bottom[i] + bottom[i + 3] + 2) >> 2;
+            const int g = (top[i + 1] + top[i + 4] + bottom[i + 1] + bottom[i + 4] + 2) >> 2;
+            const int b = (top[i + 2] + top[i + 5] + bottom[i + 2] + bottom[i + 5] + 2) >> 2;
+            u[x] = ChromaBlue(r, g, b);
+            v[x] = ChromaRed(r, g, b);
+        }
+    }
+}
+
+} // namespace
+
+Result<> Vp9Encoder::Encode(const std::uint8_t* rgb) {
+    State& st = *state_;
+    if (st.settings.lossless)
+        ToGbrPlanes(rgb, st.settings.width, st.settings.height, st.image);
+    else
+        ToI420(rgb, st.settings.width, st.settings.height, st.image);
+    if (vpx_codec_encode(&st.codec, &st.image, st.next, 1, 0, VPX_DL_REALTIME) != VPX_CODEC_OK)
+        return st.Error("encoding failed");
+    ++st.next;
+    return st.Drain();
+}
+
+Result<> Vp9Encoder::Finish() {
+    State& st = *state_;
+    if (vpx_codec_encode(&st.codec, nullptr, st.next, 1, 0, VPX_DL_REALTIME) != VPX_CODEC_OK)
+        return st.Error("encoding failed");
+    return st.Drain();
+}
+
+} // namespace orvane
