@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QScreen>
 
 #include <algorithm>
 #include <utility>
@@ -132,7 +133,16 @@ void MainWindow::ShowDataRate() {
     if (!dataRate_->isVisible()) {
         // Beside the player, on its right.
         dataRate_->resize(dataRate_->sizeHint());
-        dataRate_->move(frameGeometry().topRight() + QPoint(8, 0));
+        QPoint at = frameGeometry().topRight() + QPoint(8, 0);
+        if (const QScreen* shownOn = screen()) {
+            // Kept on the screen, over the player when it has no room beside it.
+            const QRect free = shownOn->availableGeometry();
+            at.setX(std::clamp(at.x(), free.left(),
+                               std::max(free.left(), free.right() - dataRate_->width())));
+            at.setY(std::clamp(at.y(), free.top(),
+                               std::max(free.top(), free.bottom() - dataRate_->height())));
+        }
+        dataRate_->move(at);
     }
     dataRate_->show();
     dataRate_->raise();

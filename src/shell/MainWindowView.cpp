@@ -111,7 +111,14 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
         SetZoom(1 + static_cast<int>(command) - static_cast<int>(KeyCommand::Zoom1));
         break;
     case KeyCommand::ZoomFit:
-        SetZoom(DisplayWidget::kFitZoom);
+        // Fill on, or off again: back to the largest whole zoom that fits.
+        if (fill_) {
+            fill_ = false;
+            if (fullScreen_)
+                fullScreenZoom_ = DisplayWidget::kFitZoom;
+        } else {
+            SetZoom(DisplayWidget::kFitZoom);
+        }
         break;
     case KeyCommand::TallPixels:
         SetTallPixels(!tallPixels_);
@@ -190,7 +197,7 @@ void MainWindow::NoteChange(KeyCommand command) {
         note = QStringLiteral("Zoom %1x").arg(fullScreen_ ? fullScreenZoom_ : zoom_);
         break;
     case KeyCommand::ZoomFit:
-        note = QStringLiteral("Fill");
+        note = fill_ ? QStringLiteral("Fill") : QStringLiteral("Whole zoom");
         break;
     case KeyCommand::TallPixels:
         note = tallPixels_ ? QStringLiteral("4:3 pixels") : QStringLiteral("Square pixels");

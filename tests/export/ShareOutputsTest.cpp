@@ -6,6 +6,7 @@
 #include "ExportRun.h"
 #include "MovieBuilder.h"
 #include "ShareReadBack.h"
+#include "StudyMovie.h"
 #include "TempFile.h"
 #include "WavFile.h"
 
@@ -324,6 +325,23 @@ TEST(ShareOutputs, BadSettingsAndFailuresLeaveNothingBehind) {
         EXPECT_EQ(r.exitCode, 2) << c.args;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
     }
+    // A picture too large to share: refused, where --scale auto stays within it.
+    StudyMovieSpec wide;
+    wide.frames = 2;
+    wide.width = 1100;
+    wide.height = 16;
+    TempFile wideMovie(BuildStudyMovie(wide), "wide.vmd");
+    const std::string webp = (wideMovie.dir() / "wide.webp").string();
+    RunResult tooLarge = RunExporter("--webp " + webp + " --scale 8 " + wideMovie.path());
+    EXPECT_EQ(tooLarge.exitCode, 1);
+    EXPECT_NE(tooLarge.err.find(webp + ": the picture at scale 8 would be 8800 x 128 pixels"),
+              std::string::npos)
+        << tooLarge.err;
+    EXPECT_FALSE(fs::exists(webp));
+    const RunResult fitted = RunExporter("--webp " + webp + " --scale auto " + wideMovie.path());
+    ASSERT_EQ(fitted.exitCode, 0) << fitted.err;
+    EXPECT_EQ(DecodeWebp(webp).width, 7700) << "the largest scale within the limit, 7";
+
     // A range past the end fails before anything is written.
     const RunResult r = RunExporter("--webm " + out + " --from 50 " + movie.path());
     EXPECT_EQ(r.exitCode, 1);

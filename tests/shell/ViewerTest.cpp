@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
@@ -272,7 +273,12 @@ TEST_F(ViewerWindow, TheDataRateGraphOpensBesideThePlayerAndAClickGoesThere) {
     DataRateWindow* graph = window_->DataRate();
     ASSERT_NE(graph, nullptr);
     EXPECT_TRUE(graph->isVisible());
-    EXPECT_GE(graph->x(), window_->frameGeometry().right());
+    // Beside the player when the screen has room there, and on the screen always.
+    const QRect free = window_->screen()->availableGeometry();
+    EXPECT_TRUE(free.contains(QRect(graph->pos(), graph->size())));
+    if (free.right() - window_->frameGeometry().right() > graph->width() + 8) {
+        EXPECT_GT(graph->x(), window_->frameGeometry().right());
+    }
     const QRect area = graph->Graph()->rect();
     QTest::mouseClick(graph->Graph(), Qt::LeftButton, {},
                       QPoint(area.right() - 6, area.center().y()));

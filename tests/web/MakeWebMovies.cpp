@@ -1,7 +1,8 @@
 // Writes the movies the browser tests open:
 //   orvane_web_movies DIR          DIR/varied/*.vmd (every part kind, sound
 //                                  layout, video method and packing),
-//                                  DIR/damaged/*.vmd, DIR/hostile/*.vmd
+//                                  DIR/damaged/*.vmd, DIR/hostile/*.vmd,
+//                                  DIR/study.vmd (10 seconds with sound)
 //   orvane_web_movies --long FILE  a 30-minute 640x320 movie for the
 //                                  seeking benchmark
 #include "HostileMovies.h"
@@ -71,7 +72,17 @@ int main(int argc, char** argv) {
     Save(dir / "damaged" / "not-a-movie.vmd", testing::Bytes(text.begin(), text.end()));
     Save(dir / "damaged" / "huge-picture.vmd", bench::HugePictureHeader(8192, 8192));
 
+    // Long enough to pause, resume and jump 5 seconds in.
+    testing::StudyMovieSpec study;
+    study.frames = 150;
+    study.width = 64;
+    study.height = 48;
+    study.sound = testing::SoundLayout::Mono16;
+    study.sliceSize = 22050 / 15;
+    study.sliceCount = 6;
+    Save(dir / "study.vmd", testing::BuildStudyMovie(study));
+
     // The costliest frames a file can ask for.
-    Save(dir / "hostile" / "heavy-lz.vmd", bench::HeavyFrameMovie(20, 4u << 20));
+    Save(dir / "hostile" / "heavy-lz.vmd", bench::HeavyFrameMovie(1000, 4u << 20));
     return status;
 }

@@ -141,7 +141,7 @@ class BrowserTest(unittest.TestCase):
         sound, and frames 0, middle, middle +- 1 and last, reached by Home,
         a click on the bar, Right, Left and End, are the exporter's."""
         movies = sample_movies() + varied_movies() + [
-            os.path.join(MOVIES, "damaged", "cut-short.vmd")]
+            os.path.join(MOVIES, "study.vmd"), os.path.join(MOVIES, "damaged", "cut-short.vmd")]
         for movie in movies:
             with self.subTest(movie=os.path.basename(movie)):
                 facts = movie_facts(movie)
@@ -214,8 +214,7 @@ class BrowserTest(unittest.TestCase):
         wait_for("zoom 1 again", lambda: self.page.canvas.get_attribute("width") == str(w))
 
     def test_pause_resume_and_jump_while_playing(self):
-        movie = next(m for m in sample_movies() + varied_movies()
-                     if movie_facts(m)["frame_count"] >= 100)
+        movie = os.path.join(MOVIES, "study.vmd")
         facts = movie_facts(movie)
         self.page.open(movie)
         wait_for("playing", lambda: self.page.state() == "playing" and self.page.frame() > 2)
@@ -231,6 +230,47 @@ class BrowserTest(unittest.TestCase):
         jump = round(5 * facts["frame_rate"])
         wait_for("the jump", lambda: self.page.frame() >= min(before + jump, facts["frame_count"] - 1))
         self.assertIn(self.page.state(), ("playing", "ended"))
+
+    def test_saved_frames_hold_the_pictures_pixels(self):
+        """S saves the frame at 1x, Shift+S as shown (here zoomed 2x): the PNG
+        files, read back, hold the canvas's pixels."""
+        movie = varied_movies()[0]
+        facts = movie_facts(movie)
+        self.page.open(movie)
+        self.page.key(" ")
+        wait_for("the pause", lambda: self.page.state() in ("paused", "ended"))
+        self.page.key(Keys.END)
+        self.page.at_frame(facts["frame_count"] - 1)
+        self.page.js("window.orvaneSaved = [];"
+                     "HTMLAnchorElement.prototype.click = function () {"
+                     "  window.orvaneSaved.push([this.download, this.href]); };")
+        one = exported_frame(movie, facts["frame_count"] - 1)
+        for zoom, shift, suffix in ((1, False, ""), (2, True, "_shown")):
+            self.page.key(str(zoom))
+            keys = ActionChains(self.page.d)
+            if shift:
+                keys.key_down(Keys.SHIFT).send_keys("s").key_up(Keys.SHIFT).perform()
+            else:
+                keys.send_keys("s").perform()
+            wait_for("the saved file", lambda: self.page.js("return window.orvaneSaved.length"))
+            name, rgb, w, h = self.page.d.execute_async_script(
+                "const done = arguments[0];"
+                "const [name, href] = window.orvaneSaved.pop();"
+                "fetch(href).then((r) => r.blob()).then(createImageBitmap).then((b) => {"
+                "  const c = new OffscreenCanvas(b.width, b.height).getContext('2d');"
+                "  c.drawImage(b, 0, 0);"
+                "  const d = c.getImageData(0, 0, b.width, b.height).data;"
+                "  let s = '';"
+                "  for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);"
+                "  done([name, btoa(s), b.width, b.height]); });")
+            stem = os.path.splitext(os.path.basename(movie))[0]
+            self.assertEqual(name, f"{stem}_{facts['frame_count'] - 1:05d}{suffix}.png")
+            self.assertEqual((w, h), (facts["width"] * zoom, facts["height"] * zoom))
+            if zoom == 1:
+                self.assertTrue(base64.b64decode(rgb) == one, "the saved frame differs")
+            else:
+                self.assertTrue(base64.b64decode(rgb) == self.page.pixels()[0],
+                                "the frame saved as shown differs from the canvas")
 
     def test_movie_info_is_the_desktop_text(self):
         movie = (sample_movies() or varied_movies())[0]
@@ -284,11 +324,17 @@ class BrowserTest(unittest.TestCase):
             "document.getElementById('help-button').addEventListener('click',"
             "  (e) => window.orvaneClicks.push(performance.now() - e.timeStamp));")
         self.page.open(os.path.join(MOVIES, "hostile", "heavy-lz.vmd"))
-        # Its first picture (2048x2048) is drawn once; then the worker chews.
+        # Paused on its first picture, so that the page draws no more of its
+        # 2048x2048 pictures, while the worker's background pass chews on the
+        # file's frames.
         wait_for("the first frame", lambda: self.page.d.find_element("id", "position").text)
+        self.page.key(" ")
+        wait_for("the pause", lambda: self.page.state() == "paused")
         button = self.page.d.find_element("id", "help-button")
         for _ in range(6):
             ActionChains(self.page.d).click(button).perform()
+        self.assertFalse(self.page.js("return window.orvane.snapshotsDone"),
+                         "the worker was done before the clicks")
         clicks = self.page.js("return window.orvaneClicks")
         self.assertEqual(len(clicks), 6)
         self.assertLess(max(clicks), 100, f"click answers took {clicks} ms")
@@ -298,4 +344,5 @@ class BrowserTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    # ORVANE_BROWSER_TESTS may name some of the tests (BrowserTest.test_...).
+    unittest.main(argv=[sys.argv[0], "-v"] + os.environ.get("ORVANE_BROWSER_TESTS", "").split())

@@ -23,6 +23,7 @@
 #include "Result.h"
 
 #include "container/MovieTiming.h"
+#include "container/PartCursor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,7 @@ struct ExportFrame {
     int width;
     int height;
     const DisplayPalette& palette;
+    const std::vector<PartRead>& parts; // what the frame reader read of the frame's parts
 };
 
 class ExportOutput {

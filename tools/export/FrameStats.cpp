@@ -3,7 +3,6 @@
 #include "MovieJson.h"
 
 #include "container/LittleEndian.h"
-#include "container/TVMD.h"
 #include "container/VmdLayout.h"
 #include "video/UnpackLZ.h"
 
@@ -12,33 +11,14 @@
 
 namespace orvane {
 
-bool FrameStatsReader::Open(const std::string& path) {
-    return file_.Open(path);
-}
-
-std::size_t FrameStatsReader::ReadAt(std::uint64_t position, std::uint8_t* into, std::size_t n) {
-    if (position >= file_.Size())
-        return 0;
-    file_.Seek(position);
-    return file_.ReadSome(into, n);
-}
-
-FrameStats FrameStatsReader::Read(const TVMD& movie, std::int32_t n) {
+FrameStats DescribeFrame(const MovieFacts& facts, std::int32_t n,
+                         const std::vector<PartRead>& parts) {
     FrameStats stats;
     stats.frame = n;
-    if (n < 0 || n >= movie.GetFrameCount())
-        return stats;
-    const auto frame = static_cast<std::size_t>(n);
-    std::uint64_t position =
-        LoadU32(movie.FrameTable.data() + frame * vmd::kFrameEntrySize + vmd::kFramePosition);
-    const std::size_t partsPerFrame = movie.HeaderU16(vmd::kPartsPerFrame);
-    const std::uint8_t* entry =
-        movie.PartTable.data() + frame * partsPerFrame * vmd::kPartEntrySize;
-    for (std::size_t i = 0; i < partsPerFrame; ++i, entry += vmd::kPartEntrySize) {
+    for (const PartRead& read : parts) {
+        const std::uint8_t* entry = read.entry;
         PartStats part;
         part.type = entry[vmd::kPartType];
-        if (part.type == vmd::kPartEnd)
-            break;
         part.size = LoadU32(entry + vmd::kPartSize);
         if (part.type == vmd::kPartVideo) {
             part.left = LoadU16(entry + vmd::kPartLeft);
@@ -46,32 +26,27 @@ FrameStats FrameStatsReader::Read(const TVMD& movie, std::int32_t n) {
             part.right = LoadU16(entry + vmd::kPartRight);
             part.bottom = LoadU16(entry + vmd::kPartBottom);
             part.palette = (entry[vmd::kPartFlags] & vmd::kPartFlagPalette) != 0;
-            const std::size_t skip = part.palette ? vmd::kPalettePrefixSize : 0;
-            // The method byte, the unpacked length and the LZ mode marker.
-            std::uint8_t head[9] = {};
-            const std::size_t want =
-                std::min<std::size_t>(sizeof head, part.size > skip ? part.size - skip : 0);
-            const std::size_t got = want > 0 ? ReadAt(position + skip, head, want) : 0;
-            if (got > 0) {
-                part.method = static_cast<int>(vmd::VideoMethodOf(head[0]));
-                if (head[0] & vmd::kVideoPacked)
-                    part.lzExtended = got == sizeof head && LoadU32(head + 5) == kLZExtendedMarker;
+            if (read.headBytes > 0) {
+                part.method = static_cast<int>(vmd::VideoMethodOf(read.head[0]));
+                if (read.head[0] & vmd::kVideoPacked)
+                    part.lzExtended = read.headBytes == read.head.size() &&
+                                      LoadU32(read.head.data() + 5) == kLZExtendedMarker;
             }
         } else if (part.type == vmd::kPartAudio) {
             part.audioKind = entry[vmd::kPartAudioKind];
-            if (part.audioKind == vmd::kAudioSlice) {
+            if (!read.audioRead) {
+                // A movie without sound reads nothing of it.
+            } else if (part.audioKind == vmd::kAudioSlice) {
                 part.slices = 1;
             } else if (part.audioKind == vmd::kAudioSilent) {
                 part.slices = 1;
                 part.silentSlices = {0};
-            } else if (part.audioKind == vmd::kAudioInitial && movie.HasSound()) {
-                std::uint8_t maskBytes[4] = {};
-                ReadAt(position, maskBytes, sizeof maskBytes);
-                std::uint32_t mask = LoadU32(maskBytes);
-                if (movie.Facts().Sound.leadingSlice)
+            } else if (part.audioKind == vmd::kAudioInitial && read.mask) {
+                std::uint32_t mask = *read.mask;
+                if (facts.Sound.leadingSlice)
                     part.slices = 1;
-                const int masked = std::max(
-                    0, movie.GetSliceCount() - static_cast<int>(movie.Facts().Sound.spareSlots));
+                const int masked =
+                    std::max(0, facts.GetSliceCount() - static_cast<int>(facts.Sound.spareSlots));
                 for (int j = 0; j < masked; ++j, mask >>= 1) {
                     if (mask & 1u)
                         part.silentSlices.push_back(part.slices);
@@ -79,8 +54,6 @@ FrameStats FrameStatsReader::Read(const TVMD& movie, std::int32_t n) {
                 }
             }
         }
-        if (part.type != vmd::kPartStayInPlace)
-            position += part.size;
         stats.parts.push_back(std::move(part));
     }
     return stats;

@@ -1,8 +1,9 @@
-// What a frame is made of, read from the movie's part table and the first
-// bytes of each part's data: for --stats, one JSON object per frame.
+// What a frame is made of, as the frame reader read it (its part entries and
+// the first bytes of each part's data): for --stats, one JSON object per frame.
 #pragma once
 
-#include "container/MovieFile.h"
+#include "container/MovieFacts.h"
+#include "container/PartCursor.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace orvane {
-
-class TVMD;
 
 struct PartStats {
     std::uint8_t type = 0; // the part entry's Type
@@ -33,18 +32,9 @@ struct FrameStats {
     std::string issue; // what was cut or dropped while decoding this frame
 };
 
-// Reads the parts of a loaded movie through its own handle on the file, so the
-// movie's decoding position is not disturbed.
-class FrameStatsReader {
-  public:
-    // False when the movie file cannot be opened again.
-    bool Open(const std::string& path);
-    FrameStats Read(const TVMD& movie, std::int32_t n);
-
-  private:
-    std::size_t ReadAt(std::uint64_t position, std::uint8_t* into, std::size_t n);
-    MovieFile file_;
-};
+// The statistics of frame n from what the frame reader read of its parts.
+FrameStats DescribeFrame(const MovieFacts& facts, std::int32_t n,
+                         const std::vector<PartRead>& parts);
 
 // One line of JSON (no newline).
 std::string FrameStatsJson(const FrameStats& stats);

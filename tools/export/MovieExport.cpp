@@ -118,6 +118,16 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
         };
     }
 
+    // What the frame reader read of the current frame's parts.
+    std::vector<PartRead> parts;
+    std::int32_t partsFrame = -1;
+    movie.OnPart = [&](std::int32_t frame, const PartRead& part) {
+        if (frame != partsFrame)
+            parts.clear();
+        partsFrame = frame;
+        parts.push_back(part);
+    };
+
     const int width = movie.Facts().MovieWidth;
     const int height = movie.Facts().MovieHeight;
     std::unique_ptr<BurnedFrames> burned;
@@ -135,7 +145,9 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
                 pixels = burned->Frame(movie, n, palette);
             else
                 palette = DisplayColours(movie);
-            const ExportFrame frame{movie, n, pixels, width, height, palette};
+            if (partsFrame != n)
+                parts.clear(); // a frame with no parts
+            const ExportFrame frame{movie, n, pixels, width, height, palette, parts};
             for (const auto& output : d.outputs) {
                 if (auto written = output->Frame(frame); !written) {
                     d.failure = written.Error();

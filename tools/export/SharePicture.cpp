@@ -3,17 +3,38 @@
 #include "ExportOutput.h"
 #include "picture/PixelScale.h"
 
+#include <string>
+
 namespace orvane {
 
 namespace {
 constexpr int kShareRows = 1080; // what video sites call full HD
 }
 
-SharePicture::SharePicture(int width, int height, ShareScale scale, bool evenSize)
-    : width_(width), height_(height),
-      zoom_(scale.zoom > 0 ? scale.zoom : ZoomReaching(height, scale.tallPixels, kShareRows)),
-      tallPixels_(scale.tallPixels), outWidth_(width * zoom_),
-      outHeight_(ScaledHeight(height, zoom_, scale.tallPixels)) {
+Result<SharePicture> SharePicture::Make(int width, int height, ShareScale scale, bool evenSize) {
+    const auto fits = [&](int zoom) {
+        return static_cast<std::int64_t>(width) * zoom + 1 <= kMaxShareSide &&
+               ScaledHeight(height, zoom, scale.tallPixels) + 1 <= kMaxShareSide;
+    };
+    int zoom = scale.zoom;
+    if (zoom == 0) {
+        zoom = ZoomReaching(height, scale.tallPixels, kShareRows);
+        while (zoom > 1 && !fits(zoom))
+            --zoom;
+    }
+    if (!fits(zoom)) {
+        return Failure("the picture at scale " + std::to_string(zoom) + " would be " +
+                       std::to_string(static_cast<std::int64_t>(width) * zoom) + " x " +
+                       std::to_string(ScaledHeight(height, zoom, scale.tallPixels)) +
+                       " pixels; at most " + std::to_string(kMaxShareSide - 1) +
+                       " on a side (a smaller --scale fits)");
+    }
+    return SharePicture(width, height, zoom, scale.tallPixels, evenSize);
+}
+
+SharePicture::SharePicture(int width, int height, int zoom, bool tallPixels, bool evenSize)
+    : width_(width), height_(height), zoom_(zoom), tallPixels_(tallPixels), outWidth_(width * zoom),
+      outHeight_(ScaledHeight(height, zoom, tallPixels)) {
     if (evenSize) {
         outWidth_ += outWidth_ % 2;
         outHeight_ += outHeight_ % 2;

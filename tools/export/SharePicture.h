@@ -5,6 +5,8 @@
 // scaled picture belongs here.
 #pragma once
 
+#include "Result.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -17,9 +19,17 @@ struct ShareScale {
     bool tallPixels = false;
 };
 
+// The largest side a shared picture may have: what browsers play, and a
+// bound on the memory a large movie at a large scale takes (8192 x 8192 RGB
+// is 192 MiB).
+inline constexpr int kMaxShareSide = 8192;
+
 class SharePicture {
   public:
-    SharePicture(int width, int height, ShareScale scale, bool evenSize);
+    // The picture for a movie of width x height; a failure (without the
+    // output's name) when the scale asked for makes it larger than
+    // kMaxShareSide. --scale auto stays within it.
+    static Result<SharePicture> Make(int width, int height, ShareScale scale, bool evenSize);
 
     int Zoom() const { return zoom_; }
     int Width() const { return outWidth_; }
@@ -28,6 +38,8 @@ class SharePicture {
     const std::vector<std::uint8_t>& Render(const ExportFrame& frame);
 
   private:
+    SharePicture(int width, int height, int zoom, bool tallPixels, bool evenSize);
+
     int width_;
     int height_;
     int zoom_;

@@ -11,14 +11,10 @@ namespace {
 
 class StatsOutput final : public ExportOutput {
   public:
-    Result<> Begin(const OutputSetup& setup) override {
-        if (!reader_.Open(setup.moviePath))
-            return Failure(setup.moviePath + ": the file cannot be opened again for --stats");
-        return file_.Open(setup.path);
-    }
+    Result<> Begin(const OutputSetup& setup) override { return file_.Open(setup.path); }
 
     Result<> Frame(const ExportFrame& frame) override {
-        FrameStats stats = reader_.Read(frame.movie, frame.number);
+        FrameStats stats = DescribeFrame(frame.movie.Facts(), frame.number, frame.parts);
         if (frame.movie.DecodeIssueFrame() == frame.number)
             stats.issue = frame.movie.DecodeIssue();
         const std::string line = FrameStatsJson(stats) + "\n";
@@ -28,7 +24,6 @@ class StatsOutput final : public ExportOutput {
     Result<> Commit() override { return file_.Commit(); }
 
   private:
-    FrameStatsReader reader_;
     OutputFile file_;
 };
 

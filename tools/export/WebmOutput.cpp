@@ -9,6 +9,7 @@
 #include "container/TVMD.h"
 
 #include <optional>
+#include <utility>
 
 namespace orvane {
 
@@ -20,8 +21,11 @@ class WebmOutput final : public ExportOutput {
         if (setup.range.Count() == 0)
             return Failure(setup.path + ": the movie has no frames to show");
         const TVMD& movie = setup.movie;
-        picture_.emplace(movie.Facts().MovieWidth, movie.Facts().MovieHeight,
-                         setup.options.shareScale, true);
+        auto picture = SharePicture::Make(movie.Facts().MovieWidth, movie.Facts().MovieHeight,
+                                          setup.options.shareScale, true);
+        if (!picture)
+            return Failure(setup.path + ": " + picture.Error().Message());
+        picture_.emplace(std::move(*picture));
         if (auto opened = file_.Open(setup.path); !opened)
             return opened;
         Vp9Settings video;

@@ -9,6 +9,7 @@
 #include "container/TVMD.h"
 
 #include <optional>
+#include <utility>
 
 namespace orvane {
 
@@ -19,8 +20,12 @@ class WebpOutput final : public ExportOutput {
     Result<> Begin(const OutputSetup& setup) override {
         if (setup.range.Count() == 0)
             return Failure(setup.path + ": the movie has no frames to animate");
-        picture_.emplace(setup.movie.Facts().MovieWidth, setup.movie.Facts().MovieHeight,
-                         setup.options.shareScale, false);
+        auto picture =
+            SharePicture::Make(setup.movie.Facts().MovieWidth, setup.movie.Facts().MovieHeight,
+                               setup.options.shareScale, false);
+        if (!picture)
+            return Failure(setup.path + ": " + picture.Error().Message());
+        picture_.emplace(std::move(*picture));
         // Opened now, so that an output that cannot be written fails before the work.
         if (auto opened = file_.Open(setup.path); !opened)
             return opened;

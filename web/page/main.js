@@ -229,38 +229,49 @@
     play(0, 'playing', false);
   }
 
+  // The worklet node that plays the movie's sound in `context`.
+  async function makeNode(context, forMovie) {
+    await context.audioWorklet.addModule(workletUrl);
+    const node = new AudioWorkletNode(context, 'orvane-sound', {
+      numberOfInputs: 0,
+      outputChannelCount: [2],
+    });
+    node.connect(context.destination);
+    node.port.onmessage = (e) => onPlayed(e.data);
+    node.port.postMessage({
+      type: 'format',
+      bits: forMovie.bits,
+      channels: forMovie.channels,
+      slotBytes: forMovie.slotBytes,
+    });
+    return node;
+  }
+
   async function startAudio(forMovie) {
     let context = null;
     try {
       context = new AudioContext({ sampleRate: forMovie.sampleRate });
-      await context.audioWorklet.addModule(workletUrl);
-      if (movie !== forMovie) {
-        context.close();
-        return;
-      }
-      const node = new AudioWorkletNode(context, 'orvane-sound', {
-        numberOfInputs: 0,
-        outputChannelCount: [2],
-      });
-      node.connect(context.destination);
-      node.port.onmessage = (e) => onPlayed(e.data);
-      node.port.postMessage({
-        type: 'format',
-        bits: movie.bits,
-        channels: movie.channels,
-        slotBytes: movie.slotBytes,
-      });
       if (context.state !== 'running') await Promise.race([context.resume(), sleepUntil(300)]);
       if (movie !== forMovie) {
         context.close();
         return;
       }
-      audio = { context, node, running: context.state === 'running' };
-      applyVolume();
-      // What was decoded meanwhile goes to the worklet now.
-      node.port.postMessage({ type: 'flush', gen });
-      node.port.postMessage({ type: 'pause', on: canvas.dataset.state !== 'playing' });
-      for (const bytes of movie.soundQueue) node.port.postMessage({ type: 'data', gen, bytes }, [bytes.buffer]);
+      if (context.state !== 'running') {
+        // Held back until the person clicks or presses a key (wakeSound).
+        audio = { context, node: null, running: false };
+      } else {
+        const node = await makeNode(context, forMovie);
+        if (movie !== forMovie) {
+          context.close();
+          return;
+        }
+        audio = { context, node, running: true };
+        applyVolume();
+        // What was decoded meanwhile goes to the worklet now.
+        node.port.postMessage({ type: 'flush', gen });
+        node.port.postMessage({ type: 'pause', on: canvas.dataset.state !== 'playing' });
+        for (const bytes of movie.soundQueue) node.port.postMessage({ type: 'data', gen, bytes }, [bytes.buffer]);
+      }
     } catch (e) {
       // A rate the browser cannot play, or no sound device: the pictures
       // still play, paced by the clock.
@@ -303,7 +314,7 @@
     movie.soundQueue = [];
     movie.seekStarted = performance.now();
     if (api.recordSound && n === 0) api.soundLog = [];
-    if (audio) {
+    if (pacedBySound()) {
       audio.node.port.postMessage({ type: 'flush', gen });
       audio.node.port.postMessage({ type: 'pause', on: state !== 'playing' });
     }
@@ -324,7 +335,7 @@
     if (m.sound.length) {
       if (api.recordSound) api.soundLog.push(m.sound.slice());
       movie.fed += m.sound.length;
-      if (audio) audio.node.port.postMessage({ type: 'data', gen, bytes: m.sound }, [m.sound.buffer]);
+      if (pacedBySound()) audio.node.port.postMessage({ type: 'data', gen, bytes: m.sound }, [m.sound.buffer]);
       else if (movie.soundStarting) movie.soundQueue.push(m.sound);
     }
     if (m.last) movie.lastArrived = true;
@@ -464,13 +475,13 @@
     if (state === 'playing') {
       setState('paused');
       stopClock();
-      if (audio) audio.node.port.postMessage({ type: 'pause', on: true });
+      if (pacedBySound()) audio.node.port.postMessage({ type: 'pause', on: true });
       return;
     }
     if (state === 'paused') {
       if (movie.moved || movie.waitingFor >= 0) return play(Math.max(0, movie.shown));
       setState('playing');
-      if (audio) audio.node.port.postMessage({ type: 'pause', on: false });
+      if (pacedBySound()) audio.node.port.postMessage({ type: 'pause', on: false });
       if (!pacedBySound() && !movie.soundStarting) startClock();
       advance();
     }
@@ -522,7 +533,7 @@
   }
 
   function applyVolume() {
-    if (audio) audio.node.port.postMessage({ type: 'volume', volume: muted ? 0 : volume });
+    if (audio && audio.node) audio.node.port.postMessage({ type: 'volume', volume: muted ? 0 : volume });
     $('volume').textContent = muted ? 'muted' : `${Math.round(volume * 100)} %`;
   }
 
@@ -595,6 +606,30 @@
     const x = Math.max(0, Math.min(1, (e.clientX - r.left) / r.width));
     goTo(Math.round(x * (movie.count - 1)));
   });
+
+  // A browser may hold the sound back until the person clicks or presses a
+  // key (a dropped movie is not enough): the movie has played paced by the
+  // clock until then, and goes on with its sound from the frame shown.
+  function wakeSound() {
+    if (!movie || !audio || audio.running || audio.waking) return;
+    audio.waking = true;
+    const context = audio.context;
+    const forMovie = movie;
+    context.resume().then(async () => {
+      if (!audio || audio.context !== context || context.state !== 'running') return;
+      if (!audio.node) audio.node = await makeNode(context, forMovie);
+      if (!audio || audio.context !== context || movie !== forMovie || audio.running) return;
+      audio.running = true;
+      applyVolume();
+      api.pacing = 'sound';
+      const state = canvas.dataset.state;
+      if (state !== 'playing' && state !== 'paused') return;
+      play(Math.max(0, movie.shown), canvas.dataset.state === 'playing' ? 'playing' : 'paused');
+      movie.moved = canvas.dataset.state !== 'playing';
+    });
+  }
+  document.addEventListener('pointerdown', wakeSound, true);
+  document.addEventListener('keydown', wakeSound, true);
 
   document.addEventListener('dragover', (e) => {
     e.preventDefault();

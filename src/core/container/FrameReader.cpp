@@ -29,29 +29,31 @@ void TVMD::DecodeFrame(std::int32_t n) {
 void TVMD::DecodeParts(std::size_t frame) {
     File.Seek(LoadU32(FrameTable.data() + frame * vmd::kFrameEntrySize + vmd::kFramePosition));
 
-    const std::size_t partsPerFrame = HeaderU16(vmd::kPartsPerFrame);
-    const std::uint8_t* entry = PartTable.data() + frame * partsPerFrame * vmd::kPartEntrySize;
-    for (std::size_t i = 0; i < partsPerFrame; ++i, entry += vmd::kPartEntrySize) {
+    PartCursor part(PartTable.data(), HeaderU16(vmd::kPartsPerFrame), frame);
+    while (part.Next()) {
         if (KeepDecoding && !KeepDecoding())
             return;
-        const std::uint8_t type = entry[vmd::kPartType];
-        if (type == vmd::kPartEnd)
-            break;
-        if (type == vmd::kPartAudio) {
+        const std::uint8_t* entry = part.Entry();
+        PartRead read;
+        read.entry = entry;
+        if (part.Type() == vmd::kPartAudio) {
             if (HasSound())
-                ReadAudioPart(entry[vmd::kPartAudioKind]);
-        } else if (type == vmd::kPartVideo) {
-            ReadVideoPart(entry);
-        } else if (type != vmd::kPartStayInPlace) {
+                ReadAudioPart(entry[vmd::kPartAudioKind], read);
+        } else if (part.Type() == vmd::kPartVideo) {
+            ReadVideoPart(entry, read);
+        } else if (part.Type() != vmd::kPartStayInPlace) {
             File.Seek(File.Position() + LoadU32(entry + vmd::kPartSize));
         }
+        if (OnPart)
+            OnPart(decodingFrame_, read);
     }
 
     if (HasSound())
         AudioSlot = (AudioSlot + 1) % GetSliceCount();
 }
 
-void TVMD::ReadAudioPart(std::uint8_t audioKind) {
+void TVMD::ReadAudioPart(std::uint8_t audioKind, PartRead& read) {
+    read.audioRead = true;
     switch (audioKind) {
     case vmd::kAudioSlice:
         LoadAudioSlice(AudioSlot, false);
@@ -60,6 +62,7 @@ void TVMD::ReadAudioPart(std::uint8_t audioKind) {
         std::uint8_t maskBytes[4];
         File.ReadAll(maskBytes, 4);
         std::uint32_t mask = LoadU32(maskBytes);
+        read.mask = mask;
         if (facts_.Sound.leadingSlice)
             LoadAudioSlice(0, false);
         // Masked slices from 32 on have no bit: the shift has filled them with 0.
@@ -80,7 +83,7 @@ void TVMD::ReadAudioPart(std::uint8_t audioKind) {
     }
 }
 
-void TVMD::ReadVideoPart(const std::uint8_t* entry) {
+void TVMD::ReadVideoPart(const std::uint8_t* entry, PartRead& read) {
     const std::int32_t left = LoadU16(entry + vmd::kPartLeft);
     const std::int32_t top = LoadU16(entry + vmd::kPartTop);
     PartLeft = left;
@@ -115,9 +118,12 @@ void TVMD::ReadVideoPart(const std::uint8_t* entry) {
             return;
         }
         Palette->SetEntries(0, 256, 0, data + 2);
+        read.palette = true;
         data += vmd::kPalettePrefixSize;
         n -= vmd::kPalettePrefixSize;
     }
+    read.headBytes = std::min(n, read.head.size());
+    std::copy_n(data, read.headBytes, read.head.begin());
     if (n > 0)
         DecodeVideoPart(data, data + n);
 }

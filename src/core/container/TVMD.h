@@ -25,6 +25,7 @@
 #include "MovieFacts.h"
 #include "MovieFile.h"
 #include "MovieLimits.h"
+#include "PartCursor.h"
 #include "TPalete.h"
 #include "VmdLayout.h"
 
@@ -118,6 +119,8 @@ class TVMD : public TObject {
     Buffer FrameBuffer;
     std::unique_ptr<TPalete> Palette;
     AudioSliceHook OnAudioSlice;
+    // Told what was read of each part, as it is read (PartCursor.h).
+    PartHook OnPart;
     // Asked before each part of a frame; when it returns false, DecodeFrame
     // ends at once, leaving the frame part-way (the player stopping).
     std::function<bool()> KeepDecoding;
@@ -127,8 +130,8 @@ class TVMD : public TObject {
     // LoadHeader's work; `place` follows the part of the file being read.
     bool LoadTables(const char*& place);
     void NoteDecodeIssue(const char* what);
-    void ReadVideoPart(const std::uint8_t* entry);
-    void ReadAudioPart(std::uint8_t audioKind);
+    void ReadVideoPart(const std::uint8_t* entry, PartRead& read);
+    void ReadAudioPart(std::uint8_t audioKind, PartRead& read);
     void DecodeParts(std::size_t frame);
     // The most method data the current part can use (MaxUsefulMethodBytes
     // of its pixels that land in the frame; for raw lines, the lines).
