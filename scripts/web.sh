@@ -5,15 +5,14 @@
 #   bash scripts/web.sh DIR
 # Installs Emscripten (Debian's package) first when it is missing.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
-root=$PWD
-
 if [ $# -ne 1 ]; then
   echo "usage: bash scripts/web.sh DIR" >&2
   exit 2
 fi
-out=$1
-mkdir -p "$out"
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$PWD
 
 command -v em++ > /dev/null 2>&1 || bash scripts/install-deps.sh emscripten python3
 

@@ -3,6 +3,7 @@
 #include "container/LittleEndian.h"
 #include "container/MovieFile.h"
 #include "container/MovieTiming.h"
+#include "container/PartCursor.h"
 #include "container/TVMD.h"
 #include "container/VmdLayout.h"
 
@@ -28,12 +29,11 @@ std::vector<FrameBytes> ReadFrameBytes(const TVMD& movie) {
         FrameBytes& frame = frames[n];
         std::uint64_t position =
             LoadU32(movie.FrameTable.data() + n * vmd::kFrameEntrySize + vmd::kFramePosition);
-        const std::uint8_t* entry =
-            movie.PartTable.data() + n * partsPerFrame * vmd::kPartEntrySize;
-        for (std::size_t i = 0; i < partsPerFrame; ++i, entry += vmd::kPartEntrySize) {
-            const std::uint8_t type = entry[vmd::kPartType];
-            if (type == vmd::kPartEnd)
-                break;
+        // The part entries as the frame reader walks them.
+        PartCursor part(movie.PartTable.data(), partsPerFrame, n);
+        while (part.Next()) {
+            const std::uint8_t* entry = part.Entry();
+            const std::uint8_t type = part.Type();
             const std::uint32_t size = LoadU32(entry + vmd::kPartSize);
             if (type == vmd::kPartAudio) {
                 frame.sound += size;

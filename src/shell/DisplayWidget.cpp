@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -51,12 +52,20 @@ void DisplayWidget::resizeEvent(QResizeEvent* event) {
     NotePictureRect();
 }
 
+QSize DisplayWidget::DeviceSize() const {
+    // Zooms count the screen's own pixels: with a scaled screen (1.25, 1.5)
+    // every movie pixel is still an exact block of them.
+    const qreal ratio = devicePixelRatioF();
+    return {static_cast<int>(width() * ratio + 1e-6), static_cast<int>(height() * ratio + 1e-6)};
+}
+
 int DisplayWidget::ShownZoom() const {
-    return zoom_ == kFitZoom ? FitZoom(shown_.size(), size(), tallPixels_) : zoom_;
+    return zoom_ == kFitZoom ? FitZoom(shown_.size(), DeviceSize(), tallPixels_) : zoom_;
 }
 
 bool DisplayWidget::OneToOne() const {
-    return !fill_ && !tallPixels_ && PictureRect() == QRect(QPoint(0, 0), shown_.size());
+    return !fill_ && !tallPixels_ && devicePixelRatioF() == 1.0 &&
+           PictureRect() == QRect(QPoint(0, 0), shown_.size());
 }
 
 QImage DisplayWidget::PictureAsShown() const {
@@ -64,22 +73,31 @@ QImage DisplayWidget::PictureAsShown() const {
     if (shown_.isNull())
         return picture;
     if (fill_)
-        FillPicture(shown_, PictureRect().size(), picture);
+        FillPicture(shown_, DevicePictureRect().size(), picture);
     else
         ScalePicture(shown_, ShownZoom(), tallPixels_, picture);
     return picture;
 }
 
-QRect DisplayWidget::PictureRect() const {
+QRect DisplayWidget::DevicePictureRect() const {
     if (shown_.isNull())
         return {};
-    const QSize picture = fill_ ? FillSize(shown_.size(), size(), tallPixels_)
+    const QSize area = DeviceSize();
+    const QSize picture = fill_ ? FillSize(shown_.size(), area, tallPixels_)
                                 : ScaledSize(shown_.size(), ShownZoom(), tallPixels_);
     if (!centred_ || picture.isEmpty())
         return {QPoint(0, 0), picture};
-    return {QPoint(std::max(0, (width() - picture.width()) / 2),
-                   std::max(0, (height() - picture.height()) / 2)),
+    return {QPoint(std::max(0, (area.width() - picture.width()) / 2),
+                   std::max(0, (area.height() - picture.height()) / 2)),
             picture};
+}
+
+QRect DisplayWidget::PictureRect() const {
+    const QRect device = DevicePictureRect();
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == 1.0 || device.isEmpty())
+        return device;
+    return QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio).toAlignedRect();
 }
 
 void DisplayWidget::SetPointerAutoHide(bool on) {
@@ -173,6 +191,10 @@ void DisplayWidget::paintEvent(QPaintEvent* event) {
             painter.drawImage(QPoint(0, 0), shown_);
         return;
     }
+    if (devicePixelRatioF() != 1.0) {
+        PaintInDevicePixels(painter);
+        return;
+    }
     const QRect picture = PictureRect();
     for (const QRect& around : event->region().subtracted(picture))
         painter.fillRect(around, Qt::black);
@@ -211,6 +233,33 @@ void DisplayWidget::paintEvent(QPaintEvent* event) {
     }
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(picture.topLeft(), scaled_);
+}
+
+} // namespace orvane
+
+namespace orvane {
+
+void DisplayWidget::PaintInDevicePixels(QPainter& painter) {
+    // The picture made at the screen's own resolution and placed on whole
+    // device pixels, so that no block is split by the screen's scaling.
+    const qreal ratio = devicePixelRatioF();
+    const QRect device = DevicePictureRect();
+    painter.fillRect(rect(), Qt::black);
+    if (!scaledValid_ || scaled_.size() != device.size()) {
+        if (fill_)
+            FillPicture(shown_, device.size(), scaled_);
+        else
+            ScalePicture(shown_, ShownZoom(), tallPixels_, scaled_);
+        scaledValid_ = true;
+    }
+    scaled_.setDevicePixelRatio(ratio);
+    // The widget itself may start part-way into a device pixel (a menu bar
+    // 19 units tall at 1.5): the picture goes to the next whole one.
+    const QPointF origin = QPointF(mapTo(window(), QPoint(0, 0))) * ratio;
+    const QPointF at(std::ceil(origin.x() + device.left() - 1e-6),
+                     std::ceil(origin.y() + device.top() - 1e-6));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage((at - origin) / ratio, scaled_);
 }
 
 } // namespace orvane

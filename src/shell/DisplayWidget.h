@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
@@ -67,6 +68,10 @@ class DisplayWidget : public QWidget {
     void SwapInPending();
     bool OneToOne() const;
     int ShownZoom() const;
+    // The widget and the picture in the screen's own pixels.
+    QSize DeviceSize() const;
+    QRect DevicePictureRect() const;
+    void PaintInDevicePixels(QPainter& painter);
     void NotePictureRect();
 
     std::mutex mutex_;

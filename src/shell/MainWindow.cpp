@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QThread>
 
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <utility>
@@ -347,7 +348,15 @@ void MainWindow::ApplyWindowSize() {
         ResizeWindow(start);
         return;
     }
-    const QSize client = ScaledSize(surfaceSize_, zoom_, tallPixels_);
+    // A zoom counts the screen's own pixels: on a scaled screen the client
+    // area is the picture's device size in the window's units, rounded up.
+    const QSize device = ScaledSize(surfaceSize_, zoom_, tallPixels_);
+    const qreal ratio = devicePixelRatioF();
+    // At a fractional ratio one unit more, as the area may start part-way
+    // into a device pixel.
+    const int spare = ratio == std::floor(ratio) ? 0 : 1;
+    const QSize client(static_cast<int>(std::ceil(device.width() / ratio - 1e-6)) + spare,
+                       static_cast<int>(std::ceil(device.height() / ratio - 1e-6)) + spare);
     int menuHeight = menuBar()->heightForWidth(client.width());
     if (menuHeight < 0)
         menuHeight = menuBar()->sizeHint().height();
