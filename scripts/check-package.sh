@@ -26,7 +26,7 @@ echo "package: $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for lib in libqt6widgets6 libsdl2-2.0-0 libpng16-16 libgif7 libimagequant0 libvpx7 libopus0 \
-  libsoxr0 libebml5 libmatroska7 libwebp7 libwebpmux3 libstdc++6 libc6; do
+  libsoxr0 libebml5 libmatroska7 libwebp7 libwebpmux3 libass9 fonts-dejavu-core libstdc++6 libc6; do
   grep -q "\b$lib\b" <<< "$depends" || fail "the package does not depend on $lib"
 done
 if grep -E -q -- '-dev\b|ffmpeg|libav[a-z]+[0-9]' <<< "$depends"; then

@@ -16,6 +16,8 @@ packages=(
   qt6-base-dev libsdl2-dev libpng-dev libgif-dev libimagequant-dev
   # the exporter's shared outputs: VP9, Opus, resampling, WebM, WebP
   libvpx-dev libopus-dev libsoxr-dev libebml-dev libmatroska-dev libwebp-dev
+  # subtitles: libass lays text out, fontconfig finds the DejaVu fonts (below)
+  libass-dev fontconfig
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev zlib1g-dev python3
   # reading the WebM files back (libwebm's parser) and playing them in a browser

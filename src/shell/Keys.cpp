@@ -33,6 +33,8 @@ std::span<const KeyBinding> KeyBindings() {
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
         {KeyCommand::CopyShownFrame, "Copy frame as shown", {QKeySequence(Qt::CTRL | Qt::Key_C)}},
         {KeyCommand::DataRate, "Data rate graph", {QKeySequence(Qt::CTRL | Qt::Key_I)}, true, true},
+        {KeyCommand::LoadSubtitles, "Load subtitles...", {}, false, true},
+        {KeyCommand::Subtitles, "Subtitles on/off", {Qt::Key_V}, true},
     };
     return bindings;
 }

@@ -37,6 +37,8 @@ enum class KeyCommand {
     GoTo,
     LoopAB,
     DataRate,
+    LoadSubtitles,
+    Subtitles,
 };
 
 struct KeyBinding {

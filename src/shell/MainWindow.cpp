@@ -10,6 +10,7 @@
 #include "QtMessageBox.h"
 #include "SeekKeys.h"
 #include "ShellState.h"
+#include "SubtitleOverlay.h"
 #include "container/MovieErrors.h"
 #include "container/MovieInfo.h"
 #include "container/MovieTiming.h"
@@ -36,6 +37,7 @@ constexpr int kStartHeight = 200;
 
 MainWindow::MainWindow(Player& player)
     : player_(player), display_(new DisplayWidget),
+      subtitles_(new SubtitleOverlay(display_, player)),
       menu_(menuBar(), [this](int command) { OnCommand(command); }) {
     setCentralWidget(display_);
     overlay_ = new PositionOverlay(display_, player_);
@@ -209,6 +211,7 @@ void MainWindow::OpenMovie() {
     player_.Paused = at >= 0;
     SetTitle(player_.GetWindowTitle() + (at >= 0 ? " [Stopped]" : " [Playing]"));
     player_.SetCurrentMovie(std::move(loaded.movie));
+    SubtitlesForMovie(player_.MovieFileName);
     player_.StartPlayThread();
     if (at >= 0)
         player_.RequestSeek(at);

@@ -31,6 +31,7 @@ class DisplayWidget;
 class PositionOverlay;
 class DataRateWindow;
 class Player;
+class SubtitleOverlay;
 
 class MainWindow : public QMainWindow, public DisplayWindow {
     Q_OBJECT
@@ -81,6 +82,11 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     // The action of a key, as the context menu shows it.
     QAction* KeyAction(KeyCommand command) const;
     QMenu* ContextMenu() const { return contextMenu_; }
+    // Subtitles (MainWindowSubtitles.cpp): the overlay, and a file loaded for
+    // the current movie; a file that cannot be used is named in a message
+    // box, with its line, and the movie plays on.
+    SubtitleOverlay* Subtitles() const { return subtitles_; }
+    bool LoadSubtitles(const std::string& path);
 
   protected:
     void customEvent(QEvent* event) override;
@@ -137,9 +143,14 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     void ResizeWindow(QSize size);
     // Hands the view to the display and puts the context menu's marks right.
     void ApplyView();
+    // Keeps the subtitles of a movie opened again; otherwise takes the file
+    // beside the movie with its name, if there is one.
+    void SubtitlesForMovie(const std::string& moviePath);
+    void ChooseSubtitles();
 
     Player& player_;
     DisplayWidget* display_;
+    SubtitleOverlay* subtitles_;
     PositionOverlay* overlay_ = nullptr;
     DataRateWindow* dataRate_ = nullptr;
     QTimer dataRateFollow_; // moves the graph's mark with the frame shown

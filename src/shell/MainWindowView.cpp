@@ -9,6 +9,7 @@
 #include "MovieFolder.h"
 #include "PositionOverlay.h"
 #include "ShellState.h"
+#include "SubtitleOverlay.h"
 #include "engine/Player.h"
 #include "platform/OutputLevel.h"
 
@@ -168,6 +169,12 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
     case KeyCommand::DataRate:
         ShowDataRate();
         break;
+    case KeyCommand::LoadSubtitles:
+        ChooseSubtitles();
+        break;
+    case KeyCommand::Subtitles:
+        subtitles_->SetOn(!subtitles_->On());
+        break;
     }
     ApplyView();
     NoteChange(command);
@@ -279,6 +286,7 @@ void MainWindow::ApplyView() {
     KeyAction(KeyCommand::TallPixels)->setChecked(tallPixels_);
     KeyAction(KeyCommand::FullScreen)->setChecked(fullScreen_);
     KeyAction(KeyCommand::Mute)->setChecked(player_.Level().Muted());
+    KeyAction(KeyCommand::Subtitles)->setChecked(subtitles_->On());
     for (const KeyBinding& binding : KeyBindings()) {
         if (binding.command == KeyCommand::Mute) {
             const QString text = QStringLiteral("%1 (volume %2 %)")

@@ -240,6 +240,8 @@ TEST_F(KeysTest, TheContextMenuShowsEveryKeyWhileTheMenuBarKeepsNone) {
         QAction* action = window.KeyAction(binding.command);
         ASSERT_NE(action, nullptr) << binding.text;
         EXPECT_TRUE(listed.contains(action)) << binding.text;
+        if (binding.keys.isEmpty()) // an entry of the menu only (Load subtitles...)
+            continue;
         EXPECT_TRUE(action->text().endsWith(
             QLatin1Char('\t') + binding.keys.first().toString(QKeySequence::NativeText)))
             << action->text().toStdString();

@@ -1,5 +1,6 @@
 #include "EncodeJob.h"
 
+#include "DropInJob.h"
 #include "ExactPalette.h"
 #include "FrameList.h"
 #include "MovieEncoder.h"
@@ -295,6 +296,26 @@ WorstFrame FindWorstFrame(const Frames& frames, const PalettedFrames& paletted) 
 }
 
 void Encode(const EncodeOptions& o, std::FILE* log) {
+    if (o.KeepsOriginalParts()) {
+        // Before any work: the movie can be written, and it is none of the inputs.
+        std::vector<std::string> inputs = o.frames;
+        inputs.push_back(o.likePath);
+        for (const std::string* also : {&o.subtitles, &o.audioPath})
+            if (!also->empty())
+                inputs.push_back(*also);
+        if (auto distinct = CheckNotAnInput(o.output, inputs); !distinct)
+            throw EncodeError(distinct.Error().Message());
+        OutputFile out;
+        if (auto opened = out.Open(o.output); !opened)
+            throw EncodeError(opened.Error().Message());
+        const DropInResult dropIn = MakeDropInMovie(o);
+        if (auto written = out.Write(dropIn.file.data(), dropIn.file.size()); !written)
+            throw EncodeError(written.Error().Message());
+        if (auto committed = out.Commit(); !committed)
+            throw EncodeError(committed.Error().Message());
+        std::fputs(dropIn.report.c_str(), log);
+        return;
+    }
     const bool terminal = ::isatty(::fileno(log)) != 0;
     // Before any work: the movie can be written, and it is none of the inputs.
     PictureSource source = ListPictures(o);

@@ -9,6 +9,9 @@ using encoder::SoundLayout;
 
 const char* const kEncodeUsage =
     "usage: orvane-encode [options] FRAMES... -o OUT.vmd\n"
+    "       orvane-encode --like ORIGINAL.vmd --subtitles FILE -o OUT.vmd\n"
+    "       orvane-encode --like ORIGINAL.vmd --first N FRAMES... -o OUT.vmd\n"
+    "       orvane-encode --like ORIGINAL.vmd --audio DUB.wav -o OUT.vmd\n"
     "  FRAMES            PNG files, a folder of them (natural name order) or a\n"
     "                    printf pattern such as f%05d.png\n"
     "  -o, --output FILE the movie to write\n"
@@ -17,7 +20,10 @@ const char* const kEncodeUsage =
     "                    sample rate over a whole number of samples a slice\n"
     "  --like ORIG.vmd   make a drop-in replacement for ORIG: its picture size, its\n"
     "                    sound layout, rate, slices and ring, so its frame rate\n"
-    "                    (no --fps, --sound or --ring with it)\n"
+    "                    (no --fps, --sound or --ring with it). Given only\n"
+    "                    --subtitles, only --audio, or FRAMES with --first, what is not\n"
+    "                    replaced is kept: the original's sound parts byte for\n"
+    "                    byte, its pictures and palettes exactly\n"
     "  --scale-to-fit    with --like, scale frames of another size to ORIG's\n"
     "  --sound LAYOUT    mono8, mono16, stereo8, stereo16 or interleaved16\n"
     "                    (default: as the WAV file is)\n"
@@ -25,6 +31,12 @@ const char* const kEncodeUsage =
     "  --size WxH        read raw RGB24 frames of this size from standard input\n"
     "  --no-dither       map colours without dithering (pictures of more than\n"
     "                    256 colours)\n"
+    "  --subtitles FILE  with --like: burn an .srt, .ass or .ssa file into the\n"
+    "                    original's pictures (no FRAMES); frames without text stay\n"
+    "                    exact, a report per cue says how the text fits the palette\n"
+    "  --first N         with --like and FRAMES (no --audio): they replace the original's\n"
+    "                    from frame N on (default 0); the others and the sound\n"
+    "                    stay the original's\n"
     "  --help, --version\n";
 
 namespace {
@@ -63,6 +75,7 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
     EncodeOptions o;
     bool noMoreOptions = false;
     bool ringGiven = false;
+    bool firstGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -132,6 +145,20 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
                 return std::nullopt;
         } else if (arg == "--scale-to-fit") {
             o.scaleToFit = true;
+        } else if (arg == "--subtitles") {
+            if (!value(o.subtitles))
+                return std::nullopt;
+        } else if (arg == "--first") {
+            if (!value(v))
+                return std::nullopt;
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (end == v.c_str() || *end != '\0' || n < 0 || n > 65534) {
+                error = "--first wants a frame number from 0 to 65534, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.first = static_cast<std::size_t>(n);
+            firstGiven = true;
         } else if (arg == "--no-dither") {
             o.dither = false;
         } else {
@@ -144,6 +171,38 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
     if (o.output.empty()) {
         error = "no output file (-o OUT.vmd)";
         return std::nullopt;
+    }
+    if (!o.subtitles.empty() && o.likePath.empty()) {
+        error = "--subtitles needs --like ORIGINAL.vmd, the movie to burn them into";
+        return std::nullopt;
+    }
+    if (firstGiven && (o.likePath.empty() || o.frames.empty() || !o.audioPath.empty())) {
+        error = "--first needs --like ORIGINAL.vmd and FRAMES (without --audio) to put in from "
+                "that frame on";
+        return std::nullopt;
+    }
+    if (o.KeepsOriginalParts()) {
+        if (o.rawInput) {
+            error = "--like ORIGINAL.vmd without --audio takes the pictures from PNG files: give "
+                    "no --size";
+            return std::nullopt;
+        }
+        if (!o.subtitles.empty() && (!o.frames.empty() || !o.audioPath.empty())) {
+            error = "--subtitles burns text into the original's pictures and keeps its sound: "
+                    "give no FRAMES or --audio";
+            return std::nullopt;
+        }
+        if (o.fpsGiven || o.sound || ringGiven) {
+            error = "--like takes the frame rate, sound layout and ring from the original: give "
+                    "no --fps, --sound or --ring with it";
+            return std::nullopt;
+        }
+        if (o.subtitles.empty() && o.frames.empty() && o.audioPath.empty()) {
+            error = "--like ORIGINAL.vmd needs --subtitles FILE, FRAMES or --audio DUB.wav to put "
+                    "in";
+            return std::nullopt;
+        }
+        return o;
     }
     if (o.rawInput && !(o.frames.empty() || (o.frames.size() == 1 && o.frames[0] == "-"))) {
         error = "--size reads the frames from standard input: give no FRAMES (or -)";

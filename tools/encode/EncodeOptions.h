@@ -23,7 +23,24 @@ struct EncodeOptions {
     int rawWidth = 0;
     int rawHeight = 0;
     bool dither = true;
+    // With --like: the subtitles burnt into the original's pictures.
+    std::string subtitles;
+    // With --like and FRAMES alone: the first frame they replace, keeping
+    // the original's other frames and its sound parts.
+    std::optional<std::size_t> first;
     bool help = false;
+    // With --like and only --subtitles, only --audio, or FRAMES with --first:
+    // the original's parts are kept where nothing replaces them (its sound
+    // parts byte for byte), as a drop-in copy.
+    bool KeepsOriginalParts() const {
+        if (likePath.empty())
+            return false;
+        if (!subtitles.empty())
+            return true;
+        if (!audioPath.empty())
+            return frames.empty() && !rawInput;
+        return first.has_value();
+    }
     bool version = false;
 };
 

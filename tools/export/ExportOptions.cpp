@@ -34,7 +34,9 @@ std::string ExportUsage() {
                 "  --lossless      WebM pictures in VP9's lossless mode: decoding gives back\n"
                 "                  every pixel exactly (4:4:4 red, green, blue planes)\n";
     }
-    usage += "  --from N        first frame to write (default 0)\n"
+    usage += "  --subtitles FILE  burn an .srt, .ass or .ssa file's text into the --png,\n"
+             "                  --gif and --video frames (still 256 colours a frame)\n"
+             "  --from N        first frame to write (default 0)\n"
              "  --to M          last frame to write, inclusive (default the last)\n"
              "  --help          show this help and exit\n"
              "  --version       show the version and exit\n"
@@ -116,6 +118,11 @@ Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
                 return Failure(std::string(arg) + " names a folder; it cannot write to standard "
                                                   "output");
             o.outputs[row] = std::move(*path);
+        } else if (arg == "--subtitles") {
+            auto path = value();
+            if (!path)
+                return path.Error();
+            o.subtitlesPath = std::move(*path);
         } else if (arg == "--png-level") {
             const auto v = number(0, 9);
             if (!v)
@@ -163,6 +170,15 @@ Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
     if (o.from && o.to && *o.from > *o.to)
         return Failure("--from " + std::to_string(*o.from) + " is after --to " +
                        std::to_string(*o.to));
+    if (!o.subtitlesPath.empty()) {
+        bool pictures = false;
+        for (std::size_t row = 0; row < kinds.size(); ++row)
+            for (std::string_view flag : {"--video", "--png", "--gif", "--webm", "--webp"})
+                pictures = pictures || (kinds[row].flag == flag && !o.outputs[row].empty());
+        if (!pictures)
+            return Failure(
+                "--subtitles needs a picture output: --png, --gif, --video, --webm or --webp");
+    }
     // Standard output takes one thing: the text, or one output.
     std::vector<std::string> toStandardOutput;
     if (o.info)

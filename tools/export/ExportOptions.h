@@ -20,6 +20,7 @@ struct ExportOptions {
     // One per row of ExportOutputs(): where that output goes, empty when it
     // was not asked for; "-" for standard output.
     std::vector<std::string> outputs;
+    std::string subtitlesPath; // burnt into the picture outputs
     int pngLevel = 1;
     ShareScale shareScale; // --scale, --aspect: the WebM and WebP pictures
     int webmQuality = 24;  // VP9's constant-quality level, 0 best .. 63

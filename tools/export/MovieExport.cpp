@@ -1,5 +1,6 @@
 #include "MovieExport.h"
 
+#include "BurnedFrames.h"
 #include "ExportOutput.h"
 #include "FrameImage.h"
 #include "FrameRange.h"
@@ -129,14 +130,24 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
 
     const int width = movie.Facts().MovieWidth;
     const int height = movie.Facts().MovieHeight;
+    std::unique_ptr<BurnedFrames> burned;
+    if (!o.subtitlesPath.empty()) {
+        burned = std::make_unique<BurnedFrames>();
+        if (std::string why = burned->Open(o.subtitlesPath, moviePath, range->last); !why.empty())
+            return Failure(why);
+    }
     try {
         DecodeRange(movie, nullptr, range->first, range->last, [&](std::int32_t n) {
             d.lastDecoded = n;
-            const DisplayPalette palette = DisplayColours(movie);
+            DisplayPalette palette{};
+            const std::uint8_t* pixels = movie.FrameBuffer.data();
+            if (burned)
+                pixels = burned->Frame(movie, n, palette);
+            else
+                palette = DisplayColours(movie);
             if (partsFrame != n)
                 parts.clear(); // a frame with no parts
-            const ExportFrame frame{movie,   n,    movie.FrameBuffer.data(), width, height,
-                                    palette, parts};
+            const ExportFrame frame{movie, n, pixels, width, height, palette, parts};
             for (const auto& output : d.outputs) {
                 if (auto written = output->Frame(frame); !written) {
                     d.failure = written.Error();

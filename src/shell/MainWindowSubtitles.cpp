@@ -1,0 +1,59 @@
+// The main window's subtitles: the file beside a movie, "Load subtitles...",
+// and what is said when a file cannot be used.
+#include "MainWindow.h"
+
+#include "ShellState.h"
+#include "SubtitleOverlay.h"
+#include "platform/MessageBox.h"
+#include "subtitles/SubtitleTrack.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace orvane {
+
+namespace {
+
+// Said once the window's event loop runs again, so that the movie is
+// already playing while the box shows.
+void SayLater(QObject* owner, const std::string& error) {
+    QTimer::singleShot(0, owner,
+                       [error] { ShowMessageBox(error, "Subtitles", MessageIcon::Error); });
+}
+
+} // namespace
+
+bool MainWindow::LoadSubtitles(const std::string& path) {
+    auto loaded = subtitles::SubtitleTrack::Load(path);
+    if (!loaded.track) {
+        SayLater(this, loaded.error);
+        return false;
+    }
+    subtitles_->SetTrack(std::move(loaded.track), player_.MovieFileName);
+    return true;
+}
+
+void MainWindow::SubtitlesForMovie(const std::string& moviePath) {
+    if (subtitles_->HasTrack() && subtitles_->TrackMovie() == moviePath)
+        return;
+    subtitles_->ClearTrack();
+    const std::string beside = subtitles::FindSubtitlesBeside(moviePath);
+    if (!beside.empty())
+        LoadSubtitles(beside);
+}
+
+void MainWindow::ChooseSubtitles() {
+    const QString folder =
+        player_.MovieFileName.empty()
+            ? QString()
+            : QFileInfo(QFile::decodeName(player_.MovieFileName.c_str())).absolutePath();
+    const QString path = QFileDialog::getOpenFileName(
+        this, "Load subtitles", folder,
+        "Subtitles (*.srt *.ass *.ssa *.SRT *.ASS *.SSA);;All files (*)");
+    if (!path.isEmpty())
+        LoadSubtitles(QFile::encodeName(path).toStdString());
+}
+
+} // namespace orvane

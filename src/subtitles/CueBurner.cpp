@@ -1,0 +1,67 @@
+#include "CueBurner.h"
+
+#include "SubtitleClock.h"
+
+#include <cstdio>
+
+namespace orvane::subtitles {
+
+void CueBurner::Scan(std::size_t n, std::span<const std::uint8_t> pixels) {
+    const auto active = track_.ActiveEvents(FrameTimeMs(rate_, n));
+    if (active.empty()) {
+        return;
+    }
+    if (runs_.empty() || runs_.back().last + 1 != n || runs_.back().cues != active) {
+        CueRun run;
+        run.cues = active;
+        run.first = n;
+        runs_.push_back(std::move(run));
+    }
+    CueRun& run = runs_.back();
+    run.last = n;
+    MarkUsedEntries(pixels, run.used);
+}
+
+bool CueBurner::Burn(std::size_t n, std::span<std::uint8_t> pixels, Palette6& palette) {
+    if (run_ < runs_.size() && runs_[run_].first > n) {
+        run_ = 0; // an earlier frame than the last one burnt: look again from the start
+    }
+    while (run_ < runs_.size() && runs_[run_].last < n) {
+        ++run_;
+    }
+    if (run_ >= runs_.size() || runs_[run_].first > n) {
+        return false;
+    }
+    CueRun& run = runs_[run_];
+    const auto& layer = track_.Render(FrameTimeMs(rate_, n), width_, height_);
+    if (!run.planned && !layer.Empty()) {
+        run.plan = PlanTextColours(run.used, layer.colours);
+        run.entriesSet = run.plan.size();
+        run.planned = true;
+    }
+    ApplyPlan(run.plan, palette);
+    run.error.Add(BurnLayer(layer, width_, height_, pixels, palette, nearest_));
+    return true;
+}
+
+std::vector<std::string> CueBurner::Report() const {
+    std::vector<std::string> lines;
+    for (const CueRun& run : runs_) {
+        std::string cues;
+        for (std::size_t c : run.cues) {
+            cues += (cues.empty() ? "" : "+") + std::to_string(c + 1);
+        }
+        const std::string how =
+            run.entriesSet > 0
+                ? std::to_string(run.entriesSet) + " unused palette entries took the text's colours"
+                : "no unused palette entry, nearest existing colours";
+        char error[96];
+        std::snprintf(error, sizeof error, "text error %.1f RMS, %.0f at most (of 255)",
+                      run.error.Rms(), run.error.maxComponent);
+        lines.push_back("cue " + cues + ", frames " + std::to_string(run.first) + "-" +
+                        std::to_string(run.last) + ": " + how + "; " + error);
+    }
+    return lines;
+}
+
+} // namespace orvane::subtitles

@@ -1,0 +1,228 @@
+#include "DropInJob.h"
+
+#include "DropIn.h"
+#include "ExactPalette.h"
+#include "FrameList.h"
+#include "MovieEncoder.h"
+#include "OriginalMovie.h"
+#include "PngInput.h"
+#include "Quantize.h"
+#include "WavInput.h"
+
+#include "container/MovieLimits.h"
+#include "subtitles/CueBurner.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace orvane::encode {
+
+namespace {
+
+// The summary line: the size against the original's, and what was kept.
+std::string Summary(const EncodeOptions& o, const testing::OriginalFrames& original,
+                    const testing::DropInStats& stats, std::size_t fileSize, const char* changed) {
+    const auto before = static_cast<long long>(original.FileSize());
+    const auto after = static_cast<long long>(fileSize);
+    char line[640];
+    std::snprintf(
+        line, sizeof line,
+        "orvane-encode: %s: %lld bytes, %+lld (%+.2f %%) against %s; %zu frames of %dx%d, %zu "
+        "%s (%zu video parts kept, %zu made, %zu with a palette); sound parts copied as "
+        "they are\n",
+        o.output.c_str(), after, after - before,
+        before > 0 ? 100.0 * static_cast<double>(after - before) / static_cast<double>(before)
+                   : 0.0,
+        o.likePath.c_str(), stats.frames, original.Width(), original.Height(), stats.framesChanged,
+        changed, stats.videoPartsKept, stats.videoPartsMade, stats.paletteParts);
+    return line;
+}
+
+std::unique_ptr<testing::OriginalFrames> OpenOriginal(const std::string& path) {
+    std::string error;
+    auto original = testing::OriginalFrames::Open(path, error);
+    if (!original) {
+        throw std::runtime_error(error);
+    }
+    return original;
+}
+
+DropInResult Subtitled(const EncodeOptions& o) {
+    auto loaded = subtitles::SubtitleTrack::Load(o.subtitles);
+    if (!loaded.track) {
+        throw std::runtime_error(loaded.error);
+    }
+    std::string error;
+    auto scan = OpenOriginal(o.likePath);
+    auto original = OpenOriginal(o.likePath);
+    const int w = original->Width(), h = original->Height();
+    const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    subtitles::CueBurner burner(*loaded.track, w, h, original->Rate());
+    for (std::size_t n = 0; n < scan->FrameCount(); ++n) {
+        if (!scan->Next(error)) {
+            throw std::runtime_error(error);
+        }
+        burner.Scan(n, std::span<const std::uint8_t>(scan->Pixels(), pixels));
+    }
+    testing::DropInStats stats;
+    DropInResult result;
+    result.file = testing::MakeDropIn(
+        *original,
+        [&](std::size_t n, testing::Picture& p, testing::Palette& palette) {
+            return burner.Burn(n, p.pixels, palette);
+        },
+        stats, error);
+    if (result.file.empty()) {
+        throw std::runtime_error(error);
+    }
+    result.report = Summary(o, *original, stats, result.file.size(), "with text");
+    if (burner.Runs().empty()) {
+        result.report += "orvane-encode: no cue falls on a frame of the movie; it is unchanged\n";
+    }
+    for (const std::string& l : burner.Report()) {
+        result.report += "orvane-encode: " + l + "\n";
+    }
+    return result;
+}
+
+DropInResult Redrawn(const EncodeOptions& o) {
+    const std::size_t first = o.first.value_or(0);
+    auto original = OpenOriginal(o.likePath);
+    const int w = original->Width(), h = original->Height();
+    std::vector<std::string> files;
+    std::string error;
+    if (!ListFrames(o.frames, files, error)) {
+        throw std::runtime_error(error);
+    }
+    if (first + files.size() > original->FrameCount()) {
+        throw std::runtime_error(o.likePath + " has " + std::to_string(original->FrameCount()) +
+                                 " frames: " + std::to_string(files.size()) +
+                                 " pictures from frame " + std::to_string(first) +
+                                 " go past its last");
+    }
+    std::vector<testing::Bytes> rgb;
+    for (const std::string& file : files) {
+        RgbImage image;
+        if (!ReadPng(file, image, error, kMaxFramePixels)) {
+            throw std::runtime_error(file + ": " + error);
+        }
+        if (image.width != w || image.height != h) {
+            throw std::runtime_error(file + ": the picture is " + std::to_string(image.width) +
+                                     "x" + std::to_string(image.height) + ", the movie " +
+                                     std::to_string(w) + "x" + std::to_string(h));
+        }
+        rgb.push_back(std::move(image.rgb));
+    }
+    auto paletted = testing::MakeExactPalettes(rgb, w, h);
+    const bool exact = paletted.has_value();
+    if (!paletted) {
+        paletted.emplace();
+        if (!QuantizeFrames(rgb, w, h, {o.dither}, *paletted, error)) {
+            throw std::runtime_error(error);
+        }
+    }
+    testing::DropInStats stats;
+    DropInResult result;
+    result.file = testing::MakeDropIn(
+        *original,
+        [&](std::size_t n, testing::Picture& p, testing::Palette& palette) {
+            if (n < first || n >= first + files.size()) {
+                return false;
+            }
+            p = paletted->pictures[n - first];
+            palette = paletted->palettes[n - first];
+            return true;
+        },
+        stats, error);
+    if (result.file.empty()) {
+        throw std::runtime_error(error);
+    }
+    result.report = Summary(o, *original, stats, result.file.size(), "changed");
+    result.report += "orvane-encode: frames " + std::to_string(first) + "-" +
+                     std::to_string(first + files.size() - 1) + " are the pictures given" +
+                     (exact ? ", exactly" : ", mapped to 256 colours with libimagequant") + "\n";
+    return result;
+}
+
+// The original's pictures, exactly, with new sound in the original's layout,
+// rate, slices and ring: a dub. The sound is cut, or ended with silence, to
+// the original's length.
+DropInResult Dubbed(const EncodeOptions& o) {
+    std::string error;
+    const auto shape = testing::ReadOriginalShape(o.likePath, error);
+    if (!shape) {
+        throw std::runtime_error(o.likePath + ": " + error);
+    }
+    if (shape->sound.layout == testing::SoundLayout::None) {
+        throw std::runtime_error(o.likePath + ": the movie has no sound to replace");
+    }
+    WavSound wav;
+    if (!ReadWav(o.audioPath, wav, error)) {
+        throw std::runtime_error(o.audioPath + ": " + error);
+    }
+    const int channels = testing::ChannelsOf(shape->sound.layout);
+    if (wav.sampleRate != shape->playedRate || wav.channels != channels) {
+        throw std::runtime_error(o.audioPath + ": " + std::to_string(wav.sampleRate) + " Hz, " +
+                                 std::to_string(wav.channels) + " channel(s); the original plays " +
+                                 std::to_string(shape->playedRate) + " Hz, " +
+                                 std::to_string(channels) + " channel(s)");
+    }
+    testing::MovieInput input;
+    input.width = shape->width;
+    input.height = shape->height;
+    input.sound = shape->sound;
+    auto original = OpenOriginal(o.likePath);
+    const std::size_t pixels =
+        static_cast<std::size_t>(input.width) * static_cast<std::size_t>(input.height);
+    for (std::size_t n = 0; n < original->FrameCount(); ++n) {
+        if (!original->Next(error)) {
+            throw std::runtime_error(error);
+        }
+        testing::Picture picture(input.width, input.height);
+        std::copy_n(original->Pixels(), pixels, picture.pixels.begin());
+        input.pictures.push_back(std::move(picture));
+        input.palettes.push_back(original->CurrentPalette());
+    }
+    // The most sound that still fits the original's frames, whole samples of every channel.
+    std::size_t keep = wav.samples.size() / static_cast<std::size_t>(channels);
+    std::size_t low = 0, high = keep;
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (testing::FramesForSound(input.sound, mid * static_cast<std::size_t>(channels),
+                                    input.pictures.size()) <= input.pictures.size()) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    const bool cut = low < keep;
+    keep = low * static_cast<std::size_t>(channels);
+    input.samples.assign(wav.samples.begin(),
+                         wav.samples.begin() + static_cast<std::ptrdiff_t>(keep));
+    DropInResult result;
+    result.file = testing::EncodeMovie(input).file;
+    const auto before = static_cast<long long>(original->FileSize());
+    const auto after = static_cast<long long>(result.file.size());
+    char line[512];
+    std::snprintf(
+        line, sizeof line,
+        "orvane-encode: %s: %lld bytes, %+lld (%+.2f %%) against %s; %zu frames of %dx%d, the "
+        "pictures and palettes kept exactly; sound from %s%s\n",
+        o.output.c_str(), after, after - before,
+        before > 0 ? 100.0 * static_cast<double>(after - before) / static_cast<double>(before)
+                   : 0.0,
+        o.likePath.c_str(), input.pictures.size(), input.width, input.height, o.audioPath.c_str(),
+        cut ? ", cut to the movie's length" : "");
+    result.report = line;
+    return result;
+}
+
+} // namespace
+
+DropInResult MakeDropInMovie(const EncodeOptions& o) {
+    if (!o.audioPath.empty())
+        return Dubbed(o);
+    return o.subtitles.empty() ? Redrawn(o) : Subtitled(o);
+}
+
+} // namespace orvane::encode
