@@ -1,6 +1,6 @@
 #include "DropIn.h"
 
-#include "MovieBuilder.h"
+#include "MovieWriter.h"
 
 #include "container/LittleEndian.h"
 #include "container/MovieErrors.h"
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace orvane::testing {
+namespace orvane::encoder {
 
 OriginalFrames::OriginalFrames() = default;
 OriginalFrames::~OriginalFrames() = default;
@@ -108,7 +108,8 @@ bool OriginalFrames::Next(std::string& error) {
                 raw_->ReadAll(payload.data(), size);
                 position += size;
             }
-            parts_.push_back(RawPart(e, std::move(payload)));
+            // Copied as stored: the entry keeps its own Size.
+            parts_.push_back(Part{e, std::move(payload), false});
         }
         // The decoder walks the sound by the slices it reads, not by Size: the
         // two must agree, or the copy would not play as the original does.
@@ -128,7 +129,7 @@ Bytes MakeDropIn(OriginalFrames& original, const ChangeFrame& change, DropInStat
                  std::string& error, const LZOptions& lz) {
     const int w = original.Width(), h = original.Height();
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    MovieBuilder builder;
+    MovieWriter builder;
     builder.SetSize(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
 
     // What the player's image and palette hold after the frames so far, in the
@@ -200,32 +201,33 @@ Bytes MakeDropIn(OriginalFrames& original, const ChangeFrame& change, DropInStat
         ++stats.frames;
     }
 
-    // The original's header, but for what the new parts decide.
-    const std::uint16_t perFrame =
-        original.Header()[vmd::kPartsPerFrame] |
-        static_cast<std::uint16_t>(original.Header()[vmd::kPartsPerFrame + 1] << 8);
-    auto built = builder.BuildWithLayout();
-    builder.SetPartsPerFrame(std::max(perFrame, built.layout.partsPerFrame));
-    const auto u32 = [&](std::size_t at) {
+    // The original's header, but for what the new parts decide; its buffer
+    // sizes never shrink below the original's.
+    const auto u16 = [&](std::size_t at) {
         const auto& hd = original.Header();
-        return static_cast<std::uint32_t>(hd[at] | hd[at + 1] << 8 | hd[at + 2] << 16) |
-               static_cast<std::uint32_t>(hd[at + 3]) << 24;
+        return static_cast<std::uint16_t>(hd[at] | hd[at + 1] << 8);
     };
-    builder.SetFrameDataSize(std::max(u32(vmd::kFrameDataSize), built.layout.frameDataSize));
-    builder.SetVideoBufferSize(std::max(u32(vmd::kVideoBufferSize), built.layout.videoBufferSize));
-    built = builder.BuildWithLayout();
-    Bytes file = std::move(built.bytes);
+    const auto u32 = [](const std::uint8_t* at) {
+        return static_cast<std::uint32_t>(at[0] | at[1] << 8 | at[2] << 16) |
+               static_cast<std::uint32_t>(at[3]) << 24;
+    };
+    builder.SetPartsPerFrame(
+        std::max(u16(vmd::kPartsPerFrame), builder.BuildWithLayout().layout.partsPerFrame));
+    Bytes file = builder.Build();
     Bytes header(original.Header().begin(), original.Header().end());
     for (std::size_t keep : {vmd::kFrameCount, vmd::kPartsPerFrame}) {
         header[keep] = file[2 + keep];
         header[keep + 1] = file[2 + keep + 1];
     }
     for (std::size_t keep : {vmd::kFrameDataSize, vmd::kVideoBufferSize, vmd::kFrameTableOffset}) {
-        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(2 + keep), 4,
-                    header.begin() + static_cast<std::ptrdiff_t>(keep));
+        std::uint32_t value = u32(file.data() + 2 + keep);
+        if (keep != vmd::kFrameTableOffset)
+            value = std::max(value, u32(original.Header().data() + keep));
+        for (std::size_t i = 0; i < 4; ++i)
+            header[keep + i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
     std::copy(header.begin(), header.end(), file.begin() + 2);
     return file;
 }
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

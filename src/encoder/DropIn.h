@@ -25,7 +25,7 @@ class TVMD;
 class MovieFile;
 } // namespace orvane
 
-namespace orvane::testing {
+namespace orvane::encoder {
 
 // An original movie, decoded frame by frame from the first, with each frame's
 // parts as they are stored. Failures (a file that is not a movie, is refused,
@@ -78,4 +78,4 @@ using ChangeFrame = std::function<bool(std::size_t n, Picture& picture, Palette&
 Bytes MakeDropIn(OriginalFrames& original, const ChangeFrame& change, DropInStats& stats,
                  std::string& error, const LZOptions& lz = {});
 
-} // namespace orvane::testing
+} // namespace orvane::encoder

@@ -4,6 +4,7 @@
 
 #include "ShellState.h"
 #include "SubtitleOverlay.h"
+#include "engine/Player.h"
 #include "platform/MessageBox.h"
 #include "subtitles/SubtitleTrack.h"
 

@@ -20,8 +20,8 @@ namespace orvane::encode {
 namespace {
 
 // The summary line: the size against the original's, and what was kept.
-std::string Summary(const EncodeOptions& o, const testing::OriginalFrames& original,
-                    const testing::DropInStats& stats, std::size_t fileSize, const char* changed) {
+std::string Summary(const EncodeOptions& o, const encoder::OriginalFrames& original,
+                    const encoder::DropInStats& stats, std::size_t fileSize, const char* changed) {
     const auto before = static_cast<long long>(original.FileSize());
     const auto after = static_cast<long long>(fileSize);
     char line[640];
@@ -38,9 +38,9 @@ std::string Summary(const EncodeOptions& o, const testing::OriginalFrames& origi
     return line;
 }
 
-std::unique_ptr<testing::OriginalFrames> OpenOriginal(const std::string& path) {
+std::unique_ptr<encoder::OriginalFrames> OpenOriginal(const std::string& path) {
     std::string error;
-    auto original = testing::OriginalFrames::Open(path, error);
+    auto original = encoder::OriginalFrames::Open(path, error);
     if (!original) {
         throw std::runtime_error(error);
     }
@@ -64,11 +64,11 @@ DropInResult Subtitled(const EncodeOptions& o) {
         }
         burner.Scan(n, std::span<const std::uint8_t>(scan->Pixels(), pixels));
     }
-    testing::DropInStats stats;
+    encoder::DropInStats stats;
     DropInResult result;
-    result.file = testing::MakeDropIn(
+    result.file = encoder::MakeDropIn(
         *original,
-        [&](std::size_t n, testing::Picture& p, testing::Palette& palette) {
+        [&](std::size_t n, encoder::Picture& p, encoder::Palette& palette) {
             return burner.Burn(n, p.pixels, palette);
         },
         stats, error);
@@ -100,7 +100,7 @@ DropInResult Redrawn(const EncodeOptions& o) {
                                  " pictures from frame " + std::to_string(first) +
                                  " go past its last");
     }
-    std::vector<testing::Bytes> rgb;
+    std::vector<encoder::Bytes> rgb;
     for (const std::string& file : files) {
         RgbImage image;
         if (!ReadPng(file, image, error, kMaxFramePixels)) {
@@ -113,7 +113,7 @@ DropInResult Redrawn(const EncodeOptions& o) {
         }
         rgb.push_back(std::move(image.rgb));
     }
-    auto paletted = testing::MakeExactPalettes(rgb, w, h);
+    auto paletted = encoder::MakeExactPalettes(rgb, w, h);
     const bool exact = paletted.has_value();
     if (!paletted) {
         paletted.emplace();
@@ -121,11 +121,11 @@ DropInResult Redrawn(const EncodeOptions& o) {
             throw std::runtime_error(error);
         }
     }
-    testing::DropInStats stats;
+    encoder::DropInStats stats;
     DropInResult result;
-    result.file = testing::MakeDropIn(
+    result.file = encoder::MakeDropIn(
         *original,
-        [&](std::size_t n, testing::Picture& p, testing::Palette& palette) {
+        [&](std::size_t n, encoder::Picture& p, encoder::Palette& palette) {
             if (n < first || n >= first + files.size()) {
                 return false;
             }
@@ -149,25 +149,25 @@ DropInResult Redrawn(const EncodeOptions& o) {
 // the original's length.
 DropInResult Dubbed(const EncodeOptions& o) {
     std::string error;
-    const auto shape = testing::ReadOriginalShape(o.likePath, error);
+    const auto shape = encoder::ReadOriginalShape(o.likePath, error);
     if (!shape) {
         throw std::runtime_error(o.likePath + ": " + error);
     }
-    if (shape->sound.layout == testing::SoundLayout::None) {
+    if (shape->sound.layout == encoder::SoundLayout::None) {
         throw std::runtime_error(o.likePath + ": the movie has no sound to replace");
     }
     WavSound wav;
     if (!ReadWav(o.audioPath, wav, error)) {
         throw std::runtime_error(o.audioPath + ": " + error);
     }
-    const int channels = testing::ChannelsOf(shape->sound.layout);
+    const int channels = encoder::ChannelsOf(shape->sound.layout);
     if (wav.sampleRate != shape->playedRate || wav.channels != channels) {
         throw std::runtime_error(o.audioPath + ": " + std::to_string(wav.sampleRate) + " Hz, " +
                                  std::to_string(wav.channels) + " channel(s); the original plays " +
                                  std::to_string(shape->playedRate) + " Hz, " +
                                  std::to_string(channels) + " channel(s)");
     }
-    testing::MovieInput input;
+    encoder::MovieInput input;
     input.width = shape->width;
     input.height = shape->height;
     input.sound = shape->sound;
@@ -178,7 +178,7 @@ DropInResult Dubbed(const EncodeOptions& o) {
         if (!original->Next(error)) {
             throw std::runtime_error(error);
         }
-        testing::Picture picture(input.width, input.height);
+        encoder::Picture picture(input.width, input.height);
         std::copy_n(original->Pixels(), pixels, picture.pixels.begin());
         input.pictures.push_back(std::move(picture));
         input.palettes.push_back(original->CurrentPalette());
@@ -188,7 +188,7 @@ DropInResult Dubbed(const EncodeOptions& o) {
     std::size_t low = 0, high = keep;
     while (low < high) {
         const std::size_t mid = (low + high + 1) / 2;
-        if (testing::FramesForSound(input.sound, mid * static_cast<std::size_t>(channels),
+        if (encoder::FramesForSound(input.sound, mid * static_cast<std::size_t>(channels),
                                     input.pictures.size()) <= input.pictures.size()) {
             low = mid;
         } else {
@@ -200,7 +200,7 @@ DropInResult Dubbed(const EncodeOptions& o) {
     input.samples.assign(wav.samples.begin(),
                          wav.samples.begin() + static_cast<std::ptrdiff_t>(keep));
     DropInResult result;
-    result.file = testing::EncodeMovie(input).file;
+    result.file = encoder::EncodeMovie(input).file;
     const auto before = static_cast<long long>(original->FileSize());
     const auto after = static_cast<long long>(result.file.size());
     char line[512];

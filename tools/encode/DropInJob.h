@@ -11,7 +11,7 @@
 namespace orvane::encode {
 
 struct DropInResult {
-    testing::Bytes file;
+    encoder::Bytes file;
     std::string report; // lines for the log, once the file is written
 };
 
