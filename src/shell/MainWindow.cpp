@@ -234,7 +234,9 @@ void MainWindow::FailOnReadError(const std::string& reason) {
 void MainWindow::Play() {
     // A local reference keeps the movie alive even if its playback ends meanwhile.
     const std::shared_ptr<TVMD> movie = player_.CurrentMovie();
-    if (movie && player_.Paused) {
+    const bool endShownAgain =
+        std::exchange(endShownAgain_, false) && FrameOnScreen() + 1 >= lastFrameCount_;
+    if (movie && player_.Paused && !endShownAgain) {
         SetTitle(player_.GetWindowTitle() + " [Playing]");
         player_.Paused = false;
         return;
@@ -285,6 +287,7 @@ void MainWindow::ChooseMode(int command) {
     } else if (!openedPath_.empty() && player_.MovieFileName == openedPath_ &&
                !display_->Shown().isNull()) {
         ReopenAt(FrameOnScreen());
+        endShownAgain_ = true;
     }
 }
 

@@ -179,6 +179,9 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     std::shared_ptr<TVMD> checkedMovie_;
     // The next open shows this frame, paused (-1: plays from the start).
     std::int32_t reopenAt_ = -1;
+    // The movie had ended and was opened again only to show its last frame in
+    // another display mode: Play starts it again, as after the end.
+    bool endShownAgain_ = false;
     std::string openedPath_;
     std::int32_t lastFrameCount_ = 0;
     double lastFrameRate_ = 10.0;

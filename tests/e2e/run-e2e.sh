@@ -15,7 +15,7 @@
 #     (in one of the two playings);
 #   - paused, Home and ten presses of Right show frame 10 exactly once the
 #     position overlay has gone (the mouse away from the picture);
-#   - the window carries the program's icon and cannot be resized;
+#   - the window carries the program's icon and can be resized (it starts at the movie's size);
 #   - File/Exit ends the player with exit code 0;
 #   - through SDL's disk driver, the Down key (five times) plays the next movie
 #     of the folder (Page Down) at 50 %, every sample halved, and M with Space
@@ -284,10 +284,12 @@ screenshot_matches normal 1
 hints=$(xprop -id "$WINDOW" WM_NORMAL_HINTS)
 least=$(sed -n 's/.*minimum size: *//p' <<< "$hints")
 most=$(sed -n 's/.*maximum size: *//p' <<< "$hints")
-if [ -n "$least" ] && [ "$least" = "$most" ]; then
-  pass "the window cannot be resized by the user ($least)"
+# The window starts at the movie's size (checked above) and the user may
+# resize or maximize it: its size hints do not pin it.
+if [ "$least" != "$most" ]; then
+  pass "the window can be resized by the user (minimum '$least', maximum '${most:-none}')"
 else
-  fail "the window's size hints let the user resize it (minimum '$least', maximum '$most')"
+  fail "the window's size hints pin it at $least"
 fi
 
 # --- Zoom 3x and full screen with the window's keys -------------------------
