@@ -20,12 +20,12 @@ packages=(
   libass-dev fontconfig
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev zlib1g-dev python3
-  # reading the WebM files back (libwebm's parser) and playing them in a browser
-  libwebm-dev chromium chromium-driver python3-selenium
+  # reading the WebM files back (libwebm's parser)
+  libwebm-dev
   # a real X server and sound server for the end-to-end tests
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
   dbus pipewire pipewire-pulse wireplumber pulseaudio-utils
-  # the browser version (Emscripten) and its tests in a real browser
+  # the browser version (Emscripten); a real browser for it and for the WebM files
   emscripten chromium chromium-driver python3-selenium
 )
 # Only the packages named on the command line, when some are.
