@@ -1,6 +1,7 @@
 #include "ExitCleanly.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <pthread.h>
@@ -68,6 +69,17 @@ int MakeListedTemporaryFile(std::string& pattern) {
     if (fd >= 0)
         list.paths.insert(pattern);
     return fd;
+}
+
+int RenameListed(const std::string& from, const std::string& to) {
+    CleanupList& list = List();
+    std::lock_guard lock(list.mutex);
+    const int renamed = std::rename(from.c_str(), to.c_str());
+    if (renamed == 0) {
+        if (const auto it = list.paths.find(from); it != list.paths.end())
+            list.paths.erase(it);
+    }
+    return renamed;
 }
 
 void KeepOnSignal(const std::string& path) {

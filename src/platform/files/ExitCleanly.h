@@ -22,4 +22,9 @@ void KeepOnSignal(const std::string& path);
 // never comes between them; the descriptor, or -1 with errno set.
 int MakeListedTemporaryFile(std::string& pattern);
 
+// rename(from, to) while the list cannot change, with `from` leaving it: a
+// signal's clean-up finds the file under one name or the other, never
+// renamed behind its back. rename's result, with errno set.
+int RenameListed(const std::string& from, const std::string& to);
+
 } // namespace orvane

@@ -135,12 +135,11 @@ Result<> OutputFile::Commit() {
     }
     if (tempPath_.empty())
         return {}; // written in place
-    if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+    if (RenameListed(tempPath_, target_) != 0) {
         const int re = errno;
         Discard();
         return Fail(re);
     }
-    KeepOnSignal(tempPath_);
     tempPath_.clear();
     return {};
 }
