@@ -90,7 +90,9 @@ class Page:
     def open(self, path):
         self.js("document.getElementById('message').textContent = '';"
                 "document.getElementById('screen').dataset.state = 'empty';")
-        self.d.find_element("id", "picker").send_keys(path)
+        # The driver takes only canonical paths (a samples folder may be
+        # named as "build/../samples").
+        self.d.find_element("id", "picker").send_keys(os.path.realpath(path))
         wait_for(f"{path} to open or fail",
                  lambda: self.state() != "empty" or self.message())
 

@@ -14,6 +14,6 @@ movies=$(mktemp -d)
 trap 'rm -rf "$movies"' EXIT
 "$build/tests/web/orvane_web_movies" "$movies"
 samples=$(sed -n 's/^ORVANE_SAMPLES_DIR:PATH=//p' "$build/CMakeCache.txt")
-[ -d "$samples" ] || samples=
+if [ -d "$samples" ]; then samples=$(cd "$samples" && pwd -P); else samples=; fi
 # Debian's own Python, where python3-selenium lives.
 /usr/bin/python3 tests/web/browser_test.py "$html" "$movies" "$build/tools/export/orvane-export" $samples
