@@ -372,9 +372,8 @@ TEST(EncodeTool, LikeMakesADropInReplacementOfTheOriginalsShape) {
     original.samples = Tone(22050);
     const fs::path orig = dir / "ORIG.VMD";
     WriteBytes(orig, EncodeMovie(original).file);
-    std::string error;
-    const auto want = ReadOriginalShape(orig.string(), error);
-    ASSERT_TRUE(want) << error;
+    const auto want = ReadOriginalShape(orig.string());
+    ASSERT_TRUE(want) << want.Error().Message();
 
     for (int f = 0; f < 3; ++f)
         WritePngFile(dir / ("f" + std::to_string(f) + ".png"), FrameRgb(f));
@@ -417,8 +416,8 @@ TEST(EncodeTool, LikeMakesADropInReplacementOfTheOriginalsShape) {
             EXPECT_FALSE(fs::exists(out));
             continue;
         }
-        const auto got = ReadOriginalShape(out.string(), error);
-        ASSERT_TRUE(got) << error;
+        const auto got = ReadOriginalShape(out.string());
+        ASSERT_TRUE(got) << got.Error().Message();
         EXPECT_EQ(got->width, want->width);
         EXPECT_EQ(got->height, want->height);
         EXPECT_EQ(got->sound.layout, want->sound.layout);

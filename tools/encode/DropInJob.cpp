@@ -89,11 +89,12 @@ DropInResult Redrawn(const EncodeOptions& o) {
     const std::size_t first = o.first.value_or(0);
     auto original = OpenOriginal(o.likePath);
     const int w = original->Width(), h = original->Height();
-    std::vector<std::string> files;
-    std::string error;
-    if (!ListFrames(o.frames, files, error)) {
-        throw std::runtime_error(error);
+    auto listed = ListFrames(o.frames);
+    if (!listed) {
+        throw std::runtime_error(listed.Error().Message());
     }
+    const std::vector<std::string> files = std::move(*listed);
+    std::string error;
     if (first + files.size() > original->FrameCount()) {
         throw std::runtime_error(o.likePath + " has " + std::to_string(original->FrameCount()) +
                                  " frames: " + std::to_string(files.size()) +
@@ -102,10 +103,11 @@ DropInResult Redrawn(const EncodeOptions& o) {
     }
     std::vector<encoder::Bytes> rgb;
     for (const std::string& file : files) {
-        RgbImage image;
-        if (!ReadPng(file, image, error, kMaxFramePixels)) {
-            throw std::runtime_error(file + ": " + error);
+        auto read = ReadPng(file, kMaxFramePixels);
+        if (!read) {
+            throw std::runtime_error(read.Error().Message());
         }
+        RgbImage& image = *read;
         if (image.width != w || image.height != h) {
             throw std::runtime_error(file + ": the picture is " + std::to_string(image.width) +
                                      "x" + std::to_string(image.height) + ", the movie " +
@@ -116,10 +118,11 @@ DropInResult Redrawn(const EncodeOptions& o) {
     auto paletted = encoder::MakeExactPalettes(rgb, w, h);
     const bool exact = paletted.has_value();
     if (!paletted) {
-        paletted.emplace();
-        if (!QuantizeFrames(rgb, w, h, {o.dither}, *paletted, error)) {
-            throw std::runtime_error(error);
+        auto quantized = QuantizeFrames(rgb, w, h, {o.dither});
+        if (!quantized) {
+            throw std::runtime_error(quantized.Error().Message());
         }
+        paletted = std::move(*quantized);
     }
     encoder::DropInStats stats;
     DropInResult result;
@@ -148,18 +151,19 @@ DropInResult Redrawn(const EncodeOptions& o) {
 // rate, slices and ring: a dub. The sound is cut, or ended with silence, to
 // the original's length.
 DropInResult Dubbed(const EncodeOptions& o) {
-    std::string error;
-    const auto shape = encoder::ReadOriginalShape(o.likePath, error);
+    const auto shape = encoder::ReadOriginalShape(o.likePath);
     if (!shape) {
-        throw std::runtime_error(o.likePath + ": " + error);
+        throw std::runtime_error(shape.Error().Message());
     }
+    std::string error;
     if (shape->sound.layout == encoder::SoundLayout::None) {
         throw std::runtime_error(o.likePath + ": the movie has no sound to replace");
     }
-    WavSound wav;
-    if (!ReadWav(o.audioPath, wav, error)) {
-        throw std::runtime_error(o.audioPath + ": " + error);
+    auto read = ReadWav(o.audioPath);
+    if (!read) {
+        throw std::runtime_error(read.Error().Message());
     }
+    const WavSound wav = std::move(*read);
     const int channels = encoder::ChannelsOf(shape->sound.layout);
     if (wav.sampleRate != shape->playedRate || wav.channels != channels) {
         throw std::runtime_error(o.audioPath + ": " + std::to_string(wav.sampleRate) + " Hz, " +

@@ -10,12 +10,11 @@
 int main(int argc, char** argv) {
     using namespace orvane::encode;
     orvane::ExitCleanlyOnSignals();
-    std::string error;
-    const auto options = ParseEncodeOptions(argc, argv, error);
+    const auto options = ParseEncodeOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr,
                      "orvane-encode: %s\nTry 'orvane-encode --help' for more information.\n",
-                     orvane::ShownText(error).c_str());
+                     orvane::ShownText(options.Error().Message()).c_str());
         return 2;
     }
     if (options->help) {
