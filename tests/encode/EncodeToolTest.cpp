@@ -4,6 +4,7 @@
 #include "DecodedMovie.h"
 #include "MovieEncoder.h"
 #include "OriginalMovie.h"
+#include "Spawn.h"
 #include "TempFile.h"
 #include "WavWriter.h"
 
@@ -217,6 +218,31 @@ TEST(EncodeTool, BadInputEndsWithOneClearLineAndNoFile) {
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_EQ(usage.err, "orvane-encode: no output file (-o OUT.vmd)\nTry 'orvane-encode --help' "
                          "for more information.\n");
+}
+
+// -o - writes the movie to standard output: into a pipe, but never onto a
+// terminal, which is refused before any work with the reason.
+TEST(EncodeTool, AMovieIsNeverWrittenToATerminal) {
+    TempFile scratch({}, "unused");
+    const fs::path dir = scratch.dir();
+    WritePngFile(dir / "a.png", FrameRgb(0));
+    const std::string picture = (dir / "a.png").string();
+
+    const TerminalRun onTerminal = RunOnTerminal({Encoder(), picture, "-o", "-"});
+    EXPECT_EQ(onTerminal.exitCode, 2);
+    EXPECT_EQ(onTerminal.err, "orvane-encode: -o - would write binary data to the terminal; send "
+                              "it to a file or a pipe\nTry 'orvane-encode --help' for more "
+                              "information.\n");
+    EXPECT_EQ(onTerminal.terminal, "");
+
+    const fs::path piped = dir / "piped.vmd";
+    const RunResult r =
+        RunCommand(Encoder() + " " + picture + " -o - | cat > " + piped.string(), dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto shape = ReadOriginalShape(piped.string());
+    ASSERT_TRUE(shape) << shape.Error().Message();
+    EXPECT_EQ(shape->width, kW);
+    EXPECT_EQ(shape->frames, 1u);
 }
 
 // A PNG of `w` x `h` made of chunks written by hand: no pixel data at all,

@@ -14,7 +14,7 @@ const char* const kEncodeUsage =
     "       orvane-encode --like ORIGINAL.vmd --audio DUB.wav -o OUT.vmd\n"
     "  FRAMES            PNG files, a folder of them (natural name order) or a\n"
     "                    printf pattern such as f%05d.png\n"
-    "  -o, --output FILE the movie to write\n"
+    "  -o, --output FILE the movie to write (- for standard output, not a terminal)\n"
     "  --audio FILE.wav  sound: PCM, 8 or 16 bits, mono or stereo, any rate\n"
     "  --fps N           frames a second (default 15); with sound the rate is the\n"
     "                    sample rate over a whole number of samples a slice\n"
