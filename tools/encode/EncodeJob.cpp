@@ -248,8 +248,8 @@ Result<> SetUpSound(const EncodeOptions& o, const std::optional<OriginalShape>& 
             values > (std::uint64_t{1} << 40)
                 ? kMaxFieldU16 + 1u
                 : FramesForSound(*sound, static_cast<std::size_t>(values), pictures);
-        if (std::string why = ShapeRefusal(input.width, input.height, frames, *sound); !why.empty())
-            return Failure(o.audioPath + ": " + why);
+        if (auto fits = CheckShape(input.width, input.height, frames, *sound); !fits)
+            return Failure(o.audioPath + ": " + fits.Error().Message());
         return {};
     };
     const auto wav = ReadWav(o.audioPath, check);
@@ -362,8 +362,8 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
         height = like->height;
     }
     const std::size_t pictureCount = o.rawInput ? 1 : source.files.size();
-    if (std::string why = ShapeRefusal(width, height, pictureCount, {}); !why.empty())
-        return Failure(firstName + ": " + why);
+    if (auto shape = CheckShape(width, height, pictureCount, {}); !shape)
+        return Failure(firstName + ": " + shape.Error().Message());
 
     MovieInput input;
     input.width = width;
@@ -387,8 +387,8 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
                      ShownText(frames.firstTransparent).c_str());
     const std::size_t movieFrames =
         FramesForSound(input.sound, input.samples.size(), frames.rgb.size());
-    if (std::string why = ShapeRefusal(width, height, movieFrames, input.sound); !why.empty())
-        return Failure(why);
+    if (auto shape = CheckShape(width, height, movieFrames, input.sound); !shape)
+        return shape;
 
     std::size_t tooMany = 0;
     auto paletted = MakeExactPalettes(frames.rgb, frames.width, frames.height, &tooMany);
