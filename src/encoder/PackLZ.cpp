@@ -165,7 +165,11 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
     std::vector<std::uint8_t> text(kWindowSize + data.size(), 0x20);
     std::copy(data.begin(), data.end(), text.begin() + kWindowSize);
     MatchFinder finder(text, options.chainLimit);
-    for (std::size_t p = 0; p < kWindowSize; ++p)
+    // The prelude's positions all start with three spaces but for its last
+    // two, so they share one chain, and a search, newest first, never reaches
+    // past its first `chainLimit` entries: the older ones need no inserting.
+    for (std::size_t p = kWindowSize - std::min(kWindowSize, options.chainLimit + 2);
+         p < kWindowSize; ++p)
         finder.Insert(p);
 
     GroupWriter groups(out);
