@@ -152,6 +152,11 @@ class GroupWriter {
 } // namespace
 
 Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& options) {
+    return *PackLZBelow(data, mode, options, SIZE_MAX);
+}
+
+std::optional<Bytes> PackLZBelow(std::span<const std::uint8_t> data, LZMode mode,
+                                 const LZOptions& options, std::size_t limit) {
     const bool extended = mode == LZMode::Extended;
     const std::size_t maxLength = extended ? 273 : 18;
     const std::size_t windowStart = extended ? 273 : 4078;
@@ -182,6 +187,9 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
     std::size_t i = 0;
     Match m = find(0);
     while (i < data.size()) {
+        // The stream only grows: once this long, it cannot end shorter.
+        if (out.size() >= limit)
+            return std::nullopt;
         const std::size_t pos = kWindowSize + i;
         if (m.length == 0) {
             groups.Literal(data[i]);
@@ -209,6 +217,8 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
         m = find(i);
     }
     groups.Finish();
+    if (out.size() >= limit)
+        return std::nullopt;
     return out;
 }
 
