@@ -7,8 +7,8 @@
 #
 #   bench/encode/large-inputs.sh BUILD_DIR
 #
-# FRAMES (default 2000) sets the number of 640x480 frames; MINUTES (default
-# 60) the length of the long sound. Everything is made in a temporary folder
+# FRAMES (default 2000) sets the number of 640x480 frames (0 skips that
+# run); MINUTES (default 60) the length of the long sound. Everything is made in a temporary folder
 # and removed at the end.
 set -euo pipefail
 
@@ -77,8 +77,10 @@ PY
 }
 printf '%-34s %13s %13s %7s %10s\n' input "peak memory" budget "" "CPU time"
 # (The generator stops with a broken pipe when the encoder refuses early.)
-python3 "$work/frames.py" "$frames" 2> /dev/null |
-  STDIN=/dev/stdin run "$frames frames of 640x480 (raw)" $((frames * 640 * 480)) \
-    --size 640x480 - || true
+if [ "$frames" -gt 0 ]; then
+  python3 "$work/frames.py" "$frames" 2> /dev/null |
+    STDIN=/dev/stdin run "$frames frames of 640x480 (raw)" $((frames * 640 * 480)) \
+      --size 640x480 - || true
+fi
 run "$minutes min of 22050 Hz mono 16-bit" $((320 * 200)) "$work/still.png" \
   --audio "$work/long.wav" --fps 15

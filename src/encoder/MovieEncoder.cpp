@@ -33,9 +33,9 @@ std::size_t InitialSlices(const SoundFormat& sound) {
 // Codes the track slice by slice, in ring order, as the frames take them.
 class SliceCoder {
   public:
-    explicit SliceCoder(const MovieInput& input)
-        : sound_(input.sound), samples_(input.samples), perSlice_(ValuesPerSlice(input.sound)),
-          interleaved_(input.sound.sliceSize),
+    SliceCoder(const MovieInput& input, bool keepDecoded)
+        : keepDecoded_(keepDecoded), sound_(input.sound), samples_(input.samples),
+          perSlice_(ValuesPerSlice(input.sound)), interleaved_(input.sound.sliceSize),
           // Interleaved slices of an odd size share a sample across each pair
           // of slots; a silent slot would take half of it, so all are data.
           silenceAllowed_(sound_.layout != SoundLayout::Interleaved16 ||
@@ -60,7 +60,10 @@ class SliceCoder {
         if (!SixteenBit(sound_.layout)) {
             Bytes bytes(values.size());
             std::transform(values.begin(), values.end(), bytes.begin(), ToUnsigned8);
-            Append(out.decodedSound, bytes);
+            for (std::uint8_t b : bytes)
+                Compare(out, (b - 128) * 256.0);
+            if (keepDecoded_)
+                Append(out.decodedSound, bytes);
             slice.silent = maySilence && std::all_of(bytes.begin(), bytes.end(),
                                                      [](std::uint8_t b) { return b == 0x80; });
             if (!slice.silent)
@@ -81,12 +84,26 @@ class SliceCoder {
         } else {
             slice.payload = interleaved_.EncodeSlice(slot, values, decoded);
         }
-        for (std::int16_t v : decoded)
-            AppendI16(out.decodedSound, v);
+        for (std::int16_t v : decoded) {
+            Compare(out, v);
+            if (keepDecoded_)
+                AppendI16(out.decodedSound, v);
+        }
         return slice;
     }
 
   private:
+    // Adds the next decoded value against its input sample, if it has one.
+    void Compare(EncodedMovie& out, double decoded) {
+        if (compared_ >= samples_.size())
+            return;
+        const double in = samples_[compared_++];
+        out.soundSignal += in * in;
+        out.soundNoise += (in - decoded) * (in - decoded);
+    }
+
+    bool keepDecoded_;
+    std::size_t compared_ = 0;
     const SoundFormat& sound_;
     const std::vector<std::int16_t>& samples_;
     std::size_t perSlice_;
@@ -148,8 +165,11 @@ std::size_t FramesForSound(const SoundFormat& sound, std::size_t sampleCount,
     return frames;
 }
 
-EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings) {
-    EncodedMovie out;
+namespace {
+
+// Codes every frame into a writer; the decoded sound is kept when asked.
+MovieWriter EncodeFrames(const MovieInput& input, const EncodeSettings& settings, bool keepDecoded,
+                         EncodedMovie& out) {
     const bool hasSound = input.sound.layout != SoundLayout::None;
     const std::size_t frames =
         input.pictures.empty()
@@ -164,8 +184,8 @@ EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings
     if (hasSound)
         movie.SetSound(input.sound);
 
-    SliceCoder slices(input);
-    if (hasSound) {
+    SliceCoder slices(input, keepDecoded);
+    if (hasSound && keepDecoded) {
         // Every frame takes a slice, the first a ring's worth more: reserved
         // at once, as an hour of sound would otherwise be copied as it grows.
         const SoundShape shape = ShapeOf(input.sound);
@@ -230,8 +250,26 @@ EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings
             settings.progress(f + 1, frames);
     }
     out.stats.frames = frames;
-    out.file = movie.Build();
+    return movie;
+}
+
+} // namespace
+
+EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings) {
+    EncodedMovie out;
+    out.file = EncodeFrames(input, settings, true, out).Build();
+    out.fileSize = out.file.size();
     return out;
+}
+
+bool EncodeMovieTo(const MovieInput& input, const EncodeSettings& settings,
+                   const MovieWriter::ByteSink& write, EncodedMovie& out) {
+    out = EncodedMovie{};
+    const MovieWriter movie = EncodeFrames(input, settings, false, out);
+    return movie.WriteTo([&](const std::uint8_t* data, std::size_t n) {
+        out.fileSize += n;
+        return write(data, n);
+    });
 }
 
 } // namespace orvane::encoder

@@ -60,10 +60,16 @@ struct EncodeStats {
 
 struct EncodedMovie {
     Bytes file;
+    std::size_t fileSize = 0; // the file's bytes, also when it was written out (EncodeMovieTo)
     EncodeStats stats;
     // What the player hands to the sound device, every slice in order, as the
     // device plays it (unsigned 8-bit or signed 16-bit little-endian PCM).
     Bytes decodedSound;
+    // The sound against the input, sample by sample while the slices are
+    // coded (16-bit scale; 8-bit samples count as their value times 256):
+    // the sum of the input's squares and of the squared differences.
+    double soundSignal = 0;
+    double soundNoise = 0;
 };
 
 // Frames a movie with sound needs for `sampleCount` samples (all channels),
@@ -90,5 +96,11 @@ struct EncodeSettings {
 // The movie. The input must be consistent (pictures of the movie's size, a
 // palette for each) and its shape accepted by CheckShape: the caller checks it.
 EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings = {});
+
+// As EncodeMovie, but the file's bytes go to `write` as they are laid out
+// (`file` stays empty) and the decoded sound is not kept, so that neither is
+// held beside the movie's parts; false when `write` refuses a piece.
+bool EncodeMovieTo(const MovieInput& input, const EncodeSettings& settings,
+                   const MovieWriter::ByteSink& write, EncodedMovie& out);
 
 } // namespace orvane::encoder

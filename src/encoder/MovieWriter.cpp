@@ -154,13 +154,7 @@ Bytes MovieWriter::Header(const MovieLayout& layout) const {
     return h;
 }
 
-BuiltMovie MovieWriter::BuildWithLayout() const {
-    BuiltMovie built;
-    built.layout = Plan();
-    const MovieLayout& layout = built.layout;
-    Bytes& file = built.bytes;
-    file = Header(layout);
-
+Bytes MovieWriter::Tables(const MovieLayout& layout) const {
     Bytes tables;
     for (std::uint32_t pos : layout.framePositions) {
         AppendU16(tables, 0);
@@ -177,18 +171,38 @@ BuiltMovie MovieWriter::BuildWithLayout() const {
             tables.insert(tables.end(), entry.begin(), entry.end());
         }
     }
-    Bytes payloads;
-    for (const auto& frame : frames_)
-        for (const Part& p : frame)
-            Append(payloads, p.payload);
+    return tables;
+}
 
-    if (placement_ == FrameTablePlacement::AfterHeader) {
-        Append(file, tables);
-        Append(file, payloads);
-    } else {
-        Append(file, payloads);
-        Append(file, tables);
-    }
+bool MovieWriter::Write(const MovieLayout& layout, const ByteSink& write) const {
+    const Bytes header = Header(layout);
+    if (!write(header.data(), header.size()))
+        return false;
+    const auto payloads = [&] {
+        for (const auto& frame : frames_)
+            for (const Part& p : frame)
+                if (!p.payload.empty() && !write(p.payload.data(), p.payload.size()))
+                    return false;
+        return true;
+    };
+    const Bytes tables = Tables(layout);
+    if (placement_ == FrameTablePlacement::AfterHeader)
+        return write(tables.data(), tables.size()) && payloads();
+    return payloads() && write(tables.data(), tables.size());
+}
+
+bool MovieWriter::WriteTo(const ByteSink& write) const {
+    return Write(Plan(), write);
+}
+
+BuiltMovie MovieWriter::BuildWithLayout() const {
+    BuiltMovie built;
+    built.layout = Plan();
+    Bytes& file = built.bytes;
+    Write(built.layout, [&file](const std::uint8_t* data, std::size_t n) {
+        file.insert(file.end(), data, data + n);
+        return true;
+    });
     return built;
 }
 

@@ -14,6 +14,7 @@
 #include "container/SoundShape.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -69,9 +70,16 @@ class MovieWriter {
     Bytes Build() const { return BuildWithLayout().bytes; }
     BuiltMovie BuildWithLayout() const;
 
+    // Hands the file's bytes to `write` in order, a piece at a time, without
+    // making the whole file; stops at the first piece `write` refuses (false).
+    using ByteSink = std::function<bool(const std::uint8_t*, std::size_t)>;
+    bool WriteTo(const ByteSink& write) const;
+
   private:
     MovieLayout Plan() const;
     Bytes Header(const MovieLayout& layout) const;
+    Bytes Tables(const MovieLayout& layout) const;
+    bool Write(const MovieLayout& layout, const ByteSink& write) const;
 
     std::uint16_t width_ = 0;
     std::uint16_t height_ = 0;

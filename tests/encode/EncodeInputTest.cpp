@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 namespace orvane::encode {
 namespace {
@@ -100,7 +101,40 @@ Bytes Fmt(int format, int channels, int rate, int bits, bool extensible = false)
     return f;
 }
 
+// A WAV file of more than one read block: 16-bit stereo whose data chunk
+// claims more than the file holds and ends inside a sample frame, or 8-bit
+// mono; with the samples it holds.
+std::pair<Bytes, std::vector<std::int16_t>> LongWav(int bits) {
+    const int channels = bits == 16 ? 2 : 1;
+    Bytes data;
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 90001; ++i) {
+        const auto v = static_cast<std::uint16_t>(i * 2654435761u >> 7);
+        if (bits == 8) {
+            data.push_back(static_cast<std::uint8_t>(v));
+            samples.push_back(
+                static_cast<std::int16_t>((static_cast<std::uint8_t>(v) - 128) * 256));
+        } else {
+            data.insert(data.end(),
+                        {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
+            samples.push_back(static_cast<std::int16_t>(v));
+        }
+    }
+    if (bits == 16) {
+        samples.pop_back(); // the last frame's right sample is missing
+        data.push_back(0x55);
+    }
+    Bytes file = Riff({{"fmt ", Fmt(1, channels, 22050, bits)}, {"data", data}});
+    if (bits == 16) {
+        file.resize(file.size() - 1); // no pad byte: the file ends inside the chunk
+        file[file.size() - data.size() - 4] += 100;
+    }
+    return {file, samples};
+}
+
 TEST(EncodeInput, WavFilesAreReadOrRefusedWithAReason) {
+    const auto [long16, samples16] = LongWav(16);
+    const auto [long8, samples8] = LongWav(8);
     const struct {
         std::string name;
         Bytes file;
@@ -146,19 +180,29 @@ TEST(EncodeInput, WavFilesAreReadOrRefusedWithAReason) {
          "before the format",
          0,
          {}},
+        {"long 16-bit stereo, cut short", long16, "", 2, samples16},
+        {"long 8-bit mono", long8, "", 1, samples8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto sound = ParseWav(c.file);
+        // The file is read as its bytes are parsed, with the file's name in front.
+        const testing::TempFile file(c.file, "in.wav");
+        const auto read = ReadWav(file.path());
         if (!c.error.empty()) {
             ASSERT_FALSE(sound);
             EXPECT_NE(sound.Error().Message().find(c.error), std::string::npos)
                 << sound.Error().Message();
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.Error().Message(), file.path() + ": " + sound.Error().Message());
             continue;
         }
         ASSERT_TRUE(sound) << sound.Error().Message();
         EXPECT_EQ(sound->channels, c.channels);
         EXPECT_EQ(sound->samples, c.samples);
+        ASSERT_TRUE(read) << read.Error().Message();
+        EXPECT_EQ(read->channels, c.channels);
+        EXPECT_EQ(read->samples, c.samples);
     }
 }
 

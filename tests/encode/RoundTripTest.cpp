@@ -274,6 +274,30 @@ TEST(EncodeRoundTrip, EverySoundLayoutDecodesToTheEncodersIdea) {
             signal += std::pow(in.samples[i], 2);
             noise += std::pow(in.samples[i] - out, 2);
         }
+        EXPECT_DOUBLE_EQ(movie.soundSignal, signal);
+        EXPECT_DOUBLE_EQ(movie.soundNoise, noise);
+
+        // Written out as it is laid out: the same file and the same measure,
+        // with no decoded sound kept; a refused piece stops the writing.
+        Bytes streamed;
+        EncodedMovie told;
+        EXPECT_TRUE(EncodeMovieTo(
+            in, {},
+            [&](const std::uint8_t* data, std::size_t n) {
+                streamed.insert(streamed.end(), data, data + n);
+                return true;
+            },
+            told));
+        EXPECT_EQ(streamed, movie.file);
+        EXPECT_EQ(told.fileSize, movie.file.size());
+        EXPECT_TRUE(told.file.empty() && told.decodedSound.empty());
+        EXPECT_EQ(told.soundSignal, movie.soundSignal);
+        EXPECT_EQ(told.soundNoise, movie.soundNoise);
+        int pieces = 0;
+        EXPECT_FALSE(EncodeMovieTo(
+            in, {}, [&](const std::uint8_t*, std::size_t) { return ++pieces < 2; }, told));
+        EXPECT_EQ(pieces, 2);
+
         if (sixteen)
             EXPECT_GT(10 * std::log10(signal / noise), 35.0);
         else

@@ -182,18 +182,20 @@ const char* LayoutName(SoundLayout layout) {
 }
 
 // The WAV's samples with the layout's channel count: mono is doubled,
-// stereo mixed down.
-std::vector<std::int16_t> ToChannels(const WavSound& wav, int channels) {
+// stereo mixed down, in place.
+std::vector<std::int16_t> ToChannels(WavSound&& wav, int channels) {
+    std::vector<std::int16_t> out = std::move(wav.samples);
     if (wav.channels == channels)
-        return wav.samples;
-    std::vector<std::int16_t> out;
+        return out;
+    const std::size_t n = out.size();
     if (channels == 2) {
-        out.reserve(wav.samples.size() * 2);
-        for (std::int16_t s : wav.samples)
-            out.insert(out.end(), {s, s});
+        out.resize(n * 2);
+        for (std::size_t i = n; i-- > 0;)
+            out[2 * i] = out[2 * i + 1] = out[i];
     } else {
-        for (std::size_t i = 0; i + 1 < wav.samples.size(); i += 2)
-            out.push_back(static_cast<std::int16_t>((wav.samples[i] + wav.samples[i + 1]) / 2));
+        for (std::size_t i = 0; i + 1 < n; i += 2)
+            out[i / 2] = static_cast<std::int16_t>((out[i] + out[i + 1]) / 2);
+        out.resize(n / 2);
     }
     return out;
 }
@@ -252,32 +254,22 @@ Result<> SetUpSound(const EncodeOptions& o, const std::optional<OriginalShape>& 
             return Failure(o.audioPath + ": " + fits.Error().Message());
         return {};
     };
-    const auto wav = ReadWav(o.audioPath, check);
+    auto wav = ReadWav(o.audioPath, check);
     if (!wav)
         return wav.Error();
     const auto sound = ChooseSound(o, like, *wav);
     if (!sound)
         return sound.Error();
     input.sound = *sound;
-    input.samples = ToChannels(*wav, ChannelsOf(input.sound.layout));
+    input.samples = ToChannels(std::move(*wav), ChannelsOf(input.sound.layout));
     return {};
 }
 
 // Signal-to-noise ratio of the decoded sound against the input, in dB.
-double SoundSnr(const MovieInput& input, const Bytes& decoded) {
-    const bool sixteen = ShapeOf(input.sound).bitsPerSample == 16;
-    double signal = 0, noise = 0;
-    for (std::size_t i = 0; i < input.samples.size(); ++i) {
-        const double out = sixteen
-                               ? static_cast<std::int16_t>(decoded[2 * i] | decoded[2 * i + 1] << 8)
-                               : (decoded[i] - 128) * 256.0;
-        const double in = input.samples[i];
-        signal += in * in;
-        noise += (in - out) * (in - out);
-    }
-    if (noise == 0)
+double SoundSnr(const EncodedMovie& movie) {
+    if (movie.soundNoise == 0)
         return INFINITY;
-    return 10 * std::log10(signal / noise);
+    return 10 * std::log10(movie.soundSignal / movie.soundNoise);
 }
 
 // The frame shown least faithfully, by its PSNR against its input.
@@ -417,8 +409,17 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
             if (done == all)
                 std::fputc('\n', log);
         };
-    const EncodedMovie movie = EncodeMovie(input, settings);
-    if (auto written = out.Write(movie.file.data(), movie.file.size()); !written)
+    // The movie goes to the file as it is laid out, never whole in memory.
+    EncodedMovie movie;
+    Result<> written;
+    EncodeMovieTo(
+        input, settings,
+        [&](const std::uint8_t* data, std::size_t n) {
+            written = out.Write(data, n);
+            return static_cast<bool>(written);
+        },
+        movie);
+    if (!written)
         return written;
     if (auto committed = out.Commit(); !committed)
         return committed;
@@ -443,7 +444,7 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
     std::fprintf(log,
                  "orvane-encode: %s: %zu bytes, %s of %dx%d (%zu without a video part, "
                  "%s), video %zu bytes, sound %zu bytes\n",
-                 ShownText(o.output).c_str(), movie.file.size(), Counted(s.frames, "frame").c_str(),
+                 ShownText(o.output).c_str(), movie.fileSize, Counted(s.frames, "frame").c_str(),
                  frames.width, frames.height, s.framesWithoutVideo,
                  Counted(s.paletteChanges, "palette change").c_str(), s.videoBytes, s.audioBytes);
     if (std::isinf(worst.psnr))
@@ -454,7 +455,7 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
                      "%zu)\n",
                      worst.psnr, worst.frame);
     if (hasSound && !input.samples.empty()) {
-        const double snr = SoundSnr(input, movie.decodedSound);
+        const double snr = SoundSnr(movie);
         if (std::isinf(snr))
             std::fprintf(log, "orvane-encode: sound exact, %zu silent slices\n", s.silentSlices);
         else

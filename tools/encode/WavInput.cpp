@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <istream>
 #include <iterator>
 
 namespace orvane::encode {
@@ -53,6 +54,38 @@ bool Tag(const std::vector<std::uint8_t>& b, std::size_t at, const char* tag) {
 
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
+
+// Reads up to `length` bytes of sound data from `in` into `sound.samples`,
+// whole sample frames only, as ParseWav counts them; false when the stream
+// fails. The bytes pass through a small block, whose size is even, so a
+// 16-bit sample never straddles two blocks.
+bool ReadSamples(std::istream& in, std::uint64_t length, WavSound& sound) {
+    const std::size_t channels = static_cast<std::size_t>(sound.channels);
+    const std::size_t bytesPerSample = static_cast<std::size_t>(sound.bits / 8);
+    sound.samples.reserve(static_cast<std::size_t>(length / bytesPerSample));
+    std::vector<char> block(std::size_t{1} << 16);
+    for (std::uint64_t left = length; left > 0;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+        in.read(block.data(), static_cast<std::streamsize>(want));
+        const std::size_t got = static_cast<std::size_t>(in.gcount());
+        left -= got;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.data());
+        if (bytesPerSample == 1) {
+            for (std::size_t at = 0; at < got; ++at)
+                sound.samples.push_back(static_cast<std::int16_t>((bytes[at] - 128) * 256));
+        } else {
+            for (std::size_t at = 0; at + 1 < got; at += 2)
+                sound.samples.push_back(static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8));
+        }
+        if (got < want)
+            break;
+    }
+    if (in.bad())
+        return false;
+    sound.samples.resize(sound.samples.size() / channels * channels);
+    return true;
+}
 
 } // namespace
 
@@ -133,11 +166,13 @@ Result<WavSound> ReadWav(const std::string& path, const WavCheck& check) {
         if (Tag(chunk, 0, "fmt ") || Tag(chunk, 0, "data")) {
             const bool data = Tag(chunk, 0, "data");
             std::uint64_t length = size;
-            if (data && haveFormat) {
+            if (data && !haveFormat)
+                return Failure(path + ": sound data before the format chunk");
+            if (data) {
                 const std::uint64_t here = static_cast<std::uint64_t>(in.tellg());
                 std::vector<std::uint8_t> probe = rebuilt;
                 Append(probe, {'d', 'a', 't', 'a', 0, 0, 0, 0});
-                const auto shape = ParseWav(probe);
+                auto shape = ParseWav(probe);
                 if (!shape)
                     return Failure(path + ": " + shape.Error().Message());
                 const std::uint64_t frameBytes =
@@ -149,9 +184,16 @@ Result<WavSound> ReadWav(const std::string& path, const WavCheck& check) {
                     if (auto accepted = check(*shape, samples); !accepted)
                         return accepted.Error();
                 }
-            } else if (!data && length > 1024) {
-                length = 1024; // a format chunk's fields are all in its first bytes
+                // The samples go straight into their buffer: the file's bytes
+                // are never held beside them.
+                const std::uint64_t available =
+                    std::min(length, fileSize - std::min<std::uint64_t>(fileSize, here));
+                if (!ReadSamples(in, available, *shape))
+                    return SystemFailure(path, "cannot be read", errno);
+                return shape;
             }
+            if (length > 1024)
+                length = 1024; // a format chunk's fields are all in its first bytes
             const std::size_t at = rebuilt.size();
             rebuilt.insert(rebuilt.end(), chunk.begin(), chunk.end());
             rebuilt.resize(at + 8 + static_cast<std::size_t>(length));
@@ -159,7 +201,7 @@ Result<WavSound> ReadWav(const std::string& path, const WavCheck& check) {
                     static_cast<std::streamsize>(length));
             const std::size_t got = static_cast<std::size_t>(in.gcount());
             rebuilt.resize(at + 8 + got);
-            if (data || got < length)
+            if (got < length)
                 break;
             in.seekg(static_cast<std::streamoff>(size - length + (size & 1)), std::ios::cur);
             haveFormat = true;
