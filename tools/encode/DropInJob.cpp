@@ -2,6 +2,8 @@
 
 #include "DropIn.h"
 #include "ExactPalette.h"
+#include "Fidelity.h"
+#include "FitPicture.h"
 #include "FrameList.h"
 #include "MovieEncoder.h"
 #include "OriginalMovie.h"
@@ -12,6 +14,7 @@
 #include "container/MovieLimits.h"
 #include "subtitles/CueBurner.h"
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -85,6 +88,8 @@ DropInResult Subtitled(const EncodeOptions& o) {
     return result;
 }
 
+// The original with new pictures from frame --first (0 when not given) on;
+// its other frames and its sound parts are kept.
 DropInResult Redrawn(const EncodeOptions& o) {
     const std::size_t first = o.first.value_or(0);
     auto original = OpenOriginal(o.likePath);
@@ -94,22 +99,36 @@ DropInResult Redrawn(const EncodeOptions& o) {
     if (!ListFrames(o.frames, files, error)) {
         throw std::runtime_error(error);
     }
-    if (first + files.size() > original->FrameCount()) {
-        throw std::runtime_error(o.likePath + " has " + std::to_string(original->FrameCount()) +
-                                 " frames: " + std::to_string(files.size()) +
-                                 " pictures from frame " + std::to_string(first) +
-                                 " go past its last");
+    const std::size_t frames = original->FrameCount();
+    if (!o.first && files.size() > frames) {
+        throw std::runtime_error(o.likePath + " has " + std::to_string(frames) + " frames, " +
+                                 std::to_string(files.size()) +
+                                 " pictures are more: the original's sound is kept as it is; "
+                                 "give --audio DUB.wav for a new sound as long as they are");
+    }
+    if (first + files.size() > frames) {
+        throw std::runtime_error(o.likePath + " has " + std::to_string(frames) + " frames: " +
+                                 std::to_string(files.size()) + " pictures from frame " +
+                                 std::to_string(first) + " go past its last");
     }
     std::vector<encoder::Bytes> rgb;
+    std::string scaledFrom; // the size of the first picture scaled to fit, if any
     for (const std::string& file : files) {
         RgbImage image;
         if (!ReadPng(file, image, error, kMaxFramePixels)) {
             throw std::runtime_error(file + ": " + error);
         }
         if (image.width != w || image.height != h) {
-            throw std::runtime_error(file + ": the picture is " + std::to_string(image.width) +
-                                     "x" + std::to_string(image.height) + ", the movie " +
-                                     std::to_string(w) + "x" + std::to_string(h));
+            const std::string size =
+                std::to_string(image.width) + "x" + std::to_string(image.height);
+            if (!o.scaleToFit) {
+                throw std::runtime_error(file + ": the picture is " + size + ", " + o.likePath +
+                                         " " + std::to_string(w) + "x" + std::to_string(h) +
+                                         " (--scale-to-fit scales it)");
+            }
+            image.rgb = ScaleToFit(image.rgb, image.width, image.height, w, h);
+            if (scaledFrom.empty())
+                scaledFrom = size;
         }
         rgb.push_back(std::move(image.rgb));
     }
@@ -121,6 +140,7 @@ DropInResult Redrawn(const EncodeOptions& o) {
             throw std::runtime_error(error);
         }
     }
+    const WorstFrame worst = FindWorstFrame(rgb, *paletted);
     encoder::DropInStats stats;
     DropInResult result;
     result.file = encoder::MakeDropIn(
@@ -140,7 +160,21 @@ DropInResult Redrawn(const EncodeOptions& o) {
     result.report = Summary(o, *original, stats, result.file.size(), "changed");
     result.report += "orvane-encode: frames " + std::to_string(first) + "-" +
                      std::to_string(first + files.size() - 1) + " are the pictures given" +
-                     (exact ? ", exactly" : ", mapped to 256 colours with libimagequant") + "\n";
+                     (exact ? ", exactly" : ", mapped to 256 colours with libimagequant");
+    if (!scaledFrom.empty())
+        result.report +=
+            ", scaled from " + scaledFrom + " to " + std::to_string(w) + "x" + std::to_string(h);
+    result.report += "\n";
+    if (std::isinf(worst.psnr)) {
+        result.report += "orvane-encode: pictures exact\n";
+    } else {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "orvane-encode: pictures %.2f dB PSNR against the input at worst (frame "
+                      "%zu)\n",
+                      worst.psnr, first + worst.frame);
+        result.report += line;
+    }
     return result;
 }
 
@@ -199,8 +233,9 @@ DropInResult Dubbed(const EncodeOptions& o) {
     keep = low * static_cast<std::size_t>(channels);
     input.samples.assign(wav.samples.begin(),
                          wav.samples.begin() + static_cast<std::ptrdiff_t>(keep));
+    encoder::EncodedMovie movie = encoder::EncodeMovie(input);
     DropInResult result;
-    result.file = encoder::EncodeMovie(input).file;
+    result.file = std::move(movie.file);
     const auto before = static_cast<long long>(original->FileSize());
     const auto after = static_cast<long long>(result.file.size());
     char line[512];
@@ -214,6 +249,15 @@ DropInResult Dubbed(const EncodeOptions& o) {
         o.likePath.c_str(), input.pictures.size(), input.width, input.height, o.audioPath.c_str(),
         cut ? ", cut to the movie's length" : "");
     result.report = line;
+    const double snr = SoundSnr(input, movie.decodedSound);
+    if (std::isinf(snr))
+        std::snprintf(line, sizeof line, "orvane-encode: sound exact, %zu silent slices\n",
+                      movie.stats.silentSlices);
+    else
+        std::snprintf(line, sizeof line,
+                      "orvane-encode: sound %.2f dB SNR against the input, %zu silent slices\n",
+                      snr, movie.stats.silentSlices);
+    result.report += line;
     return result;
 }
 

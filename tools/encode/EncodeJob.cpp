@@ -2,6 +2,8 @@
 
 #include "DropInJob.h"
 #include "ExactPalette.h"
+#include "Fidelity.h"
+#include "FitPicture.h"
 #include "FrameList.h"
 #include "MovieEncoder.h"
 #include "OriginalMovie.h"
@@ -65,41 +67,6 @@ void ReadPictureSize(PictureSource& src) {
     std::string error;
     if (!src.files.empty() && !ReadPngSize(src.files.front(), src.width, src.height, error))
         throw EncodeError(src.files.front() + ": " + error);
-}
-
-// A picture of `w` x `h` as the player shows one of `movieW` x `movieH`:
-// scaled to fit inside it, keeping its shape, centred on black.
-Bytes ScaleToFit(const Bytes& rgb, int w, int h, int movieW, int movieH) {
-    const double scale = std::min(static_cast<double>(movieW) / w, static_cast<double>(movieH) / h);
-    const int sw = std::max(1, static_cast<int>(std::lround(w * scale)));
-    const int sh = std::max(1, static_cast<int>(std::lround(h * scale)));
-    const int x0 = (movieW - sw) / 2;
-    const int y0 = (movieH - sh) / 2;
-    Bytes out(static_cast<std::size_t>(movieW) * static_cast<std::size_t>(movieH) * 3, 0);
-    // Each output pixel averages the input pixels its area covers.
-    for (int y = 0; y < sh; ++y) {
-        const int ya = y * h / sh;
-        const int yb = std::max(ya + 1, (y + 1) * h / sh);
-        for (int x = 0; x < sw; ++x) {
-            const int xa = x * w / sw;
-            const int xb = std::max(xa + 1, (x + 1) * w / sw);
-            unsigned sum[3] = {0, 0, 0};
-            for (int yy = ya; yy < yb; ++yy)
-                for (int xx = xa; xx < xb; ++xx)
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += rgb[(static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) +
-                                       static_cast<std::size_t>(xx)) *
-                                          3 +
-                                      static_cast<std::size_t>(c)];
-            const unsigned n = static_cast<unsigned>((yb - ya) * (xb - xa));
-            for (int c = 0; c < 3; ++c)
-                out[(static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(movieW) +
-                     static_cast<std::size_t>(x0 + x)) *
-                        3 +
-                    static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
-        }
-    }
-    return out;
 }
 
 // "1 frame", "2 frames".
@@ -262,39 +229,6 @@ void SetUpSound(const EncodeOptions& o, const std::optional<OriginalShape>& like
     input.samples = ToChannels(wav, ChannelsOf(input.sound.layout));
 }
 
-// Signal-to-noise ratio of the decoded sound against the input, in dB.
-double SoundSnr(const MovieInput& input, const Bytes& decoded) {
-    const bool sixteen = ShapeOf(input.sound).bitsPerSample == 16;
-    double signal = 0, noise = 0;
-    for (std::size_t i = 0; i < input.samples.size(); ++i) {
-        const double out = sixteen
-                               ? static_cast<std::int16_t>(decoded[2 * i] | decoded[2 * i + 1] << 8)
-                               : (decoded[i] - 128) * 256.0;
-        const double in = input.samples[i];
-        signal += in * in;
-        noise += (in - out) * (in - out);
-    }
-    if (noise == 0)
-        return INFINITY;
-    return 10 * std::log10(signal / noise);
-}
-
-// The frame shown least faithfully, by its PSNR against its input.
-struct WorstFrame {
-    std::size_t frame = 0;
-    double psnr = INFINITY;
-};
-
-WorstFrame FindWorstFrame(const Frames& frames, const PalettedFrames& paletted) {
-    WorstFrame worst;
-    for (std::size_t f = 0; f < frames.rgb.size(); ++f) {
-        const double psnr = ShownPsnr(frames.rgb[f], paletted.pictures[f], paletted.palettes[f]);
-        if (psnr < worst.psnr)
-            worst = {f, psnr};
-    }
-    return worst;
-}
-
 void Encode(const EncodeOptions& o, std::FILE* log) {
     if (o.KeepsOriginalParts()) {
         // Before any work: the movie can be written, and it is none of the inputs.
@@ -393,7 +327,7 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
         if (!QuantizeFrames(frames.rgb, frames.width, frames.height, {o.dither}, *paletted, error))
             throw EncodeError(error);
     }
-    const WorstFrame worst = FindWorstFrame(frames, *paletted);
+    const WorstFrame worst = FindWorstFrame(frames.rgb, *paletted);
     input.pictures = std::move(paletted->pictures);
     input.palettes = std::move(paletted->palettes);
 
