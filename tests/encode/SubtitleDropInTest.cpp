@@ -125,9 +125,9 @@ TEST_P(SubtitleDropIn, KeepsEverythingButTheTextsArea) {
         ASSERT_EQ(after.handovers[i].bytes, before.handovers[i].bytes) << "hand-over " << i;
     }
 
-    std::string error;
-    auto movie = OriginalFrames::Open(original.string(), error);
-    ASSERT_TRUE(movie) << error;
+    auto opened = OriginalFrames::Open(original.string());
+    ASSERT_TRUE(opened) << opened.Error().Message();
+    const auto& movie = *opened;
     auto track = subtitles::SubtitleTrack::Load(srt.string());
     ASSERT_TRUE(track.track) << track.error;
     const int w = before.width, h = before.height;

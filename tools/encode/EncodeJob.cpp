@@ -242,12 +242,14 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
         OutputFile out;
         if (auto opened = out.Open(o.output); !opened)
             throw EncodeError(opened.Error().Message());
-        const DropInResult dropIn = MakeDropInMovie(o);
-        if (auto written = out.Write(dropIn.file.data(), dropIn.file.size()); !written)
+        const auto dropIn = MakeDropInMovie(o);
+        if (!dropIn)
+            throw EncodeError(dropIn.Error().Message());
+        if (auto written = out.Write(dropIn->file.data(), dropIn->file.size()); !written)
             throw EncodeError(written.Error().Message());
         if (auto committed = out.Commit(); !committed)
             throw EncodeError(committed.Error().Message());
-        std::fputs(dropIn.report.c_str(), log);
+        std::fputs(dropIn->report.c_str(), log);
         return;
     }
     const bool terminal = ::isatty(::fileno(log)) != 0;
