@@ -105,7 +105,8 @@ void VideoPartSeeds(const fs::path& dir) {
     }
 }
 
-// Subtitle files, led by the byte that picks the format: '0' SubRip, '1' ASS.
+// Subtitle files, led by the byte that picks the format: '0' SubRip, '1' ASS,
+// '2' SubRip for the parser alone.
 void SubtitleSeeds(const fs::path& dir) {
     const std::vector<std::pair<const char*, std::string>> files = {
         {"plain.srt", "0"
@@ -130,8 +131,14 @@ void SubtitleSeeds(const fs::path& dir) {
          "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\pos(160,40)}Placed\n"
          "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,{\\b1\\c&H00FF00&}Bold\\Ngreen\n"},
     };
-    for (const auto& [name, text] : files)
+    for (const auto& [name, text] : files) {
         Save(dir, name, Bytes(text.begin(), text.end()));
+        if (text[0] == '0') { // the same file for the parser alone
+            Bytes parserOnly(text.begin(), text.end());
+            parserOnly[0] = '2';
+            Save(dir, "parser_" + std::string(name), parserOnly);
+        }
+    }
 }
 
 } // namespace

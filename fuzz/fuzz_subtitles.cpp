@@ -1,8 +1,9 @@
-// A subtitle file's bytes: the first byte picks SubRip (even) or ASS (odd),
-// the rest is the file. The SubRip parser gives cues or one bad line with its
-// reason; the track loader gives a track or a reason naming the file; a track
-// that loads shows each of its first cues while they last and renders them
-// into a small picture, inside it.
+// A subtitle file's bytes: the first byte's bit 0 picks SubRip (0) or ASS
+// (1); its bit 1 stops a SubRip input after the parser, which then runs many
+// times faster than libass starts; the rest is the file. The SubRip parser gives cues or one bad
+// line with its reason; the track loader gives a track or a reason naming the file; a track that
+// loads shows each of its first cues while they last and renders them into a small picture, inside
+// it.
 #include "subtitles/SubRip.h"
 #include "subtitles/SubtitleTrack.h"
 
@@ -24,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const SubRipCue& cue : parsed.cues)
             if (cue.line < 1 || cue.text.find('\n') != std::string::npos)
                 std::abort();
+        if ((data[0] & 2) != 0)
+            return 0;
     }
     LoadedTrack loaded =
         SubtitleTrack::FromText(text, ass ? SubtitleFormat::Ass : SubtitleFormat::SubRip, "in");
