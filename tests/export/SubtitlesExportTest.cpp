@@ -4,6 +4,7 @@
 // --scale and --aspect, the frames blown up pixel for pixel and the text laid
 // out and drawn at the larger size.
 #include "ExportRun.h"
+#include "ShareReadBack.h"
 #include "StudyMovie.h"
 #include "TempFile.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -194,6 +196,35 @@ TEST(SubtitlesExport, ScaledPicturesAreTheFramesBlownUpWithTheTextDrawnLarge) {
                     << "frame " << n << ": the text is blown up, not drawn";
             }
         }
+    }
+}
+
+// The shared outputs take the same frames: the lossless WebP shows, at each
+// frame's time, the --video frame with its text drawn at the larger size.
+TEST(SubtitlesExport, WebpShowsTheSameScaledBurntFrames) {
+    TempFile movie(Movie());
+    const fs::path dir = movie.dir();
+    const fs::path srt = dir / "cues.srt";
+    std::ofstream(srt) << "1\n00:00:00,500 --> 00:00:01,000\nBonjour à tous\n";
+    const std::string rgb = (dir / "s.rgb").string(), webpPath = (dir / "s.webp").string();
+    const RunResult r =
+        RunExporter("--scale 2 --aspect 4:3 --subtitles '" + srt.string() + "' --video '" + rgb +
+                    "' --webp '" + webpPath + "' '" + movie.path() + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::size_t frameBytes = std::size_t{kW} * 2 * 240 * 3;
+    const std::string video = ReadAll(rgb);
+    ASSERT_EQ(video.size(), 24 * frameBytes);
+    const DecodedWebp webp = DecodeWebp(webpPath);
+    ASSERT_TRUE(webp.ok);
+    EXPECT_EQ(webp.width, kW * 2);
+    EXPECT_EQ(webp.height, 240);
+    for (std::size_t n = 0; n < 24; ++n) {
+        const auto ms = std::llround(static_cast<double>(n) * 1000.0 / 15.0);
+        std::size_t i = 0;
+        while (i < webp.frames.size() && ms >= webp.endMs[i])
+            ++i;
+        ASSERT_LT(i, webp.frames.size()) << "frame " << n;
+        EXPECT_EQ(webp.frames[i], FrameOf(video, frameBytes, n)) << "frame " << n;
     }
 }
 
