@@ -131,18 +131,19 @@ TEST(SubtitlesExport, ScaledPicturesAreTheFramesBlownUpWithTheTextDrawnLarge) {
             fs::remove_all(png);
             const RunResult r = RunExporter(
                 std::string(c.args) + (text ? " --subtitles '" + srt.string() + "'" : "") +
-                " --video '" + rgb.string() + "' --png '" + png.string() + "' --gif '" +
-                gifPath.string() + "'" + m);
+                " --from 6 --to 16 --video '" + rgb.string() + "' --png '" + png.string() +
+                "' --gif '" + gifPath.string() + "'" + m);
             ASSERT_EQ(r.exitCode, 0) << r.err;
             const std::string video = ReadAll(rgb);
-            ASSERT_EQ(video.size(), 24 * frameBytes);
+            // Frames 6 to 16: before, during and after the cue (8 to 14).
+            ASSERT_EQ(video.size(), 11 * frameBytes);
             const DecodedGif gif = ReadGif(gifPath.string());
             ASSERT_TRUE(gif.ok);
-            ASSERT_EQ(gif.frames.size(), 24u);
+            ASSERT_EQ(gif.frames.size(), 11u);
             EXPECT_EQ(gif.width, w);
             EXPECT_EQ(gif.height, c.rows);
-            for (std::size_t n = 0; n < 24; ++n) {
-                const Rgb frame = FrameOf(video, frameBytes, n);
+            for (std::size_t n = 6; n <= 16; ++n) {
+                const Rgb frame = FrameOf(video, frameBytes, n - 6);
                 char name[32];
                 std::snprintf(name, sizeof name, "frame_%05zu.png", n);
                 const DecodedPng shot = ReadPng((png / name).string());
@@ -150,7 +151,7 @@ TEST(SubtitlesExport, ScaledPicturesAreTheFramesBlownUpWithTheTextDrawnLarge) {
                 EXPECT_EQ(shot.width, w);
                 EXPECT_EQ(shot.height, c.rows);
                 EXPECT_EQ(shot.rgb, frame) << "frame " << n;
-                EXPECT_EQ(gif.frames[n].canvas, frame) << "frame " << n;
+                EXPECT_EQ(gif.frames[n - 6].canvas, frame) << "frame " << n;
 
                 const Rgb blown = BlownUp(FrameOf(plain, kW * kH * 3, n), c.zoom, c.rows);
                 if (!text || n < 8 || n > 14) {
