@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace orvane::testing {
 namespace {
@@ -120,9 +121,12 @@ TEST(SubtitlesExport, ScaledPicturesAreTheFramesBlownUpWithTheTextDrawnLarge) {
         {"--scale 2", 2, 200},
         {"--aspect 4:3", 1, 120},
         {"--scale 3 --aspect 4:3", 3, 360},
-        {"--scale 6", 6, 600},
+        {"--scale 4", 4, 400},
     };
     for (const Case& c : cases) {
+        std::vector<Rgb> blownUp; // frames 6 to 16
+        for (std::size_t n = 6; n <= 16; ++n)
+            blownUp.push_back(BlownUp(FrameOf(plain, kW * kH * 3, n), c.zoom, c.rows));
         for (const bool text : {false, true}) {
             SCOPED_TRACE(std::string(c.args) + (text ? " with text" : ""));
             const int w = kW * c.zoom;
@@ -153,7 +157,7 @@ TEST(SubtitlesExport, ScaledPicturesAreTheFramesBlownUpWithTheTextDrawnLarge) {
                 EXPECT_EQ(shot.rgb, frame) << "frame " << n;
                 EXPECT_EQ(gif.frames[n - 6].canvas, frame) << "frame " << n;
 
-                const Rgb blown = BlownUp(FrameOf(plain, kW * kH * 3, n), c.zoom, c.rows);
+                const Rgb& blown = blownUp[n - 6];
                 if (!text || n < 8 || n > 14) {
                     EXPECT_EQ(frame, blown) << "frame " << n;
                     continue;
