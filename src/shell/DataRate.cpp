@@ -1,11 +1,7 @@
 #include "DataRate.h"
 
-#include "container/LittleEndian.h"
-#include "container/MovieFile.h"
 #include "container/MovieTiming.h"
-#include "container/PartCursor.h"
 #include "container/TVMD.h"
-#include "container/VmdLayout.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -18,50 +14,6 @@
 #include <cmath>
 
 namespace orvane {
-
-std::vector<FrameBytes> ReadFrameBytes(const TVMD& movie) {
-    const std::int32_t count = movie.GetFrameCount();
-    std::vector<FrameBytes> frames(static_cast<std::size_t>(std::max(count, 0)));
-    const std::size_t partsPerFrame = movie.HeaderU16(vmd::kPartsPerFrame);
-    MovieFile file;
-    const bool canRead = file.Open(movie.Path());
-    for (std::size_t n = 0; n < frames.size(); ++n) {
-        FrameBytes& frame = frames[n];
-        std::uint64_t position =
-            LoadU32(movie.FrameTable.data() + n * vmd::kFrameEntrySize + vmd::kFramePosition);
-        // The part entries as the frame reader walks them.
-        PartCursor part(movie.PartTable.data(), partsPerFrame, n);
-        while (part.Next()) {
-            const std::uint8_t* entry = part.Entry();
-            const std::uint8_t type = part.Type();
-            const std::uint32_t size = LoadU32(entry + vmd::kPartSize);
-            if (type == vmd::kPartAudio) {
-                frame.sound += size;
-            } else if (type == vmd::kPartVideo) {
-                const bool palette = (entry[vmd::kPartFlags] & vmd::kPartFlagPalette) != 0;
-                frame.palette = frame.palette || palette;
-                const std::size_t skip = palette ? vmd::kPalettePrefixSize : 0;
-                if (frame.video == 0 && size > skip && canRead && position + skip < file.Size()) {
-                    std::uint8_t method = 0;
-                    try {
-                        file.Seek(position + skip);
-                        if (file.ReadSome(&method, 1) == 1) {
-                            frame.method = method & 0x7F;
-                            frame.packed = (method & 0x80) != 0;
-                        }
-                    } catch (const std::exception&) {
-                        // A part the file cannot give: drawn without a method.
-                    }
-                }
-                frame.video += size;
-            }
-            // A part of type 5 stays in place; every other one is passed over.
-            if (type != vmd::kPartStayInPlace)
-                position += size;
-        }
-    }
-    return frames;
-}
 
 namespace {
 

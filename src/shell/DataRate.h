@@ -5,6 +5,8 @@
 // click goes to the frame under the pointer.
 #pragma once
 
+#include "container/FrameBytes.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -17,20 +19,6 @@ class QComboBox;
 namespace orvane {
 
 class TVMD;
-
-// What one frame of a movie is made of, as the graph draws it.
-struct FrameBytes {
-    std::uint32_t video = 0;
-    std::uint32_t sound = 0;
-    std::uint8_t method = 0; // the first video part's method, 0 without one
-    bool packed = false;     // its data is LZ-packed
-    bool palette = false;    // a video part loads a palette
-};
-
-// Every frame's bytes from a loaded movie's tables, and the first byte of
-// each frame's first video part, read through a handle of its own. A frame
-// whose part cannot be read keeps method 0.
-std::vector<FrameBytes> ReadFrameBytes(const TVMD& movie);
 
 // The graph itself, painted from a FrameBytes list (window's thread only).
 class DataRateGraph : public QWidget {

@@ -36,6 +36,7 @@ void TVMD::DecodeParts(std::size_t frame) {
         const std::uint8_t* entry = part.Entry();
         PartRead read;
         read.entry = entry;
+        const std::uint64_t start = File.Position();
         if (part.Type() == vmd::kPartAudio) {
             if (HasSound())
                 ReadAudioPart(entry[vmd::kPartAudioKind], read);
@@ -44,8 +45,10 @@ void TVMD::DecodeParts(std::size_t frame) {
         } else if (part.Type() != vmd::kPartStayInPlace) {
             File.Seek(File.Position() + LoadU32(entry + vmd::kPartSize));
         }
-        if (OnPart)
+        if (OnPart) {
+            read.bytes = File.Position() - start;
             OnPart(decodingFrame_, read);
+        }
     }
 
     if (HasSound())

@@ -51,7 +51,8 @@ struct PartRead {
     std::size_t headBytes = 0;
     // Audio parts of a movie with sound: the slice mask of an initial part.
     std::optional<std::uint32_t> mask;
-    bool audioRead = false; // the sound was read (false in a movie without sound)
+    bool audioRead = false;  // the sound was read (false in a movie without sound)
+    std::uint64_t bytes = 0; // how far the reader moved through the file
 };
 
 // Called after each part of frame `frame` is read.

@@ -9,6 +9,16 @@ std::uint32_t SpareSlots(std::uint16_t soundFlags) {
            ((soundFlags & vmd::kSoundLeadingSlice) ? 1u : 0u);
 }
 
+std::uint64_t SliceReadBytes(const SoundShape& shape) {
+    const std::uint64_t s = shape.sliceSize;
+    const bool sixteen = shape.bitsPerSample == 16;
+    if (shape.stereo)
+        return sixteen ? 2 * s + 2 : 2 * s; // 16-bit: both predictors first
+    if (shape.interleaved)
+        return s;
+    return sixteen ? s + 1 : s; // 16-bit: the predictor's two bytes, then s - 1 codes
+}
+
 SoundShape DeriveSoundShape(std::uint16_t rawSliceSize, std::uint16_t sliceCount,
                             std::uint16_t soundFlags) {
     SoundShape f;

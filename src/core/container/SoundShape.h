@@ -15,12 +15,20 @@ struct SoundShape {
     std::int32_t channels = 0;      // 1 or 2
     std::uint32_t sliceSize = 0;    // samples per channel in a slice (the magnitude)
     std::uint32_t sliceCount = 0;   // slots of the audio ring
+    // Bytes of the file the slice loader reads for one slice that is not silent
+    // (a silent slice reads none).
+    std::uint64_t SliceReadBytes(const SoundShape& shape);
+
     // Slots the initial audio part's mask does not cover: one for the leading
     // slice, one more with SoundFlags 0x0001.
     std::uint32_t spareSlots = 0;
     std::uint64_t slotBytes = 0; // bytes of one ring slot as the device plays it
     std::uint64_t ringBytes = 0; // sliceCount * slotBytes
 };
+
+// Bytes of the file the slice loader reads for one slice that is not silent
+// (a silent slice reads none).
+std::uint64_t SliceReadBytes(const SoundShape& shape);
 
 // Slots the initial audio part's mask does not cover, from SoundFlags alone.
 std::uint32_t SpareSlots(std::uint16_t soundFlags);
