@@ -160,10 +160,14 @@ Signal Scaled(const Signal& s, double level, const char* label) {
 int main(int argc, char** argv) {
     std::vector<Signal> signals;
     for (int i = 1; i < argc; ++i) {
-        orvane::encode::WavSound wav;
-        std::string error;
-        if (!orvane::encode::ReadWav(argv[i], wav, error) || wav.bits != 16) {
-            std::fprintf(stderr, "%s: %s\n", argv[i], error.empty() ? "not 16-bit" : error.c_str());
+        const auto read = orvane::encode::ReadWav(argv[i]);
+        if (!read) {
+            std::fprintf(stderr, "%s\n", read.Error().Message().c_str());
+            return 1;
+        }
+        const orvane::encode::WavSound& wav = *read;
+        if (wav.bits != 16) {
+            std::fprintf(stderr, "%s: not 16-bit\n", argv[i]);
             return 1;
         }
         std::string name = argv[i];

@@ -8,26 +8,9 @@
 #   fullscreen-cpu.sh ORVANE MOVIE [SCREEN]      (SCREEN defaults to 3840x2160)
 set -u
 ORVANE=$1 MOVIE=$2 SCREEN=${3:-3840x2160}
-for tool in Xvfb xdotool; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
-done
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  local i
-  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[$i]}" 2> /dev/null; wait "${PIDS[$i]}" 2> /dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/e2e/desktop.sh"
+need_tools Xvfb xdotool
 
-wait_until() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds))
-  until "$@" > /dev/null 2>&1; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.05
-  done
-}
 # CPU seconds (user + system, all threads) a process has used so far.
 cpu_seconds() {
   awk -v tick="$(getconf CLK_TCK)" '{ print ($14 + $15) / tick }' "/proc/$1/stat"
@@ -37,20 +20,7 @@ title_is() { xdotool search --name "^$1\$" > /dev/null 2>&1; }
 
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-DISPLAY=
-for n in $(shuf -i 200-899 -n 20); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -noreset -screen 0 "${SCREEN}x24" -nolisten tcp 2> "$WORK/xvfb.log" &
-  xvfb=$!
-  if wait_until 10 test -S "/tmp/.X11-unix/X$n" && kill -0 "$xvfb" 2> /dev/null; then
-    PIDS+=($xvfb)
-    export DISPLAY=:$n
-    break
-  fi
-  kill "$xvfb" 2> /dev/null; wait "$xvfb" 2> /dev/null
-done
-[ -n "$DISPLAY" ] || { echo "Xvfb did not start" >&2; exit 1; }
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+start_xvfb "$SCREEN"
 
 NAME=$(basename "$MOVIE")
 SDL_AUDIODRIVER=dummy "$ORVANE" "$MOVIE" > "$WORK/player.log" 2>&1 &
@@ -61,9 +31,9 @@ PIDS+=($PLAYER)
 measure() {
   local label=$1 c0 x0 t0 c1 x1 t1
   wait_until 20 title_is "$NAME \\[Playing\\]" || { echo "$label: did not start" >&2; exit 1; }
-  c0=$(cpu_seconds "$PLAYER") x0=$(cpu_seconds "$xvfb") t0=$(now)
+  c0=$(cpu_seconds "$PLAYER") x0=$(cpu_seconds "$XVFB") t0=$(now)
   wait_until 120 title_is "$NAME \\[Stopped\\]" || { echo "$label: did not end" >&2; exit 1; }
-  c1=$(cpu_seconds "$PLAYER") x1=$(cpu_seconds "$xvfb") t1=$(now)
+  c1=$(cpu_seconds "$PLAYER") x1=$(cpu_seconds "$XVFB") t1=$(now)
   awk -v l="$label" -v c="$c1" -v c0="$c0" -v x="$x1" -v x0="$x0" -v t="$t1" -v t0="$t0" \
       'BEGIN { c -= c0; x -= x0; t -= t0; printf "%-28s %6.2f s played, player %5.2f s CPU = %5.1f %% of one core (X server %5.1f %%)\n", l, t, c, 100 * c / t, 100 * x / t }'
 }

@@ -105,25 +105,28 @@ int ChannelsOf(SoundLayout layout) {
     return layout == SoundLayout::None ? 0 : ShapeOf({layout, 22050, 1, 1, 0, {}}).channels;
 }
 
-std::string ShapeRefusal(int width, int height, std::size_t frames, const SoundFormat& sound) {
+Result<> CheckShape(int width, int height, std::size_t frames, const SoundFormat& sound) {
     const bool hasSound = sound.layout != SoundLayout::None;
     const SoundShape shape = hasSound ? ShapeOf(sound) : SoundShape{};
     if (hasSound) {
         if (sound.sliceSize > 32767) {
-            return "slices of " + std::to_string(sound.sliceSize) +
-                   " samples do not fit the header (32767 at most)";
+            return Failure("slices of " + std::to_string(sound.sliceSize) +
+                           " samples do not fit the header (32767 at most)");
         }
         if (sound.layout == SoundLayout::Interleaved16 && sound.sliceSize % 2 == 1 &&
             (shape.spareSlots != 0 || sound.sliceCount % 2 == 1)) {
-            return "interleaved 16-bit sound with an odd slice size needs an even slice count "
-                   "and no spare slots";
+            return Failure("interleaved 16-bit sound with an odd slice size needs an even slice "
+                           "count and no spare slots");
         }
     }
     const std::uint32_t played =
         sound.sampleRate == kRateReadAs22050 ? 22050u : std::uint32_t{sound.sampleRate};
-    return PlaybackRefusal(static_cast<std::uint64_t>(std::max(width, 0)),
-                           static_cast<std::uint64_t>(std::max(height, 0)), frames,
-                           hasSound ? &shape : nullptr, played);
+    std::string refusal = PlaybackRefusal(static_cast<std::uint64_t>(std::max(width, 0)),
+                                          static_cast<std::uint64_t>(std::max(height, 0)), frames,
+                                          hasSound ? &shape : nullptr, played);
+    if (!refusal.empty())
+        return Failure(std::move(refusal));
+    return {};
 }
 
 std::size_t FramesForSound(const SoundFormat& sound, std::size_t sampleCount,

@@ -23,6 +23,7 @@
 #include "MovieParts.h"
 #include "MovieWriter.h"
 #include "PackLZ.h"
+#include "Result.h"
 #include "VideoEncoder.h"
 
 #include <cstdint>
@@ -73,12 +74,12 @@ std::size_t FramesForSound(const SoundFormat& sound, std::size_t sampleCount, st
 // Channels of a sound layout (0 for None).
 int ChannelsOf(SoundLayout layout);
 
-// Why the player would not open or play as written a movie of this size,
-// frame count and sound (layout None: no sound), or an empty string. The
+// Whether the player would open and play as written a movie of this size,
+// frame count and sound (layout None: no sound); the failure says why not. The
 // limits are the core's (MovieLimits.h); beyond them, the encoder does not
 // write interleaved 16-bit sound of an odd slice size with spare slots or an
 // odd slice count, whose shared samples the ring would lose.
-std::string ShapeRefusal(int width, int height, std::size_t frames, const SoundFormat& sound);
+Result<> CheckShape(int width, int height, std::size_t frames, const SoundFormat& sound);
 
 struct EncodeSettings {
     LZOptions lz;
@@ -87,7 +88,7 @@ struct EncodeSettings {
 };
 
 // The movie. The input must be consistent (pictures of the movie's size, a
-// palette for each) and its shape accepted by ShapeRefusal: the caller checks it.
+// palette for each) and its shape accepted by CheckShape: the caller checks it.
 EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings = {});
 
 } // namespace orvane::encoder

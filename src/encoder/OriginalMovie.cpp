@@ -17,16 +17,14 @@ SoundLayout LayoutOf(const SoundShape& s) {
 
 } // namespace
 
-std::optional<OriginalShape> ReadOriginalShape(const std::string& path, std::string& error) {
+Result<OriginalShape> ReadOriginalShape(const std::string& path) {
+    const auto refused = [&](const std::string& why) { return Failure(path + ": " + why); };
     TVMD movie(path);
     try {
-        if (!movie.LoadHeader()) {
-            error = movie.LoadError();
-            return std::nullopt;
-        }
+        if (!movie.LoadHeader())
+            return refused(movie.LoadError());
     } catch (const std::exception& e) {
-        error = DescribeMovieError(e);
-        return std::nullopt;
+        return refused(DescribeMovieError(e));
     }
     OriginalShape o;
     const MovieFacts& facts = movie.Facts();
@@ -40,15 +38,12 @@ std::optional<OriginalShape> ReadOriginalShape(const std::string& path, std::str
     // header image; the stored fields come from the file itself.
     std::uint8_t stored[vmd::kFileHeaderBytes] = {};
     MovieFile file;
-    if (!file.Open(path)) {
-        error = file.OpenError();
-        return std::nullopt;
-    }
+    if (!file.Open(path))
+        return refused(file.OpenError());
     try {
         file.ReadAll(stored, sizeof stored);
     } catch (const std::exception& e) {
-        error = DescribeMovieError(e);
-        return std::nullopt;
+        return refused(DescribeMovieError(e));
     }
     const auto field = [&](std::size_t headerOffset) {
         return static_cast<std::uint16_t>(stored[2 + headerOffset] | stored[2 + headerOffset + 1]

@@ -2,15 +2,16 @@
 // game that plays the original expects the same picture size, the same sound
 // layout and ring, and so the same frame rate.
 //
-// Failure: a file the player would not open gives its reason (LoadError, or
-// the I/O error's text); nothing is thrown for a bad movie.
+// Failure: a file the player would not open gives "PATH: reason" (LoadError,
+// or the I/O error's text with the OS reason); nothing is thrown for a bad
+// movie.
 #pragma once
 
 #include "MovieWriter.h"
+#include "Result.h"
 
 #include "container/MovieTiming.h"
 
-#include <optional>
 #include <string>
 
 namespace orvane::encoder {
@@ -28,9 +29,8 @@ struct OriginalShape {
     FrameRate rate;               // frames a second as playback paces them
 };
 
-// The shape of the movie at `path`; nothing, with the reason in `error`, when
-// the player would not open it.
-std::optional<OriginalShape> ReadOriginalShape(const std::string& path, std::string& error);
+// The shape of the movie at `path`, or why the player would not open it.
+Result<OriginalShape> ReadOriginalShape(const std::string& path);
 
 // Seconds that `frames` frames last at `rate`.
 double DurationSeconds(std::size_t frames, const FrameRate& rate);

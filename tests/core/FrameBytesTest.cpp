@@ -2,18 +2,15 @@
 // each frame exactly as the frame reader does: the same bytes for every part,
 // the same first method byte, on well-formed movies of every sound layout and
 // on movies whose tables say other things than what the reader reads.
+#include "MisleadingMovies.h"
 #include "MovieFixture.h"
 #include "VariedMovies.h"
 
-#include "AudioEncoder.h"
-#include "VideoEncoder.h"
 #include "container/FrameBytes.h"
 #include "container/LittleEndian.h"
 #include "container/VmdLayout.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace orvane {
 namespace {
@@ -63,49 +60,14 @@ TEST(FrameBytes, WalkEveryFrameAsTheReaderDoesInMoviesOfEveryShape) {
 }
 
 TEST(FrameBytes, FollowTheReaderWhereThePartTableSaysOtherwise) {
-    SoundFormat sound;
-    sound.layout = SoundLayout::Mono16;
-    sound.sliceSize = 4;
-    sound.sliceCount = 3;
-    Picture p(4, 2);
-    const Rect whole = Rect::Whole(p);
-    const std::vector<std::int16_t> samples{100, -200, 300, -400};
-    const Bytes slice = EncodeMono16Slice(samples);
-    auto build = [&](bool withSound, const std::function<void(MovieBuilder&)>& damage) {
-        MovieBuilder b;
-        b.SetSize(4, 2);
-        if (withSound)
-            b.SetSound(sound);
-        b.AddFrame({InitialAudioPart(0b010, {slice, slice}),
-                    VideoPart(whole, EncodeVideo(VideoMethod::Raw, p, whole))});
-        for (int f = 1; f < 4; ++f)
-            b.AddFrame(
-                {AudioSlicePart(slice), VideoPart(whole, EncodeVideo(VideoMethod::Raw, p, whole))});
-        damage(b);
-        return b.Build();
-    };
-    const struct {
-        const char* name;
-        bool withSound;
-        std::function<void(MovieBuilder&)> damage;
-    } cases[] = {
-        {"well formed", true, [](MovieBuilder&) {}},
-        {"audio parts with a meaningless size", true,
-         [](MovieBuilder& b) {
-             for (std::size_t f = 0; f < 4; ++f)
-                 b.PatchPartU32(f, 0, vmd::kPartSize, 0x00FFFFFFu);
-         }},
-        {"audio parts of size 0", true,
-         [](MovieBuilder& b) {
-             for (std::size_t f = 0; f < 4; ++f)
-                 b.PatchPartU32(f, 0, vmd::kPartSize, 0);
-         }},
-        {"audio parts in a movie without sound", false, [](MovieBuilder&) {}},
-        {"a video part of size 0", true,
-         [](MovieBuilder& b) { b.PatchPartU32(2, 1, vmd::kPartSize, 0); }},
-    };
-    for (const auto& c : cases)
-        ExpectSameWalk(build(c.withSound, c.damage), c.name);
+    for (const MisleadingMovie& movie : MisleadingMovies()) {
+        ExpectSameWalk(movie.bytes, movie.name);
+        LoadedMovie m = LoadMovie(movie.bytes);
+        std::vector<std::string> methods;
+        for (const FrameBytes& f : ReadFrameBytes(*m.movie))
+            methods.push_back(f.method == 0 ? "null" : std::to_string(f.method));
+        EXPECT_EQ(methods, movie.methods) << movie.name;
+    }
 }
 
 } // namespace

@@ -41,45 +41,11 @@ for program in "$ORVANE" "$EXPORT" "$MKDEMO" "$COMPARE"; do
   [ -x "$program" ] || { echo "FAIL: $program is not built" >&2; exit 1; }
 done
 
-for tool in Xvfb xdotool xprop import dbus-daemon pipewire wireplumber pipewire-pulse pactl parec; do
-  if ! command -v "$tool" > /dev/null; then
-    # Where the end-to-end test is required (the full test run), a missing tool fails it.
-    if [ -n "${ORVANE_E2E_REQUIRED:-}" ]; then
-      echo "FAIL: $tool is not installed" >&2
-      exit 1
-    fi
-    echo "SKIP: $tool is not installed" >&2
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+need_tools Xvfb xdotool xprop import dbus-daemon pipewire wireplumber pipewire-pulse pactl parec
 
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  local pid
-  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
-    pid=${PIDS[$i]}
-    kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
-  done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
 # The last lines a program wrote, to tell why a check failed.
 show_log() { echo "--- $1:" >&2; grep -v '^ALSA lib' "$WORK/$1" 2> /dev/null | tail -n 15 >&2; }
-pass() { echo "ok: $*"; }
-
-# Polls a command until it succeeds or `seconds` pass.
-wait_until() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds))
-  until "$@" > /dev/null 2>&1; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.1
-  done
-}
 
 # Waits for a window whose whole title is $2 and prints its id.
 find_window() {
@@ -166,23 +132,7 @@ echo "demo movie: ${MOVIE_W}x${MOVIE_H}, $FRAMES frames, $RATE Hz, $CHANNELS cha
 # --- A private X server and sound server ------------------------------------
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-# A display number well away from the ones people and other scripts use.
-# Without -noreset the server starts afresh whenever its last client leaves,
-# and a player started at that moment cannot connect.
-DISPLAY=
-for n in $(shuf -i 200-899 -n 20); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -noreset -screen 0 1024x768x24 -nolisten tcp 2> "$WORK/xvfb.log" &
-  xvfb=$!
-  if wait_until 10 test -S "/tmp/.X11-unix/X$n" && kill -0 "$xvfb" 2> /dev/null; then
-    PIDS+=($xvfb)
-    export DISPLAY=:$n
-    break
-  fi
-  kill "$xvfb" 2> /dev/null; wait "$xvfb" 2> /dev/null
-done
-[ -n "$DISPLAY" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+start_xvfb 1024x768
 
 # The sound server runs here without real-time priority, often in a virtual
 # machine. With its default short cycle it misses a deadline now and then and

@@ -12,55 +12,14 @@
 set -u
 [ $# -eq 2 ] || { echo "usage: $0 ORVANE ORVANE_MKDEMO" >&2; exit 2; }
 ORVANE=$(realpath "$1") MKDEMO=$(realpath "$2")
-for tool in Xvfb xdotool import python3; do
-  if ! command -v "$tool" > /dev/null; then
-    [ -n "${ORVANE_E2E_REQUIRED:-}" ] && { echo "FAIL: $tool is not installed" >&2; exit 1; }
-    echo "SKIP: $tool is not installed" >&2
-    exit 77
-  fi
-done
-
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  local pid
-  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
-    pid=${PIDS[$i]}
-    kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
-  done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
-pass() { echo "ok: $*"; }
-wait_until() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds))
-  until "$@" > /dev/null 2>&1; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+need_tools Xvfb xdotool import python3
 
 cd "$WORK" || exit 1
 "$MKDEMO" DEMO.VMD > /dev/null || { echo "FAIL: orvane-mkdemo" >&2; exit 1; }
 printf '1\r\n00:00:00,000 --> 01:00:00,000\r\nTranslated: Été — Привет\r\n' > demo.srt
 
-DISPLAY=
-for n in $(shuf -i 200-899 -n 20); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -noreset -screen 0 1280x1024x24 -nolisten tcp 2> xvfb.log &
-  xvfb=$!
-  if wait_until 10 test -S "/tmp/.X11-unix/X$n" && kill -0 "$xvfb" 2> /dev/null; then
-    PIDS+=($xvfb)
-    export DISPLAY=:$n
-    break
-  fi
-  kill "$xvfb" 2> /dev/null; wait "$xvfb" 2> /dev/null
-done
-[ -n "$DISPLAY" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+start_xvfb 1280x1024
 
 SDL_AUDIODRIVER=dummy "$ORVANE" DEMO.VMD > player.log 2>&1 &
 PIDS+=($!)

@@ -39,22 +39,28 @@ TEST(EncodeInput, FramesComeFromFilesFoldersAndPatterns) {
     const std::string folder = (dir / "folder").string() + "/";
     const std::string top = dir.string() + "/";
 
-    std::vector<std::string> files;
-    std::string error;
-    ASSERT_TRUE(ListFrames({(dir / "folder").string()}, files, error)) << error;
-    EXPECT_EQ(files, (std::vector<std::string>{folder + "F3.PNG", folder + "f1.png",
-                                               folder + "f2.png", folder + "f10.png"}));
+    const auto inFolder = ListFrames({(dir / "folder").string()});
+    ASSERT_TRUE(inFolder) << inFolder.Error().Message();
+    EXPECT_EQ(*inFolder, (std::vector<std::string>{folder + "F3.PNG", folder + "f1.png",
+                                                   folder + "f2.png", folder + "f10.png"}));
     // A pattern starts at 0, or at 1 without a 0, and stops at the first gap.
-    ASSERT_TRUE(ListFrames({top + "p%03d.png"}, files, error)) << error;
-    EXPECT_EQ(files, (std::vector<std::string>{top + "p001.png", top + "p002.png"}));
-    ASSERT_TRUE(ListFrames({top + "p002.png", top + "p001.png"}, files, error));
-    EXPECT_EQ(files, (std::vector<std::string>{top + "p002.png", top + "p001.png"}));
+    const auto numbered = ListFrames({top + "p%03d.png"});
+    ASSERT_TRUE(numbered) << numbered.Error().Message();
+    EXPECT_EQ(*numbered, (std::vector<std::string>{top + "p001.png", top + "p002.png"}));
+    const auto named = ListFrames({top + "p002.png", top + "p001.png"});
+    ASSERT_TRUE(named) << named.Error().Message();
+    EXPECT_EQ(*named, (std::vector<std::string>{top + "p002.png", top + "p001.png"}));
 
-    EXPECT_FALSE(ListFrames({top + "q%03d.png"}, files, error));
-    EXPECT_NE(error.find("no file matches"), std::string::npos) << error;
     std::filesystem::create_directory(dir / "empty");
-    EXPECT_FALSE(ListFrames({(dir / "empty").string()}, files, error));
-    EXPECT_NE(error.find("no .png file"), std::string::npos) << error;
+    for (const auto& [args, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{top + "q%03d.png"}, top + "q%03d.png: no file matches"},
+             {{(dir / "empty").string()},
+              (dir / "empty").string() + ": the folder holds no .png file"},
+         }) {
+        const auto listed = ListFrames(args);
+        ASSERT_FALSE(listed) << args[0];
+        EXPECT_EQ(listed.Error().Message().substr(0, says.size()), says);
+    }
 }
 
 // A WAV file: RIFF header, the given chunks.
@@ -143,17 +149,16 @@ TEST(EncodeInput, WavFilesAreReadOrRefusedWithAReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WavSound sound;
-        std::string error;
-        const bool ok = ParseWav(c.file, sound, error);
+        const auto sound = ParseWav(c.file);
         if (!c.error.empty()) {
-            EXPECT_FALSE(ok);
-            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            ASSERT_FALSE(sound);
+            EXPECT_NE(sound.Error().Message().find(c.error), std::string::npos)
+                << sound.Error().Message();
             continue;
         }
-        ASSERT_TRUE(ok) << error;
-        EXPECT_EQ(sound.channels, c.channels);
-        EXPECT_EQ(sound.samples, c.samples);
+        ASSERT_TRUE(sound) << sound.Error().Message();
+        EXPECT_EQ(sound->channels, c.channels);
+        EXPECT_EQ(sound->samples, c.samples);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "DecodedMovie.h"
 #include "MovieEncoder.h"
 #include "OriginalMovie.h"
+#include "Spawn.h"
 #include "TempFile.h"
 #include "WavWriter.h"
 
@@ -219,6 +220,31 @@ TEST(EncodeTool, BadInputEndsWithOneClearLineAndNoFile) {
                          "for more information.\n");
 }
 
+// -o - writes the movie to standard output: into a pipe, but never onto a
+// terminal, which is refused before any work with the reason.
+TEST(EncodeTool, AMovieIsNeverWrittenToATerminal) {
+    TempFile scratch({}, "unused");
+    const fs::path dir = scratch.dir();
+    WritePngFile(dir / "a.png", FrameRgb(0));
+    const std::string picture = (dir / "a.png").string();
+
+    const TerminalRun onTerminal = RunOnTerminal({Encoder(), picture, "-o", "-"});
+    EXPECT_EQ(onTerminal.exitCode, 2);
+    EXPECT_EQ(onTerminal.err, "orvane-encode: -o - would write binary data to the terminal; send "
+                              "it to a file or a pipe\nTry 'orvane-encode --help' for more "
+                              "information.\n");
+    EXPECT_EQ(onTerminal.terminal, "");
+
+    const fs::path piped = dir / "piped.vmd";
+    const RunResult r =
+        RunCommand(Encoder() + " " + picture + " -o - | cat > " + piped.string(), dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto shape = ReadOriginalShape(piped.string());
+    ASSERT_TRUE(shape) << shape.Error().Message();
+    EXPECT_EQ(shape->width, kW);
+    EXPECT_EQ(shape->frames, 1u);
+}
+
 // A PNG of `w` x `h` made of chunks written by hand: no pixel data at all,
 // only a header that claims the size (69 bytes in all).
 Bytes ClaimingPng(std::uint32_t w, std::uint32_t h) {
@@ -372,9 +398,8 @@ TEST(EncodeTool, LikeMakesADropInReplacementOfTheOriginalsShape) {
     original.samples = Tone(22050);
     const fs::path orig = dir / "ORIG.VMD";
     WriteBytes(orig, EncodeMovie(original).file);
-    std::string error;
-    const auto want = ReadOriginalShape(orig.string(), error);
-    ASSERT_TRUE(want) << error;
+    const auto want = ReadOriginalShape(orig.string());
+    ASSERT_TRUE(want) << want.Error().Message();
 
     for (int f = 0; f < 3; ++f)
         WritePngFile(dir / ("f" + std::to_string(f) + ".png"), FrameRgb(f));
@@ -416,8 +441,8 @@ TEST(EncodeTool, LikeMakesADropInReplacementOfTheOriginalsShape) {
             EXPECT_FALSE(fs::exists(out));
             continue;
         }
-        const auto got = ReadOriginalShape(out.string(), error);
-        ASSERT_TRUE(got) << error;
+        const auto got = ReadOriginalShape(out.string());
+        ASSERT_TRUE(got) << got.Error().Message();
         EXPECT_EQ(got->width, want->width);
         EXPECT_EQ(got->height, want->height);
         EXPECT_EQ(got->sound.layout, want->sound.layout);

@@ -71,12 +71,11 @@ TEST(PaletteQuality, EveryFrameOfAFadeAndOfAPlasmaIsShownWell) {
         SCOPED_TRACE(c.name);
         for (bool dither : {true, false}) {
             SCOPED_TRACE(dither ? "dithered" : "not dithered");
-            testing::PalettedFrames out;
-            std::string error;
-            ASSERT_TRUE(QuantizeFrames(c.frames, kW, kH, {dither}, out, error)) << error;
-            ASSERT_EQ(out.pictures.size(), c.frames.size());
+            const auto out = QuantizeFrames(c.frames, kW, kH, {dither});
+            ASSERT_TRUE(out) << out.Error().Message();
+            ASSERT_EQ(out->pictures.size(), c.frames.size());
             for (std::size_t f = 0; f < c.frames.size(); ++f)
-                EXPECT_GE(testing::ShownPsnr(c.frames[f], out.pictures[f], out.palettes[f]), 30.0)
+                EXPECT_GE(testing::ShownPsnr(c.frames[f], out->pictures[f], out->palettes[f]), 30.0)
                     << "frame " << f;
         }
     }

@@ -148,9 +148,9 @@ TEST(EncodeRoundTrip, PicturesDecodeToWhatTheEncoderMeant) {
         auto paletted = MakeExactPalettes(c.frames, kW, kH);
         ASSERT_EQ(paletted.has_value(), c.exact);
         if (!paletted) {
-            paletted.emplace();
-            std::string error;
-            ASSERT_TRUE(encode::QuantizeFrames(c.frames, kW, kH, {}, *paletted, error)) << error;
+            auto quantized = encode::QuantizeFrames(c.frames, kW, kH, {});
+            ASSERT_TRUE(quantized) << quantized.Error().Message();
+            paletted = std::move(*quantized);
         }
         const RgbFrames meant = ShownBy(*paletted);
         if (c.exact) {
@@ -177,10 +177,9 @@ TEST(EncodeRoundTrip, ManyColoursStayCloseToTheInput) {
     const RgbFrames frames = ManyColours();
     for (bool dither : {true, false}) {
         SCOPED_TRACE(dither ? "dithered" : "not dithered");
-        PalettedFrames paletted;
-        std::string error;
-        ASSERT_TRUE(encode::QuantizeFrames(frames, kW, kH, {dither}, paletted, error));
-        const RgbFrames meant = ShownBy(paletted);
+        const auto paletted = encode::QuantizeFrames(frames, kW, kH, {dither});
+        ASSERT_TRUE(paletted) << paletted.Error().Message();
+        const RgbFrames meant = ShownBy(*paletted);
         double noise = 0, count = 0;
         for (std::size_t f = 0; f < frames.size(); ++f)
             for (std::size_t i = 0; i < frames[f].size(); ++i, ++count)

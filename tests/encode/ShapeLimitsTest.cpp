@@ -107,9 +107,9 @@ TEST(ShapeLimits, TheEncoderRefusesOrThePlayerPlaysWhatItWrote) {
         const MovieInput input = InputFor(s);
         const std::size_t frames =
             s.pictures == 0 ? 0 : FramesForSound(s.sound, input.samples.size(), s.pictures);
-        const std::string refusal = ShapeRefusal(s.width, s.height, frames, s.sound);
-        EXPECT_EQ(refusal.empty(), s.accepted) << refusal;
-        if (!refusal.empty())
+        const auto shape = CheckShape(s.width, s.height, frames, s.sound);
+        EXPECT_EQ(static_cast<bool>(shape), s.accepted) << (shape ? "" : shape.Error().Message());
+        if (!shape)
             continue;
 
         const EncodedMovie movie = EncodeMovie(input);

@@ -1,6 +1,7 @@
 // orvane-export as a user runs it: its outputs and its one-line errors.
 #include "ExportRun.h"
 #include "MovieBuilder.h"
+#include "Spawn.h"
 #include "TempFile.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,33 @@ TEST(ExportCli, SilentMovieWritesNoAudioAndSaysSo) {
     EXPECT_EQ(r.err, "orvane-export: note: " + movie.path() +
                          ": the movie has no sound; no audio written\n");
     EXPECT_FALSE(std::filesystem::exists(wav));
+}
+
+// Binary data sent to a terminal is refused before any work, with the reason
+// and the usage exit code; text outputs still go to it.
+TEST(ExportCli, BinaryOutputToATerminalIsRefused) {
+    TempFile movie(SoundMovie());
+    const struct {
+        const char* flag;
+        bool binary;
+    } cases[] = {
+        {"--video", true}, {"--gif", true},  {"--audio", true},
+        {"--webm", true},  {"--webp", true}, {"--stats", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        const TerminalRun r = RunOnTerminal({ExporterProgram(), c.flag, "-", movie.path()});
+        if (!c.binary) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.terminal.substr(0, 11), "{\"frame\": 0") << r.terminal;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, std::string("orvane-export: ") + c.flag +
+                             " - would write binary data to the terminal; send it to a file or "
+                             "a pipe\nTry 'orvane-export --help' for more information.\n");
+        EXPECT_EQ(r.terminal, "");
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the cut met while decoding a frame; the cut is also said on standard error.
 #include "AudioEncoder.h"
 #include "ExportRun.h"
+#include "MisleadingMovies.h"
 #include "MovieBuilder.h"
 #include "TempFile.h"
 #include "VideoEncoder.h"
@@ -134,62 +135,8 @@ std::vector<std::string> Methods(const std::string& stats) {
 }
 
 TEST(Stats, DescribeWhatTheDecoderReadOfDamagedMovies) {
-    // Each frame: a slice of sound, then a raw picture.
-    SoundFormat sound;
-    sound.layout = SoundLayout::Mono8;
-    sound.sliceSize = 4;
-    sound.sliceCount = 2;
-    Picture p(4, 2);
-    const Rect whole = Rect::Whole(p);
-    const Bytes slice = EncodeRaw8Slice(Bytes{5, 6, 7, 8});
-    auto build = [&](bool withSound, const std::function<void(MovieBuilder&)>& damage) {
-        MovieBuilder b;
-        b.SetSize(4, 2);
-        if (withSound)
-            b.SetSound(sound);
-        for (int f = 0; f < 3; ++f)
-            b.AddFrame(
-                {AudioSlicePart(slice), VideoPart(whole, EncodeVideo(VideoMethod::Raw, p, whole))});
-        damage(b);
-        return b.Build();
-    };
-    const struct {
-        const char* name;
-        bool withSound;
-        std::function<void(MovieBuilder&)> damage;
-        std::vector<std::string> methods; // as the decoder met them
-    } cases[] = {
-        {"well formed", true, [](MovieBuilder&) {}, {"2", "2", "2"}},
-        // The sound's Size is not what the reader moves by: the slice is.
-        {"audio parts with a meaningless size",
-         true,
-         [](MovieBuilder& b) {
-             for (std::size_t f = 0; f < 3; ++f)
-                 b.PatchPartU32(f, 0, vmd::kPartSize, 0x00FFFFFFu);
-         },
-         {"2", "2", "2"}},
-        {"audio parts of size 0",
-         true,
-         [](MovieBuilder& b) {
-             for (std::size_t f = 0; f < 3; ++f)
-                 b.PatchPartU32(f, 0, vmd::kPartSize, 0);
-         },
-         {"2", "2", "2"}},
-        // Without sound nothing of an audio part is read: the picture's data
-        // is read from where the sound is, and starts with its first byte.
-        {"audio parts in a movie without sound",
-         false,
-         [](MovieBuilder&) {},
-         {std::to_string(slice[0] & 0x7F), std::to_string(slice[0] & 0x7F),
-          std::to_string(slice[0] & 0x7F)}},
-        // Frame 1's picture has no bytes: its data is cut to nothing.
-        {"a video part of size 0",
-         true,
-         [](MovieBuilder& b) { b.PatchPartU32(1, 1, vmd::kPartSize, 0); },
-         {"2", "null", "2"}},
-    };
-    for (const auto& c : cases) {
-        TempFile movie(build(c.withSound, c.damage));
+    for (const MisleadingMovie& c : MisleadingMovies()) {
+        TempFile movie(c.bytes);
         const std::string statsPath = (movie.dir() / "stats.jsonl").string();
         const RunResult r = RunExporter("--stats " + statsPath + " " + movie.path());
         EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -87,6 +89,39 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+TerminalRun RunOnTerminal(const std::vector<std::string>& argv) {
+    int master = -1;
+    int slave = -1;
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    TerminalRun run;
+    {
+        Spawned program(argv, -1, slave);
+        ::close(slave);
+        // Read as the program writes, so that a program that writes much
+        // never blocks on a full terminal, until its end closes the
+        // terminal (read fails with EIO) or a minute passes without a byte.
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{master, POLLIN, 0};
+            if (::poll(&ready, 1, 60'000) <= 0) {
+                program.Signal(SIGKILL);
+                break;
+            }
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            run.terminal.append(buffer, static_cast<std::size_t>(n));
+        }
+        run.exitCode = program.Wait();
+        run.err = program.Err();
+    }
+    ::close(master);
+    return run;
 }
 
 } // namespace orvane::testing

@@ -29,6 +29,16 @@ class Spawned {
     std::string errPath_;
 };
 
+// A run of a program whose standard output is a terminal (a raw
+// pseudo-terminal, so the bytes read are the bytes written); its standard
+// input is /dev/null, its standard error kept apart.
+struct TerminalRun {
+    int exitCode = -1;
+    std::string terminal; // all that reached the terminal
+    std::string err;
+};
+TerminalRun RunOnTerminal(const std::vector<std::string>& argv);
+
 // Polls `condition` until it holds, for at most `bound`; true when it held.
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds bound = std::chrono::seconds(60));

@@ -90,11 +90,10 @@ Result<DropInResult> Redrawn(const EncodeOptions& o) {
         return opened.Error();
     auto& original = *opened;
     const int w = original->Width(), h = original->Height();
-    std::vector<std::string> files;
-    std::string error;
-    if (!ListFrames(o.frames, files, error)) {
-        return Failure(error);
-    }
+    auto listed = ListFrames(o.frames);
+    if (!listed)
+        return listed.Error();
+    const std::vector<std::string> files = std::move(*listed);
     const std::size_t frames = original->FrameCount();
     if (!o.first && files.size() > frames) {
         return Failure(o.likePath + " has " + std::to_string(frames) + " frames, " +
@@ -110,10 +109,10 @@ Result<DropInResult> Redrawn(const EncodeOptions& o) {
     std::vector<encoder::Bytes> rgb;
     std::string scaledFrom; // the size of the first picture scaled to fit, if any
     for (const std::string& file : files) {
-        RgbImage image;
-        if (!ReadPng(file, image, error, kMaxFramePixels)) {
-            return Failure(file + ": " + error);
-        }
+        auto read = ReadPng(file, kMaxFramePixels);
+        if (!read)
+            return read.Error();
+        RgbImage& image = *read;
         if (image.width != w || image.height != h) {
             const std::string size =
                 std::to_string(image.width) + "x" + std::to_string(image.height);
@@ -131,10 +130,10 @@ Result<DropInResult> Redrawn(const EncodeOptions& o) {
     auto paletted = encoder::MakeExactPalettes(rgb, w, h);
     const bool exact = paletted.has_value();
     if (!paletted) {
-        paletted.emplace();
-        if (!QuantizeFrames(rgb, w, h, {o.dither}, *paletted, error)) {
-            return Failure(error);
-        }
+        auto quantized = QuantizeFrames(rgb, w, h, {o.dither});
+        if (!quantized)
+            return quantized.Error();
+        paletted = std::move(*quantized);
     }
     const WorstFrame worst = FindWorstFrame(rgb, *paletted);
     encoder::DropInStats stats;
@@ -178,18 +177,16 @@ Result<DropInResult> Redrawn(const EncodeOptions& o) {
 // rate, slices and ring: a dub. The sound is cut, or ended with silence, to
 // the original's length.
 Result<DropInResult> Dubbed(const EncodeOptions& o) {
-    std::string error;
-    const auto shape = encoder::ReadOriginalShape(o.likePath, error);
-    if (!shape) {
-        return Failure(o.likePath + ": " + error);
-    }
+    const auto shape = encoder::ReadOriginalShape(o.likePath);
+    if (!shape)
+        return shape.Error();
     if (shape->sound.layout == encoder::SoundLayout::None) {
         return Failure(o.likePath + ": the movie has no sound to replace");
     }
-    WavSound wav;
-    if (!ReadWav(o.audioPath, wav, error)) {
-        return Failure(o.audioPath + ": " + error);
-    }
+    auto read = ReadWav(o.audioPath);
+    if (!read)
+        return read.Error();
+    const WavSound wav = std::move(*read);
     const int channels = encoder::ChannelsOf(shape->sound.layout);
     if (wav.sampleRate != shape->playedRate || wav.channels != channels) {
         return Failure(o.audioPath + ": " + std::to_string(wav.sampleRate) + " Hz, " +

@@ -19,18 +19,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 #include <unistd.h>
 
 namespace orvane::encode {
 namespace {
 
 using namespace orvane::encoder;
-
-class EncodeError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 struct Frames {
     int width = 0;
@@ -46,27 +40,33 @@ struct PictureSource {
     int height = 0;
 };
 
-PictureSource ListPictures(const EncodeOptions& o) {
+Result<PictureSource> ListPictures(const EncodeOptions& o) {
     PictureSource src;
     if (o.rawInput) {
         src.width = o.rawWidth;
         src.height = o.rawHeight;
         return src;
     }
-    std::string error;
-    if (!ListFrames(o.frames, src.files, error))
-        throw EncodeError(error);
+    auto files = ListFrames(o.frames);
+    if (!files)
+        return files.Error();
+    src.files = std::move(*files);
     if (src.files.size() > kMaxFieldU16)
-        throw EncodeError("the movie would have " + std::to_string(src.files.size()) +
-                          " frames; it can hold " + std::to_string(kMaxFieldU16));
+        return Failure("the movie would have " + std::to_string(src.files.size()) +
+                       " frames; it can hold " + std::to_string(kMaxFieldU16));
     return src;
 }
 
 // The size of the first picture file, from its header.
-void ReadPictureSize(PictureSource& src) {
-    std::string error;
-    if (!src.files.empty() && !ReadPngSize(src.files.front(), src.width, src.height, error))
-        throw EncodeError(src.files.front() + ": " + error);
+Result<> ReadPictureSize(PictureSource& src) {
+    if (src.files.empty())
+        return {};
+    const auto size = ReadPngSize(src.files.front());
+    if (!size)
+        return size.Error();
+    src.width = size->width;
+    src.height = size->height;
+    return {};
 }
 
 // "1 frame", "2 frames".
@@ -74,7 +74,8 @@ std::string Counted(std::size_t n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-Frames ReadPictures(const EncodeOptions& o, const PictureSource& src, int movieW, int movieH) {
+Result<Frames> ReadPictures(const EncodeOptions& o, const PictureSource& src, int movieW,
+                            int movieH) {
     Frames frames;
     frames.width = movieW;
     frames.height = movieH;
@@ -90,7 +91,7 @@ Frames ReadPictures(const EncodeOptions& o, const PictureSource& src, int movieW
             if (got == 0 && std::feof(stdin))
                 break;
             if (got != bytes) {
-                throw EncodeError(
+                return Failure(
                     "standard input: " +
                     std::string(std::ferror(stdin)
                                     ? std::strerror(errno)
@@ -99,23 +100,23 @@ Frames ReadPictures(const EncodeOptions& o, const PictureSource& src, int movieW
                     std::to_string(o.rawHeight) + " RGB24 expected)");
             }
             if (frames.rgb.size() == kMaxFieldU16)
-                throw EncodeError("standard input: more than " + std::to_string(kMaxFieldU16) +
-                                  " frames; a movie can hold " + std::to_string(kMaxFieldU16));
+                return Failure("standard input: more than " + std::to_string(kMaxFieldU16) +
+                               " frames; a movie can hold " + std::to_string(kMaxFieldU16));
             frames.rgb.push_back(fit(std::move(frame), o.rawWidth, o.rawHeight));
         }
         if (frames.rgb.empty())
-            throw EncodeError("standard input: no frames");
+            return Failure("standard input: no frames");
         return frames;
     }
-    std::string error;
     for (const std::string& file : src.files) {
-        RgbImage image;
-        if (!ReadPng(file, image, error, kMaxFramePixels))
-            throw EncodeError(file + ": " + error);
+        auto read = ReadPng(file, kMaxFramePixels);
+        if (!read)
+            return read.Error();
+        RgbImage& image = *read;
         if (image.width != src.width || image.height != src.height) {
-            throw EncodeError(file + ": the picture is " + std::to_string(image.width) + "x" +
-                              std::to_string(image.height) + ", the first frame " +
-                              std::to_string(src.width) + "x" + std::to_string(src.height));
+            return Failure(file + ": the picture is " + std::to_string(image.width) + "x" +
+                           std::to_string(image.height) + ", the first frame " +
+                           std::to_string(src.width) + "x" + std::to_string(src.height));
         }
         if (image.transparent && frames.firstTransparent.empty())
             frames.firstTransparent = file;
@@ -166,20 +167,20 @@ std::vector<std::int16_t> ToChannels(const WavSound& wav, int channels) {
 
 // The sound's format: the original's with --like, else from the WAV file and
 // the frame rate.
-SoundFormat ChooseSound(const EncodeOptions& o, const std::optional<OriginalShape>& like,
-                        const WavSound& wav) {
+Result<SoundFormat> ChooseSound(const EncodeOptions& o, const std::optional<OriginalShape>& like,
+                                const WavSound& wav) {
     if (wav.sampleRate > 65535 || wav.sampleRate == kRateReadAs22050)
-        throw EncodeError(
+        return Failure(
             o.audioPath + ": a movie cannot store the sample rate " +
             std::to_string(wav.sampleRate) + " Hz" +
             (wav.sampleRate == kRateReadAs22050 ? " (the player takes it for 22050 Hz)" : ""));
     if (like) {
         if (like->sound.layout == SoundLayout::None)
-            throw EncodeError(o.likePath + ": the original has no sound: give no --audio");
+            return Failure(o.likePath + ": the original has no sound: give no --audio");
         if (wav.sampleRate != like->playedRate)
-            throw EncodeError(o.audioPath + ": the sound is " + std::to_string(wav.sampleRate) +
-                              " Hz; " + o.likePath + " plays at " +
-                              std::to_string(like->playedRate) + " Hz (resample it first)");
+            return Failure(o.audioPath + ": the sound is " + std::to_string(wav.sampleRate) +
+                           " Hz; " + o.likePath + " plays at " + std::to_string(like->playedRate) +
+                           " Hz (resample it first)");
         return like->sound;
     }
     const SoundLayout layout = o.sound.value_or(DefaultLayout(wav));
@@ -187,49 +188,49 @@ SoundFormat ChooseSound(const EncodeOptions& o, const std::optional<OriginalShap
     // Interleaved slices count the samples of both channels.
     const long sliceSize = layout == SoundLayout::Interleaved16 ? 2 * perSlice : perSlice;
     if (sliceSize > 32767)
-        throw EncodeError("--fps " + std::to_string(o.fps) + " is too slow for " +
-                          std::to_string(wav.sampleRate) + " Hz sound (slices of " +
-                          std::to_string(sliceSize) + " samples; 32767 at most)");
-    return {layout,
-            static_cast<std::uint16_t>(wav.sampleRate),
-            static_cast<std::uint16_t>(sliceSize),
-            static_cast<std::uint16_t>(o.ringSlices),
-            0,
-            {}};
+        return Failure("--fps " + std::to_string(o.fps) + " is too slow for " +
+                       std::to_string(wav.sampleRate) + " Hz sound (slices of " +
+                       std::to_string(sliceSize) + " samples; 32767 at most)");
+    return SoundFormat{layout,
+                       static_cast<std::uint16_t>(wav.sampleRate),
+                       static_cast<std::uint16_t>(sliceSize),
+                       static_cast<std::uint16_t>(o.ringSlices),
+                       0,
+                       {}};
 }
 
 // Reads the WAV file and fills in the sound. The movie's shape is checked
 // from the WAV's header, before its data is read.
-void SetUpSound(const EncodeOptions& o, const std::optional<OriginalShape>& like,
-                std::size_t pictures, MovieInput& input) {
-    WavSound wav;
-    std::string error;
-    std::string refusal; // the movie's shape refused from the WAV's header
-    const auto check = [&](const WavSound& shape, std::uint64_t samples) -> std::string {
-        try {
-            const SoundFormat sound = ChooseSound(o, like, shape);
-            const std::uint64_t perChannel = samples / static_cast<std::uint64_t>(shape.channels);
-            const std::uint64_t values =
-                perChannel * static_cast<std::uint64_t>(ChannelsOf(sound.layout));
-            // Far more than a movie can hold is refused without counting frames.
-            const std::size_t frames =
-                values > (std::uint64_t{1} << 40)
-                    ? kMaxFieldU16 + 1u
-                    : FramesForSound(sound, static_cast<std::size_t>(values), pictures);
-            const std::string why = ShapeRefusal(input.width, input.height, frames, sound);
-            refusal = why.empty() ? why : o.audioPath + ": " + why;
-        } catch (const EncodeError& e) {
-            refusal = e.what();
-        }
-        return refusal;
+Result<> SetUpSound(const EncodeOptions& o, const std::optional<OriginalShape>& like,
+                    std::size_t pictures, MovieInput& input) {
+    const auto check = [&](const WavSound& shape, std::uint64_t samples) -> Result<> {
+        const auto sound = ChooseSound(o, like, shape);
+        if (!sound)
+            return sound.Error();
+        const std::uint64_t perChannel = samples / static_cast<std::uint64_t>(shape.channels);
+        const std::uint64_t values =
+            perChannel * static_cast<std::uint64_t>(ChannelsOf(sound->layout));
+        // Far more than a movie can hold is refused without counting frames.
+        const std::size_t frames =
+            values > (std::uint64_t{1} << 40)
+                ? kMaxFieldU16 + 1u
+                : FramesForSound(*sound, static_cast<std::size_t>(values), pictures);
+        if (auto fits = CheckShape(input.width, input.height, frames, *sound); !fits)
+            return Failure(o.audioPath + ": " + fits.Error().Message());
+        return {};
     };
-    if (!ReadWav(o.audioPath, wav, error, check))
-        throw EncodeError(!refusal.empty() ? refusal : o.audioPath + ": " + error);
-    input.sound = ChooseSound(o, like, wav);
-    input.samples = ToChannels(wav, ChannelsOf(input.sound.layout));
+    const auto wav = ReadWav(o.audioPath, check);
+    if (!wav)
+        return wav.Error();
+    const auto sound = ChooseSound(o, like, *wav);
+    if (!sound)
+        return sound.Error();
+    input.sound = *sound;
+    input.samples = ToChannels(*wav, ChannelsOf(input.sound.layout));
+    return {};
 }
 
-void Encode(const EncodeOptions& o, std::FILE* log) {
+Result<> Encode(const EncodeOptions& o, std::FILE* log) {
     if (o.KeepsOriginalParts()) {
         // Before any work: the movie can be written, and it is none of the inputs.
         std::vector<std::string> inputs = o.frames;
@@ -238,75 +239,83 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
             if (!also->empty())
                 inputs.push_back(*also);
         if (auto distinct = CheckNotAnInput(o.output, inputs); !distinct)
-            throw EncodeError(distinct.Error().Message());
+            return distinct;
         OutputFile out;
         if (auto opened = out.Open(o.output); !opened)
-            throw EncodeError(opened.Error().Message());
+            return opened;
         const auto dropIn = MakeDropInMovie(o);
         if (!dropIn)
-            throw EncodeError(dropIn.Error().Message());
+            return dropIn.Error();
         if (auto written = out.Write(dropIn->file.data(), dropIn->file.size()); !written)
-            throw EncodeError(written.Error().Message());
+            return written;
         if (auto committed = out.Commit(); !committed)
-            throw EncodeError(committed.Error().Message());
+            return committed;
         std::fputs(dropIn->report.c_str(), log);
-        return;
+        return {};
     }
     const bool terminal = ::isatty(::fileno(log)) != 0;
     // Before any work: the movie can be written, and it is none of the inputs.
-    PictureSource source = ListPictures(o);
+    auto listed = ListPictures(o);
+    if (!listed)
+        return listed.Error();
+    PictureSource& source = *listed;
     std::vector<std::string> inputs = source.files;
     if (!o.audioPath.empty())
         inputs.push_back(o.audioPath);
     if (!o.likePath.empty())
         inputs.push_back(o.likePath);
     if (auto distinct = CheckNotAnInput(o.output, inputs); !distinct)
-        throw EncodeError(distinct.Error().Message());
+        return distinct;
     OutputFile out;
     if (auto opened = out.Open(o.output); !opened)
-        throw EncodeError(opened.Error().Message());
+        return opened;
 
     std::optional<OriginalShape> like;
     if (!o.likePath.empty()) {
-        std::string error;
-        like = ReadOriginalShape(o.likePath, error);
-        if (!like)
-            throw EncodeError(o.likePath + ": " + error);
+        auto shape = ReadOriginalShape(o.likePath);
+        if (!shape)
+            return shape.Error();
+        like = std::move(*shape);
     }
 
     // Every limit is checked from the headers before a picture or a sample is read.
-    ReadPictureSize(source);
+    if (auto sized = ReadPictureSize(source); !sized)
+        return sized;
     int width = source.width;
     int height = source.height;
     const std::string firstName = o.rawInput ? "standard input" : source.files.front();
     if (like && (like->width != width || like->height != height)) {
         if (!o.scaleToFit)
-            throw EncodeError(firstName + ": the picture is " + std::to_string(width) + "x" +
-                              std::to_string(height) + ", " + o.likePath + " " +
-                              std::to_string(like->width) + "x" + std::to_string(like->height) +
-                              " (--scale-to-fit scales it)");
+            return Failure(firstName + ": the picture is " + std::to_string(width) + "x" +
+                           std::to_string(height) + ", " + o.likePath + " " +
+                           std::to_string(like->width) + "x" + std::to_string(like->height) +
+                           " (--scale-to-fit scales it)");
         if (std::uint64_t{static_cast<unsigned>(width)} * static_cast<unsigned>(height) >
             kMaxFramePixels)
-            throw EncodeError(firstName + ": the picture is too large (" + std::to_string(width) +
-                              "x" + std::to_string(height) + ")");
+            return Failure(firstName + ": the picture is too large (" + std::to_string(width) +
+                           "x" + std::to_string(height) + ")");
         width = like->width;
         height = like->height;
     }
     const std::size_t pictureCount = o.rawInput ? 1 : source.files.size();
-    if (std::string why = ShapeRefusal(width, height, pictureCount, {}); !why.empty())
-        throw EncodeError(firstName + ": " + why);
+    if (auto shape = CheckShape(width, height, pictureCount, {}); !shape)
+        return Failure(firstName + ": " + shape.Error().Message());
 
     MovieInput input;
     input.width = width;
     input.height = height;
     if (!o.audioPath.empty()) {
-        SetUpSound(o, like, pictureCount, input);
+        if (auto sound = SetUpSound(o, like, pictureCount, input); !sound)
+            return sound;
     } else if (like && like->sound.layout != SoundLayout::None) {
         // The original's sound shape is kept; with no sound given, it is silent.
         input.sound = like->sound;
     }
 
-    const Frames frames = ReadPictures(o, source, width, height);
+    const auto read = ReadPictures(o, source, width, height);
+    if (!read)
+        return read.Error();
+    const Frames& frames = *read;
     if (!frames.firstTransparent.empty())
         std::fprintf(log,
                      "orvane-encode: note: %s: transparent pixels become black (a movie has no "
@@ -314,8 +323,8 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
                      ShownText(frames.firstTransparent).c_str());
     const std::size_t movieFrames =
         FramesForSound(input.sound, input.samples.size(), frames.rgb.size());
-    if (std::string why = ShapeRefusal(width, height, movieFrames, input.sound); !why.empty())
-        throw EncodeError(why);
+    if (auto shape = CheckShape(width, height, movieFrames, input.sound); !shape)
+        return shape;
 
     std::size_t tooMany = 0;
     auto paletted = MakeExactPalettes(frames.rgb, frames.width, frames.height, &tooMany);
@@ -324,10 +333,10 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
                      "orvane-encode: frame %zu has more than 256 colours: making palettes with "
                      "libimagequant%s\n",
                      tooMany, o.dither ? ", dithered" : "");
-        paletted.emplace();
-        std::string error;
-        if (!QuantizeFrames(frames.rgb, frames.width, frames.height, {o.dither}, *paletted, error))
-            throw EncodeError(error);
+        auto quantized = QuantizeFrames(frames.rgb, frames.width, frames.height, {o.dither});
+        if (!quantized)
+            return quantized.Error();
+        paletted = std::move(*quantized);
     }
     const WorstFrame worst = FindWorstFrame(frames.rgb, *paletted);
     input.pictures = std::move(paletted->pictures);
@@ -343,9 +352,9 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
         };
     const EncodedMovie movie = EncodeMovie(input, settings);
     if (auto written = out.Write(movie.file.data(), movie.file.size()); !written)
-        throw EncodeError(written.Error().Message());
+        return written;
     if (auto committed = out.Commit(); !committed)
-        throw EncodeError(committed.Error().Message());
+        return committed;
 
     const bool hasSound = input.sound.layout != SoundLayout::None;
     const SoundShape shape = hasSound ? ShapeOf(input.sound) : SoundShape{};
@@ -405,7 +414,7 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
                             std::to_string(height))
                                .c_str()
                          : ", same picture size");
-        return;
+        return {};
     }
     if (!o.fpsGiven) {
         if (hasSound)
@@ -428,16 +437,17 @@ void Encode(const EncodeOptions& o, std::FILE* log) {
                          soundSeconds, pictureSeconds, fps,
                          soundSeconds > pictureSeconds ? "; the last picture is held" : "");
     }
+    return {};
 }
 
 } // namespace
 
 int RunEncode(const EncodeOptions& options, std::FILE* log) {
     try {
-        Encode(options, log);
-        return 0;
-    } catch (const EncodeError& e) {
-        std::fprintf(log, "orvane-encode: %s\n", ShownText(e.what()).c_str());
+        const auto encoded = Encode(options, log);
+        if (encoded)
+            return 0;
+        std::fprintf(log, "orvane-encode: %s\n", ShownText(encoded.Error().Message()).c_str());
     } catch (const std::bad_alloc&) {
         std::fprintf(log, "orvane-encode: out of memory\n");
     } catch (const std::exception& e) {

@@ -14,7 +14,7 @@ const char* const kEncodeUsage =
     "       orvane-encode --like ORIGINAL.vmd --audio DUB.wav -o OUT.vmd\n"
     "  FRAMES            PNG files, a folder of them (natural name order) or a\n"
     "                    printf pattern such as f%05d.png\n"
-    "  -o, --output FILE the movie to write\n"
+    "  -o, --output FILE the movie to write (- for standard output, not a terminal)\n"
     "  --audio FILE.wav  sound: PCM, 8 or 16 bits, mono or stereo, any rate\n"
     "  --fps N           frames a second (default 15); with sound the rate is the\n"
     "                    sample rate over a whole number of samples a slice\n"
@@ -71,9 +71,13 @@ bool ParseSize(const std::string& text, int& w, int& h) {
     return true;
 }
 
+Failure NeedsValue(const std::string& option) {
+    return Failure(option + " needs a value");
+}
+
 } // namespace
 
-std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::string& error) {
+Result<EncodeOptions> ParseEncodeOptions(int argc, char** argv) {
     EncodeOptions o;
     bool noMoreOptions = false;
     bool ringGiven = false;
@@ -81,10 +85,8 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
+            if (i + 1 >= argc)
                 return false;
-            }
             out = argv[++i];
             return true;
         };
@@ -99,138 +101,108 @@ std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::stri
             o.version = true;
         } else if (arg == "-o" || arg == "--output") {
             if (!value(o.output))
-                return std::nullopt;
+                return NeedsValue(arg);
         } else if (arg == "--audio") {
             if (!value(o.audioPath))
-                return std::nullopt;
+                return NeedsValue(arg);
         } else if (arg == "--fps") {
             if (!value(v))
-                return std::nullopt;
+                return NeedsValue(arg);
             char* end = nullptr;
             o.fps = std::strtod(v.c_str(), &end);
             o.fpsGiven = true;
             if (end == v.c_str() || *end != '\0' || !std::isfinite(o.fps) || o.fps <= 0 ||
-                o.fps > 1000) {
-                error = "--fps wants a number of frames a second above 0, not '" + v + "'";
-                return std::nullopt;
-            }
+                o.fps > 1000)
+                return Failure("--fps wants a number of frames a second above 0, not '" + v + "'");
         } else if (arg == "--sound") {
             if (!value(v))
-                return std::nullopt;
+                return NeedsValue(arg);
             o.sound = LayoutNamed(v);
-            if (!o.sound) {
-                error = "--sound wants mono8, mono16, stereo8, stereo16 or interleaved16, not '" +
-                        v + "'";
-                return std::nullopt;
-            }
+            if (!o.sound)
+                return Failure(
+                    "--sound wants mono8, mono16, stereo8, stereo16 or interleaved16, not '" + v +
+                    "'");
         } else if (arg == "--ring") {
             if (!value(v))
-                return std::nullopt;
+                return NeedsValue(arg);
             char* end = nullptr;
             const long n = std::strtol(v.c_str(), &end, 10);
-            if (end == v.c_str() || *end != '\0' || n < 2 || n > 32) {
-                error = "--ring wants a number of slices from 2 to 32, not '" + v + "'";
-                return std::nullopt;
-            }
+            if (end == v.c_str() || *end != '\0' || n < 2 || n > 32)
+                return Failure("--ring wants a number of slices from 2 to 32, not '" + v + "'");
             o.ringSlices = static_cast<int>(n);
             ringGiven = true;
         } else if (arg == "--size") {
             if (!value(v))
-                return std::nullopt;
-            if (!ParseSize(v, o.rawWidth, o.rawHeight)) {
-                error = "--size wants WIDTHxHEIGHT (1..65535 each), not '" + v + "'";
-                return std::nullopt;
-            }
+                return NeedsValue(arg);
+            if (!ParseSize(v, o.rawWidth, o.rawHeight))
+                return Failure("--size wants WIDTHxHEIGHT (1..65535 each), not '" + v + "'");
             o.rawInput = true;
         } else if (arg == "--like") {
             if (!value(o.likePath))
-                return std::nullopt;
+                return NeedsValue(arg);
         } else if (arg == "--scale-to-fit") {
             o.scaleToFit = true;
         } else if (arg == "--subtitles") {
             if (!value(o.subtitles))
-                return std::nullopt;
+                return NeedsValue(arg);
         } else if (arg == "--first") {
             if (!value(v))
-                return std::nullopt;
+                return NeedsValue(arg);
             char* end = nullptr;
             const long n = std::strtol(v.c_str(), &end, 10);
-            if (end == v.c_str() || *end != '\0' || n < 0 || n > 65534) {
-                error = "--first wants a frame number from 0 to 65534, not '" + v + "'";
-                return std::nullopt;
-            }
+            if (end == v.c_str() || *end != '\0' || n < 0 || n > 65534)
+                return Failure("--first wants a frame number from 0 to 65534, not '" + v + "'");
             o.first = static_cast<std::size_t>(n);
             firstGiven = true;
         } else if (arg == "--no-dither") {
             o.dither = false;
         } else {
-            error = "unknown option " + arg;
-            return std::nullopt;
+            return Failure("unknown option " + arg);
         }
     }
     if (o.help || o.version)
         return o;
-    if (o.output.empty()) {
-        error = "no output file (-o OUT.vmd)";
-        return std::nullopt;
-    }
-    if (!o.subtitles.empty() && o.likePath.empty()) {
-        error = "--subtitles needs --like ORIGINAL.vmd, the movie to burn them into";
-        return std::nullopt;
-    }
-    if (firstGiven && (o.likePath.empty() || o.frames.empty() || !o.audioPath.empty())) {
-        error = "--first needs --like ORIGINAL.vmd and FRAMES (without --audio) to put in from "
-                "that frame on";
-        return std::nullopt;
-    }
+    if (o.output.empty())
+        return Failure("no output file (-o OUT.vmd)");
+    if (!o.subtitles.empty() && o.likePath.empty())
+        return Failure("--subtitles needs --like ORIGINAL.vmd, the movie to burn them into");
+    if (firstGiven && (o.likePath.empty() || o.frames.empty() || !o.audioPath.empty()))
+        return Failure(
+            "--first needs --like ORIGINAL.vmd and FRAMES (without --audio) to put in from "
+            "that frame on");
     if (o.KeepsOriginalParts()) {
-        if (o.rawInput) {
-            error = "--like ORIGINAL.vmd without --audio takes the pictures from PNG files: give "
-                    "no --size";
-            return std::nullopt;
-        }
-        if (!o.subtitles.empty() && (!o.frames.empty() || !o.audioPath.empty())) {
-            error = "--subtitles burns text into the original's pictures and keeps its sound: "
-                    "give no FRAMES or --audio";
-            return std::nullopt;
-        }
-        if (o.fpsGiven || o.sound || ringGiven) {
-            error = "--like takes the frame rate, sound layout and ring from the original: give "
-                    "no --fps, --sound or --ring with it";
-            return std::nullopt;
-        }
-        if (o.subtitles.empty() && o.frames.empty() && o.audioPath.empty()) {
-            error = "--like ORIGINAL.vmd needs --subtitles FILE, FRAMES or --audio DUB.wav to put "
-                    "in";
-            return std::nullopt;
-        }
+        if (o.rawInput)
+            return Failure(
+                "--like ORIGINAL.vmd without --audio takes the pictures from PNG files: give "
+                "no --size");
+        if (!o.subtitles.empty() && (!o.frames.empty() || !o.audioPath.empty()))
+            return Failure(
+                "--subtitles burns text into the original's pictures and keeps its sound: "
+                "give no FRAMES or --audio");
+        if (o.fpsGiven || o.sound || ringGiven)
+            return Failure(
+                "--like takes the frame rate, sound layout and ring from the original: give "
+                "no --fps, --sound or --ring with it");
+        if (o.subtitles.empty() && o.frames.empty() && o.audioPath.empty())
+            return Failure(
+                "--like ORIGINAL.vmd needs --subtitles FILE, FRAMES or --audio DUB.wav to put "
+                "in");
         return o;
     }
-    if (o.rawInput && !(o.frames.empty() || (o.frames.size() == 1 && o.frames[0] == "-"))) {
-        error = "--size reads the frames from standard input: give no FRAMES (or -)";
-        return std::nullopt;
-    }
-    if (!o.rawInput && o.frames.empty()) {
-        error = "no frames given";
-        return std::nullopt;
-    }
-    if (!o.likePath.empty() && (o.fpsGiven || o.sound || ringGiven)) {
-        error = "--like takes the frame rate, sound layout and ring from the original: give no "
-                "--fps, --sound or --ring with it";
-        return std::nullopt;
-    }
-    if (o.fpsGiven && o.audioPath.empty()) {
-        error = "--fps needs --audio: without sound the player shows 10 frames a second";
-        return std::nullopt;
-    }
-    if (o.scaleToFit && o.likePath.empty()) {
-        error = "--scale-to-fit scales to the size of the movie given with --like";
-        return std::nullopt;
-    }
-    if (o.sound && o.audioPath.empty()) {
-        error = "--sound needs --audio";
-        return std::nullopt;
-    }
+    if (o.rawInput && !(o.frames.empty() || (o.frames.size() == 1 && o.frames[0] == "-")))
+        return Failure("--size reads the frames from standard input: give no FRAMES (or -)");
+    if (!o.rawInput && o.frames.empty())
+        return Failure("no frames given");
+    if (!o.likePath.empty() && (o.fpsGiven || o.sound || ringGiven))
+        return Failure(
+            "--like takes the frame rate, sound layout and ring from the original: give no "
+            "--fps, --sound or --ring with it");
+    if (o.fpsGiven && o.audioPath.empty())
+        return Failure("--fps needs --audio: without sound the player shows 10 frames a second");
+    if (o.scaleToFit && o.likePath.empty())
+        return Failure("--scale-to-fit scales to the size of the movie given with --like");
+    if (o.sound && o.audioPath.empty())
+        return Failure("--sound needs --audio");
     return o;
 }
 

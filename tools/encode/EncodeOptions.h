@@ -2,6 +2,7 @@
 #pragma once
 
 #include "MovieWriter.h"
+#include "Result.h"
 
 #include <optional>
 #include <string>
@@ -45,8 +46,8 @@ struct EncodeOptions {
     bool version = false;
 };
 
-// Parses argv; on a usage error returns nullopt with the reason in `error`.
-std::optional<EncodeOptions> ParseEncodeOptions(int argc, char** argv, std::string& error);
+// Parses argv; a failure is a usage error, its reason in one line.
+Result<EncodeOptions> ParseEncodeOptions(int argc, char** argv);
 
 extern const char* const kEncodeUsage;
 

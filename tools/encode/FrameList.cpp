@@ -74,24 +74,19 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return a < b; // equal up to leading zeros: keep the order total
 }
 
-bool ListFrames(const std::vector<std::string>& args, std::vector<std::string>& files,
-                std::string& error) {
-    files.clear();
+Result<std::vector<std::string>> ListFrames(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
     if (args.size() == 1 && args[0].find('%') != std::string::npos) {
         std::string name;
-        if (!FillPattern(args[0], 0, name)) {
-            error = args[0] + ": not a pattern with one %d conversion";
-            return false;
-        }
+        if (!FillPattern(args[0], 0, name))
+            return Failure(args[0] + ": not a pattern with one %d conversion");
         std::error_code ec;
         const int start = fs::is_regular_file(name, ec) ? 0 : 1;
         for (int n = start; FillPattern(args[0], n, name) && fs::is_regular_file(name, ec); ++n)
             files.push_back(name);
-        if (files.empty()) {
-            error = args[0] + ": no file matches the pattern";
-            return false;
-        }
-        return true;
+        if (files.empty())
+            return Failure(args[0] + ": no file matches the pattern");
+        return files;
     }
     for (const std::string& arg : args) {
         std::error_code ec;
@@ -103,22 +98,16 @@ bool ListFrames(const std::vector<std::string>& args, std::vector<std::string>& 
         for (const auto& entry : fs::directory_iterator(arg, ec))
             if (entry.is_regular_file(ec) && IsPng(entry.path()))
                 found.push_back(entry.path().string());
-        if (ec) {
-            error = arg + ": cannot be listed: " + ec.message();
-            return false;
-        }
-        if (found.empty()) {
-            error = arg + ": the folder holds no .png file";
-            return false;
-        }
+        if (ec)
+            return Failure(arg + ": cannot be listed: " + ec.message());
+        if (found.empty())
+            return Failure(arg + ": the folder holds no .png file");
         std::sort(found.begin(), found.end(), NaturalLess);
         files.insert(files.end(), found.begin(), found.end());
     }
-    if (files.empty()) {
-        error = "no frames given";
-        return false;
-    }
-    return true;
+    if (files.empty())
+        return Failure("no frames given");
+    return files;
 }
 
 } // namespace orvane::encode

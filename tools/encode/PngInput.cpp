@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -19,26 +20,21 @@ class PngReader {
   public:
     ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
 
-    bool Open(const std::string& path, std::string& error) {
+    // Failures name the file.
+    Result<> Open(const std::string& path) {
         file_.reset(std::fopen(path.c_str(), "rb"));
-        if (!file_) {
-            error = std::strerror(errno);
-            return false;
-        }
+        if (!file_)
+            return Failure(path + ": " + std::strerror(errno));
         unsigned char signature[8] = {};
-        if (std::fread(signature, 1, 8, file_.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-            error = "not a PNG file";
-            return false;
-        }
+        if (std::fread(signature, 1, 8, file_.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+            return Failure(path + ": not a PNG file");
         png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, OnError, OnWarning);
         info_ = png_ ? png_create_info_struct(png_) : nullptr;
-        if (!info_) {
-            error = "out of memory";
-            return false;
-        }
+        if (!info_)
+            return Failure(path + ": out of memory");
         png_set_sig_bytes(png_, 8);
         png_init_io(png_, file_.get());
-        return true;
+        return {};
     }
 
     png_structp png() { return png_; }
@@ -59,58 +55,49 @@ class PngReader {
     std::string message_;
 };
 
-bool SizeInRange(png_uint_32 w, png_uint_32 h, std::string& error) {
-    if (w == 0 || h == 0 || w > 65535 || h > 65535) {
-        error =
-            "picture size " + std::to_string(w) + "x" + std::to_string(h) + " is outside 1..65535";
-        return false;
-    }
-    return true;
+Result<> SizeInRange(const std::string& path, png_uint_32 w, png_uint_32 h) {
+    if (w == 0 || h == 0 || w > 65535 || h > 65535)
+        return Failure(path + ": picture size " + std::to_string(w) + "x" + std::to_string(h) +
+                       " is outside 1..65535");
+    return {};
 }
 
 } // namespace
 
-bool ReadPngSize(const std::string& path, int& width, int& height, std::string& error) {
+Result<PictureSize> ReadPngSize(const std::string& path) {
     PngReader r;
-    if (!r.Open(path, error))
-        return false;
-    if (setjmp(png_jmpbuf(r.png()))) {
-        error = r.message();
-        return false;
-    }
+    if (auto opened = r.Open(path); !opened)
+        return opened.Error();
+    if (setjmp(png_jmpbuf(r.png())))
+        return Failure(path + ": " + r.message());
     png_read_info(r.png(), r.info());
     const png_uint_32 w = png_get_image_width(r.png(), r.info());
     const png_uint_32 h = png_get_image_height(r.png(), r.info());
-    if (!SizeInRange(w, h, error))
-        return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
+    if (auto inRange = SizeInRange(path, w, h); !inRange)
+        return inRange.Error();
+    return PictureSize{static_cast<int>(w), static_cast<int>(h)};
 }
 
-bool ReadPng(const std::string& path, RgbImage& image, std::string& error,
-             std::uint64_t maxPixels) {
+Result<RgbImage> ReadPng(const std::string& path, std::uint64_t maxPixels) {
     PngReader r;
-    if (!r.Open(path, error))
-        return false;
+    if (auto opened = r.Open(path); !opened)
+        return opened.Error();
     std::vector<png_bytep> rows;
     std::vector<std::uint8_t> rgba;
-    if (setjmp(png_jmpbuf(r.png()))) {
-        error = r.message();
-        return false;
-    }
+    RgbImage image;
+    if (setjmp(png_jmpbuf(r.png())))
+        return Failure(path + ": " + r.message());
     png_structp png = r.png();
     png_infop info = r.info();
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
-    if (!SizeInRange(w, h, error))
-        return false;
-    if (std::uint64_t{w} * h > maxPixels) {
-        error = "the picture is too large (" + std::to_string(w) + "x" + std::to_string(h) +
-                "; the player shows at most " + std::to_string(maxPixels) + " pixels)";
-        return false;
-    }
+    if (auto inRange = SizeInRange(path, w, h); !inRange)
+        return inRange.Error();
+    if (std::uint64_t{w} * h > maxPixels)
+        return Failure(path + ": the picture is too large (" + std::to_string(w) + "x" +
+                       std::to_string(h) + "; the player shows at most " +
+                       std::to_string(maxPixels) + " pixels)");
     // Every colour type becomes 8-bit RGBA: palettes and grey expanded, a
     // transparent colour made alpha, 16-bit samples cut to their high byte.
     png_set_strip_16(png);
@@ -136,7 +123,7 @@ bool ReadPng(const std::string& path, RgbImage& image, std::string& error,
         for (std::size_t c = 0; c < 3; ++c)
             image.rgb[3 * p + c] = static_cast<std::uint8_t>((rgba[4 * p + c] * a + 127) / 255);
     }
-    return true;
+    return image;
 }
 
 } // namespace orvane::encode

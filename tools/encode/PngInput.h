@@ -3,6 +3,8 @@
 // samples by their high byte, no gamma conversion.
 #pragma once
 
+#include "Result.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,12 +18,17 @@ struct RgbImage {
     bool transparent = false;      // some pixel was not opaque (it was put on black)
 };
 
-// Reads `path`; on failure returns false with the reason in `error`.
+// Reads `path`, or says why not in a line naming it ("PATH: reason").
 // Transparency is dropped (composited on black). A picture whose header
 // claims more than `maxPixels` pixels is refused before its data is read.
-bool ReadPng(const std::string& path, RgbImage& image, std::string& error, std::uint64_t maxPixels);
+Result<RgbImage> ReadPng(const std::string& path, std::uint64_t maxPixels);
+
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
 
 // Only the picture size from the header of `path`.
-bool ReadPngSize(const std::string& path, int& width, int& height, std::string& error);
+Result<PictureSize> ReadPngSize(const std::string& path);
 
 } // namespace orvane::encode

@@ -46,7 +46,7 @@ template <class T, void (*Free)(T*)> struct Deleter {
 using Attr = std::unique_ptr<liq_attr, Deleter<liq_attr, liq_attr_destroy>>;
 using Histogram = std::unique_ptr<liq_histogram, Deleter<liq_histogram, liq_histogram_destroy>>;
 using Image = std::unique_ptr<liq_image, Deleter<liq_image, liq_image_destroy>>;
-using Result = std::unique_ptr<liq_result, Deleter<liq_result, liq_result_destroy>>;
+using LiqResult = std::unique_ptr<liq_result, Deleter<liq_result, liq_result_destroy>>;
 
 constexpr std::size_t kFramesSampledPerScene = 12;
 constexpr std::size_t kSceneLookAhead = 120;
@@ -61,7 +61,8 @@ constexpr double kFloorMargin = 0.5;
 
 // A result whose palette is `result`'s as refined by mapping `frame`, every
 // colour fixed; or nothing when libimagequant refuses.
-Result FixPalette(liq_attr* attr, liq_result* result, const Bytes& frame, int width, int height) {
+LiqResult FixPalette(liq_attr* attr, liq_result* result, const Bytes& frame, int width,
+                     int height) {
     Bytes rgba = ToRgba(frame);
     Image image(liq_image_create_rgba(attr, rgba.data(), width, height, 0));
     Bytes scratch(rgba.size() / 4);
@@ -78,26 +79,23 @@ Result FixPalette(liq_attr* attr, liq_result* result, const Bytes& frame, int wi
     liq_result* raw = nullptr;
     if (liq_histogram_quantize(fixed.get(), attr, &raw) != LIQ_OK)
         return nullptr;
-    return Result(raw);
+    return LiqResult(raw);
 }
 
 } // namespace
 
-bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
-                    const QuantizeSettings& settings, encoder::PalettedFrames& out,
-                    std::string& error) {
+Result<encoder::PalettedFrames> QuantizeFrames(const std::vector<Bytes>& frames, int width,
+                                               int height, const QuantizeSettings& settings) {
+    encoder::PalettedFrames out;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     Attr attr(liq_attr_create());
     if (!attr) {
-        error = "libimagequant could not start";
-        return false;
+        return Failure("libimagequant could not start");
     }
     liq_set_speed(attr.get(), 5);
     // The palette keeps 6 bits a component: ask for colours it can show.
     liq_set_min_posterization(attr.get(), 2);
 
-    out.pictures.clear();
-    out.palettes.clear();
     std::size_t first = 0;
     while (first < frames.size()) {
         // The scene's palette comes from a sample of the frames up to the
@@ -115,13 +113,12 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
             Image image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
             if (!image ||
                 liq_histogram_add_image(histogram.get(), attr.get(), image.get()) != LIQ_OK) {
-                error = "libimagequant refused frame " + std::to_string(f);
-                return false;
+                return Failure("libimagequant refused frame " + std::to_string(f));
             }
         }
         liq_result* raw = nullptr;
-        Result refined;
-        Result result;
+        LiqResult refined;
+        LiqResult result;
         if (liq_histogram_quantize(histogram.get(), attr.get(), &raw) == LIQ_OK) {
             refined.reset(raw);
             // Remapping refines the palette to the picture it maps; fixing
@@ -129,8 +126,8 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
             result = FixPalette(attr.get(), refined.get(), frames[first], width, height);
         }
         if (!result) {
-            error = "libimagequant could not make a palette for frame " + std::to_string(first);
-            return false;
+            return Failure("libimagequant could not make a palette for frame " +
+                           std::to_string(first));
         }
         liq_set_dithering_level(result.get(), settings.dither ? 1.0f : 0.0f);
 
@@ -146,8 +143,7 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
             encoder::Picture picture(width, height);
             if (!image || liq_write_remapped_image(result.get(), image.get(), picture.pixels.data(),
                                                    picture.pixels.size()) != LIQ_OK) {
-                error = "libimagequant could not map frame " + std::to_string(f);
-                return false;
+                return Failure("libimagequant could not map frame " + std::to_string(f));
             }
             if (f == first) {
                 const liq_palette* lp = liq_get_palette(result.get());
@@ -176,7 +172,7 @@ bool QuantizeFrames(const std::vector<Bytes>& frames, int width, int height,
         }
         first = f;
     }
-    return true;
+    return out;
 }
 
 } // namespace orvane::encode

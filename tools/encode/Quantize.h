@@ -10,6 +10,7 @@
 #pragma once
 
 #include "ExactPalette.h"
+#include "Result.h"
 
 #include <string>
 
@@ -20,9 +21,8 @@ struct QuantizeSettings {
     double sceneChange = 0.5; // share of pixels that starts a new scene
 };
 
-// Returns false with the reason when libimagequant refuses.
-bool QuantizeFrames(const std::vector<encoder::Bytes>& frames, int width, int height,
-                    const QuantizeSettings& settings, encoder::PalettedFrames& out,
-                    std::string& error);
+// The frames' pictures and palettes, or the reason libimagequant refused.
+Result<encoder::PalettedFrames> QuantizeFrames(const std::vector<encoder::Bytes>& frames, int width,
+                                               int height, const QuantizeSettings& settings);
 
 } // namespace orvane::encode

@@ -1,5 +1,6 @@
 #include "WavInput.h"
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -55,11 +56,10 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
 } // namespace
 
-bool ParseWav(const std::vector<std::uint8_t>& file, WavSound& sound, std::string& error) {
-    if (file.size() < 12 || !Tag(file, 0, "RIFF") || !Tag(file, 8, "WAVE")) {
-        error = "not a WAV file";
-        return false;
-    }
+Result<WavSound> ParseWav(const std::vector<std::uint8_t>& file) {
+    WavSound sound;
+    if (file.size() < 12 || !Tag(file, 0, "RIFF") || !Tag(file, 8, "WAVE"))
+        return Failure("not a WAV file");
     bool haveFormat = false;
     std::size_t at = 12;
     while (file.size() - at >= 8) {
@@ -68,38 +68,26 @@ bool ParseWav(const std::vector<std::uint8_t>& file, WavSound& sound, std::strin
         // A last chunk that claims more than the file holds is cut to the file.
         const std::size_t length = std::min<std::size_t>(size, file.size() - body);
         if (Tag(file, at, "fmt ")) {
-            if (length < 16) {
-                error = "the format chunk is too short";
-                return false;
-            }
+            if (length < 16)
+                return Failure("the format chunk is too short");
             std::uint16_t format = U16(file, body);
             if (format == kFormatExtensible && length >= 26)
                 format = U16(file, body + 24); // the sub-format's first two bytes
             sound.channels = U16(file, body + 2);
             sound.sampleRate = U32(file, body + 4);
             sound.bits = U16(file, body + 14);
-            if (format != kFormatPcm) {
-                error = NotPcm(format, sound.bits);
-                return false;
-            }
-            if (sound.bits != 8 && sound.bits != 16) {
-                error = std::to_string(sound.bits) + "-bit samples (8 or 16 are supported)";
-                return false;
-            }
-            if (sound.channels != 1 && sound.channels != 2) {
-                error = std::to_string(sound.channels) + " channels (1 or 2 are supported)";
-                return false;
-            }
-            if (sound.sampleRate == 0) {
-                error = "a sample rate of 0";
-                return false;
-            }
+            if (format != kFormatPcm)
+                return Failure(NotPcm(format, sound.bits));
+            if (sound.bits != 8 && sound.bits != 16)
+                return Failure(std::to_string(sound.bits) + "-bit samples (8 or 16 are supported)");
+            if (sound.channels != 1 && sound.channels != 2)
+                return Failure(std::to_string(sound.channels) + " channels (1 or 2 are supported)");
+            if (sound.sampleRate == 0)
+                return Failure("a sample rate of 0");
             haveFormat = true;
         } else if (Tag(file, at, "data")) {
-            if (!haveFormat) {
-                error = "sound data before the format chunk";
-                return false;
-            }
+            if (!haveFormat)
+                return Failure("sound data before the format chunk");
             const std::size_t bytesPerSample = static_cast<std::size_t>(sound.bits / 8);
             const std::size_t frameBytes =
                 bytesPerSample * static_cast<std::size_t>(sound.channels);
@@ -110,33 +98,30 @@ bool ParseWav(const std::vector<std::uint8_t>& file, WavSound& sound, std::strin
                 sound.samples[i] = sound.bits == 8
                                        ? static_cast<std::int16_t>((file[body + i] - 128) * 256)
                                        : static_cast<std::int16_t>(U16(file, body + 2 * i));
-            return true;
+            return sound;
         }
         at = body + length + (length & 1);
         if (at > file.size())
             break;
     }
-    error = haveFormat ? "no sound data chunk" : "no format chunk";
-    return false;
+    return Failure(haveFormat ? "no sound data chunk" : "no format chunk");
 }
 
-bool ReadWav(const std::string& path, WavSound& sound, std::string& error,
-             const std::function<std::string(const WavSound&, std::uint64_t)>& check) {
+Result<WavSound> ReadWav(const std::string& path, const WavCheck& check) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        error = "cannot be opened";
-        return false;
-    }
+    if (!in)
+        return SystemFailure(path, "cannot be opened", errno);
     const std::uint64_t fileSize = static_cast<std::uint64_t>(in.tellg());
     in.seekg(0);
     // The chunks are walked by their headers; only the format chunk and the
     // sound data are read, and the data only once `check` accepts its size.
     std::vector<std::uint8_t> head(12);
     in.read(reinterpret_cast<char*>(head.data()), 12);
-    if (in.gcount() != 12 || !Tag(head, 0, "RIFF") || !Tag(head, 8, "WAVE")) {
-        error = in.bad() ? "cannot be read" : "not a WAV file";
-        return false;
-    }
+    if (in.bad())
+        return SystemFailure(path, "cannot be read", errno);
+    if (in.gcount() != 12 || !Tag(head, 0, "RIFF") || !Tag(head, 8, "WAVE"))
+        return Failure(path + ": not a WAV file");
     std::vector<std::uint8_t> rebuilt = head; // RIFF header, format chunk, data chunk
     bool haveFormat = false;
     for (;;) {
@@ -150,24 +135,19 @@ bool ReadWav(const std::string& path, WavSound& sound, std::string& error,
             std::uint64_t length = size;
             if (data && haveFormat) {
                 const std::uint64_t here = static_cast<std::uint64_t>(in.tellg());
-                WavSound shape;
-                std::string why;
                 std::vector<std::uint8_t> probe = rebuilt;
                 Append(probe, {'d', 'a', 't', 'a', 0, 0, 0, 0});
-                if (!ParseWav(probe, shape, why)) {
-                    error = why;
-                    return false;
-                }
+                const auto shape = ParseWav(probe);
+                if (!shape)
+                    return Failure(path + ": " + shape.Error().Message());
                 const std::uint64_t frameBytes =
-                    static_cast<std::uint64_t>(shape.bits / 8 * shape.channels);
+                    static_cast<std::uint64_t>(shape->bits / 8 * shape->channels);
                 if (check) {
                     const std::uint64_t samples =
                         std::min(length, fileSize - std::min<std::uint64_t>(fileSize, here)) /
-                        frameBytes * static_cast<std::uint64_t>(shape.channels);
-                    if (std::string refusal = check(shape, samples); !refusal.empty()) {
-                        error = refusal;
-                        return false;
-                    }
+                        frameBytes * static_cast<std::uint64_t>(shape->channels);
+                    if (auto accepted = check(*shape, samples); !accepted)
+                        return accepted.Error();
                 }
             } else if (!data && length > 1024) {
                 length = 1024; // a format chunk's fields are all in its first bytes
@@ -189,11 +169,12 @@ bool ReadWav(const std::string& path, WavSound& sound, std::string& error,
         if (!in)
             break;
     }
-    if (in.bad()) {
-        error = "cannot be read";
-        return false;
-    }
-    return ParseWav(rebuilt, sound, error);
+    if (in.bad())
+        return SystemFailure(path, "cannot be read", errno);
+    auto sound = ParseWav(rebuilt);
+    if (!sound)
+        return Failure(path + ": " + sound.Error().Message());
+    return sound;
 }
 
 } // namespace orvane::encode

@@ -2,6 +2,8 @@
 // channels, any rate.
 #pragma once
 
+#include "Result.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,13 +20,16 @@ struct WavSound {
     std::vector<std::int16_t> samples;
 };
 
-// Parses the bytes of a WAV file; on failure returns false with the reason.
-bool ParseWav(const std::vector<std::uint8_t>& file, WavSound& sound, std::string& error);
+// Parses the bytes of a WAV file; the failure is the reason alone.
+Result<WavSound> ParseWav(const std::vector<std::uint8_t>& file);
 
-// Reads and parses `path`. Before the sound data is read, `check` (when
-// given) sees the format and the number of samples (all channels) the data
-// chunk claims; a reason it returns refuses the file without reading more.
-bool ReadWav(const std::string& path, WavSound& sound, std::string& error,
-             const std::function<std::string(const WavSound&, std::uint64_t)>& check = {});
+// Sees the format (no samples yet) and the number of samples (all channels)
+// the data chunk claims; a failure it returns refuses the file as it is.
+using WavCheck = std::function<Result<>(const WavSound&, std::uint64_t)>;
+
+// Reads and parses `path`; a failure names the file ("PATH: reason", with
+// the OS reason when it cannot be opened or read). Before the sound data is
+// read, `check` (when given) may refuse the file without reading more.
+Result<WavSound> ReadWav(const std::string& path, const WavCheck& check = {});
 
 } // namespace orvane::encode

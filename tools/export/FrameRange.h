@@ -1,6 +1,8 @@
 // Which frames an export writes.
 #pragma once
 
+#include "Result.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,10 +18,9 @@ struct FrameRange {
 };
 
 // The range asked for, within a movie of `frameCount` frames: from `from`
-// (default 0) to `to` (default, or when past the end, the last frame). An
-// error (in `error`) when `from` is past the last frame.
-std::optional<FrameRange> ResolveFrameRange(std::optional<std::int32_t> from,
-                                            std::optional<std::int32_t> to, std::int32_t frameCount,
-                                            std::string& error);
+// (default 0) to `to` (default, or when past the end, the last frame); a
+// failure when `from` is past the last frame.
+Result<FrameRange> ResolveFrameRange(std::optional<std::int32_t> from,
+                                     std::optional<std::int32_t> to, std::int32_t frameCount);
 
 } // namespace orvane

@@ -80,10 +80,9 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
     if (auto checked = CheckOutputs(moviePath, out); !checked)
         return checked.Error();
 
-    std::string rangeError;
-    const auto range = ResolveFrameRange(o.from, o.to, movie.GetFrameCount(), rangeError);
+    const auto range = ResolveFrameRange(o.from, o.to, movie.GetFrameCount());
     if (!range)
-        return Failure(rangeError);
+        return range.Error();
     const FrameRate rate = MovieFrameRate(movie.Facts());
 
     // The pictures' size, checked before any output is begun.

@@ -4,6 +4,7 @@
 #include "TextOutput.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace orvane {
 
@@ -11,7 +12,8 @@ namespace {
 constexpr double kRateAfterSeconds = 0.5;
 } // namespace
 
-Progress::Progress(bool show) : show_(show) {}
+Progress::Progress(bool show, std::FILE* to, Clock clock)
+    : show_(show), to_(to), clock_(std::move(clock)) {}
 
 Progress::~Progress() {
     std::lock_guard lock(mutex_);
@@ -22,7 +24,7 @@ void Progress::Update(int slot, const std::string& movie, std::int32_t done, std
     if (!show_)
         return;
     std::lock_guard lock(mutex_);
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock_();
     Entry& e = entries_[slot];
     if (e.movie != movie) {
         e = {movie, 0, total, now};
@@ -46,10 +48,10 @@ void Progress::Done(int slot) {
 void Progress::Say(const std::string& line) {
     std::lock_guard lock(mutex_);
     Clear();
-    std::fprintf(stderr, "%s\n", ShownText(line).c_str());
+    std::fprintf(to_, "%s\n", ShownText(line).c_str());
     if (show_)
         Draw();
-    std::fflush(stderr);
+    std::fflush(to_);
 }
 
 void Progress::Print(const std::string& text) {
@@ -62,7 +64,7 @@ void Progress::Print(const std::string& text) {
 
 void Progress::Clear() {
     if (show_ && drawnWidth_ > 0) {
-        std::fprintf(stderr, "\r%*s\r", static_cast<int>(drawnWidth_), "");
+        std::fprintf(to_, "\r%*s\r", static_cast<int>(drawnWidth_), "");
         drawnWidth_ = 0;
     }
 }
@@ -71,7 +73,7 @@ void Progress::Draw() {
     if (!show_)
         return;
     std::string line;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock_();
     for (const auto& [slot, e] : entries_) {
         const double seconds = std::chrono::duration<double>(now - e.start).count();
         const int width = 20;
@@ -91,11 +93,11 @@ void Progress::Draw() {
         line += text;
     }
     const std::size_t previous = drawnWidth_;
-    std::fprintf(stderr, "\r%s", line.c_str());
+    std::fprintf(to_, "\r%s", line.c_str());
     if (line.size() < previous)
-        std::fprintf(stderr, "%*s\r%s", static_cast<int>(previous - line.size()), "", line.c_str());
+        std::fprintf(to_, "%*s\r%s", static_cast<int>(previous - line.size()), "", line.c_str());
     drawnWidth_ = line.size();
-    std::fflush(stderr);
+    std::fflush(to_);
 }
 
 } // namespace orvane

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,13 +18,18 @@ namespace orvane {
 
 class Progress {
   public:
-    explicit Progress(bool show);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // The line and Say()'s lines go to `to`, timed by `clock`.
+    explicit Progress(
+        bool show, std::FILE* to = stderr,
+        Clock clock = [] { return std::chrono::steady_clock::now(); });
     ~Progress();
 
     // `slot` tells apart movies exported at the same time.
     void Update(int slot, const std::string& movie, std::int32_t done, std::int32_t total);
     void Done(int slot);
-    // Writes a whole line (newline added) to standard error.
+    // Writes a whole line (newline added) to standard error (`to`).
     void Say(const std::string& line);
     // Writes text to standard output, clearing the progress line first when
     // both go to the same terminal.
@@ -39,6 +46,8 @@ class Progress {
     void Clear();
 
     bool show_;
+    std::FILE* to_;
+    Clock clock_;
     std::mutex mutex_;
     std::map<int, Entry> entries_;
     std::chrono::steady_clock::time_point lastDraw_{};
