@@ -2,9 +2,10 @@
 # The many-colour path's speed: 150 frames (10 s at 15 frames a second) of a
 # moving 320x200 plasma with a little noise, thousands of colours a frame,
 # through orvane-encode with libimagequant and dithering, with 10 s of sound.
-# Prints the user CPU time, the times real time and the worst frame's PSNR.
+# Prints the CPU time (user and system, the median of RUNS runs), the times
+# real time and the worst frame's PSNR.
 #
-#   bench/encode/colour-rate.sh BUILD_DIR
+#   bench/encode/colour-rate.sh BUILD_DIR   (RUNS=5 in the environment)
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -42,8 +43,11 @@ with wave.open(f'{work}/tone.wav', 'wb') as out:
     out.setnchannels(1); out.setsampwidth(2); out.setframerate(22050)
     out.writeframes(b''.join(struct.pack('<h', int(8000 * math.sin(i / 9))) for i in range(22050 * 10)))
 PY
-/usr/bin/time -f '%U' -o "$work/time" "$encode" "$work/p%04d.png" --audio "$work/tone.wav" --fps 15 \
-  -o "$work/out.vmd" 2> "$work/log"
-user=$(tail -n 1 "$work/time")
-echo "user CPU: $user s for 10 s of 320x200 colour pictures: $(python3 -c "print(round(10 / max($user, 0.01), 1))")x real time"
+for _ in $(seq 1 "${RUNS:-5}"); do
+  /usr/bin/time -f '%U %S' -o "$work/time" "$encode" "$work/p%04d.png" --audio "$work/tone.wav" \
+    --fps 15 -o "$work/out.vmd" 2> "$work/log"
+  awk '{print $1 + $2}' "$work/time" >> "$work/times"
+done
+cpu=$(sort -n "$work/times" | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
+echo "CPU: $cpu s for 10 s of 320x200 colour pictures: $(python3 -c "print(round(10 / max($cpu, 0.01), 1))")x real time"
 grep -o 'pictures .*' "$work/log"

@@ -3,10 +3,10 @@
 # original's, whether every decoded frame is the original's (pictures exact),
 # the sound's SNR as orvane-encode reports it (on the original sound, and on
 # that sound at 83 % volume, which the original's codes no longer fit), and
-# the encoding speed in times real time (user CPU time of the whole tool,
-# PNG reading included, one core).
+# the encoding speed in times real time (CPU time, user and system, of the
+# whole tool, PNG reading included, one core; the median of RUNS runs).
 #
-#   bench/encode/samples.sh BUILD_DIR SAMPLE.vmd...
+#   bench/encode/samples.sh BUILD_DIR SAMPLE.vmd...   (RUNS=5 in the environment)
 #
 # BUILD_DIR holds tools/export/orvane-export and tools/encode/orvane-encode.
 set -euo pipefail
@@ -52,10 +52,12 @@ out = wave.open(sys.argv[2], 'wb')
 out.setparams(params)
 out.writeframes(a.tobytes())
 PY
-  start=$(date +%s.%N)
-  /usr/bin/time -f '%U' -o "$dir/time" \
-    "$encode" "$dir/png" --audio "$dir/sound.wav" --like "$movie" -o "$dir/out.vmd" 2> "$dir/log"
-  user=$(cat "$dir/time")
+  for _ in $(seq 1 "${RUNS:-5}"); do
+    /usr/bin/time -f '%U %S' -o "$dir/time" \
+      "$encode" "$dir/png" --audio "$dir/sound.wav" --like "$movie" -o "$dir/out.vmd" 2> "$dir/log"
+    awk '{print $1 + $2}' "$dir/time" >> "$dir/times"
+  done
+  cpu=$(sort -n "$dir/times" | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
   "$encode" "$dir/png" --audio "$dir/quieter.wav" --like "$movie" -o "$dir/quieter.vmd" 2> "$dir/log2"
   "$export" --video "$dir/again.rgb" "$dir/out.vmd"
   if cmp -s "$dir/original.rgb" "$dir/again.rgb"; then pictures=exact; else pictures=DIFFER; fi
@@ -64,7 +66,7 @@ PY
   original=$(stat -c %s "$movie")
   encoded=$(stat -c %s "$dir/out.vmd")
   seconds=$(python3 -c "print($frames / $fps)")
-  speed=$(python3 -c "print(round($seconds / max($user, 0.01), 1))")
+  speed=$(python3 -c "print(round($seconds / max($cpu, 0.01), 1))")
   printf '%-28s %10d %10d %7.3f %8s %10s %10s %9s\n' "$name" "$original" "$encoded" \
     "$(python3 -c "print($encoded / $original)")" "$pictures" "$snr" "$snr2" "$speed"
 done

@@ -15,11 +15,20 @@ constexpr int kNone = -1;
 
 using Keys = std::vector<std::uint32_t>;
 
+// SixBit as a table, for the loops over every pixel of every frame.
+constexpr std::array<std::uint8_t, 256> kSixBit = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c)
+        t[c] = static_cast<std::uint8_t>(std::min<std::size_t>(63, (c + 2) >> 2));
+    return t;
+}();
+
 Keys KeysOf(const Bytes& rgb, std::size_t pixels) {
     Keys keys(pixels);
-    for (std::size_t p = 0; p < pixels; ++p)
-        keys[p] = std::uint32_t{SixBit(rgb[3 * p])} << 12 |
-                  std::uint32_t{SixBit(rgb[3 * p + 1])} << 6 | SixBit(rgb[3 * p + 2]);
+    const std::uint8_t* c = rgb.data();
+    for (std::size_t p = 0; p < pixels; ++p, c += 3)
+        keys[p] =
+            std::uint32_t{kSixBit[c[0]]} << 12 | std::uint32_t{kSixBit[c[1]]} << 6 | kSixBit[c[2]];
     return keys;
 }
 

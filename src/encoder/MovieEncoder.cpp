@@ -165,6 +165,12 @@ EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings
         movie.SetSound(input.sound);
 
     SliceCoder slices(input);
+    if (hasSound) {
+        // Every frame takes a slice, the first a ring's worth more: reserved
+        // at once, as an hour of sound would otherwise be copied as it grows.
+        const SoundShape shape = ShapeOf(input.sound);
+        out.decodedSound.reserve((frames + shape.sliceCount + 1) * shape.slotBytes);
+    }
     int slot = 0;                             // the ring slot the next frame's slice goes to
     Picture shown(input.width, input.height); // the decoder's image starts as all index 0
     Palette palette = input.palettes.empty() ? Palette{} : input.palettes.front();

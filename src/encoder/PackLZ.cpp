@@ -152,6 +152,11 @@ class GroupWriter {
 } // namespace
 
 Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& options) {
+    return *PackLZBelow(data, mode, options, SIZE_MAX);
+}
+
+std::optional<Bytes> PackLZBelow(std::span<const std::uint8_t> data, LZMode mode,
+                                 const LZOptions& options, std::size_t limit) {
     const bool extended = mode == LZMode::Extended;
     const std::size_t maxLength = extended ? 273 : 18;
     const std::size_t windowStart = extended ? 273 : 4078;
@@ -165,7 +170,11 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
     std::vector<std::uint8_t> text(kWindowSize + data.size(), 0x20);
     std::copy(data.begin(), data.end(), text.begin() + kWindowSize);
     MatchFinder finder(text, options.chainLimit);
-    for (std::size_t p = 0; p < kWindowSize; ++p)
+    // The prelude's positions all start with three spaces but for its last
+    // two, so they share one chain, and a search, newest first, never reaches
+    // past its first `chainLimit` entries: the older ones need no inserting.
+    for (std::size_t p = kWindowSize - std::min(kWindowSize, options.chainLimit + 2);
+         p < kWindowSize; ++p)
         finder.Insert(p);
 
     GroupWriter groups(out);
@@ -178,6 +187,9 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
     std::size_t i = 0;
     Match m = find(0);
     while (i < data.size()) {
+        // The stream only grows: once this long, it cannot end shorter.
+        if (out.size() >= limit)
+            return std::nullopt;
         const std::size_t pos = kWindowSize + i;
         if (m.length == 0) {
             groups.Literal(data[i]);
@@ -205,6 +217,8 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
         m = find(i);
     }
     groups.Finish();
+    if (out.size() >= limit)
+        return std::nullopt;
     return out;
 }
 

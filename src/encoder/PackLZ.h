@@ -16,6 +16,7 @@
 #include "Bytes.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 namespace orvane::encoder {
@@ -34,5 +35,10 @@ struct LZOptions {
 // Packs `data` into one stream of the given mode. A plain stream always starts
 // with a literal, so that its first group can never read as the extended marker.
 Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& options = {});
+
+// The same stream when it is shorter than `limit` bytes, else nothing: a
+// caller comparing packings stops as soon as one cannot win.
+std::optional<Bytes> PackLZBelow(std::span<const std::uint8_t> data, LZMode mode,
+                                 const LZOptions& options, std::size_t limit);
 
 } // namespace orvane::encoder

@@ -1,6 +1,7 @@
 #include "VideoEncoder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 
 namespace orvane::encoder {
@@ -107,6 +108,24 @@ void EncodeLine(Bytes& out, std::span<const std::uint8_t> now, const std::uint8_
     }
 }
 
+// MakeVideoData's result when it is shorter than `limit` bytes, else nothing.
+std::optional<Bytes> MakeVideoDataBelow(VideoMethod method, const Bytes& methodData,
+                                        std::optional<LZMode> packing, const LZOptions& lz,
+                                        std::size_t limit) {
+    if (!packing) {
+        if (1 + methodData.size() >= limit)
+            return std::nullopt;
+        return MakeVideoData(method, methodData);
+    }
+    // The method byte comes first.
+    std::optional<Bytes> packed = PackLZBelow(methodData, *packing, lz, limit - 1);
+    if (!packed)
+        return std::nullopt;
+    Bytes out{vmd::MethodByte(method, true)};
+    Append(out, *packed);
+    return out;
+}
+
 } // namespace
 
 Picture::Picture(int w, int h, std::uint8_t fill)
@@ -193,17 +212,19 @@ VideoChoice EncodeSmallest(const Picture& now, const Rect& rect, const Picture& 
             if (packing && method == VideoMethod::Raw &&
                 methodData.size() > kRawWorthPacking * lineRuns.size())
                 continue;
-            Bytes data = MakeVideoData(method, methodData, packing, quick);
-            if (best.data.empty() || data.size() < best.data.size()) {
-                best = {method, packing, std::move(data)};
+            std::optional<Bytes> data =
+                MakeVideoDataBelow(method, methodData, packing, quick,
+                                   best.data.empty() ? SIZE_MAX : best.data.size());
+            if (data) {
+                best = {method, packing, std::move(*data)};
                 bestMethodData = methodData;
             }
         }
     }
     if (best.packing && (lz.chainLimit > quick.chainLimit || lz.lazy)) {
-        Bytes full = MakeVideoData(best.method, bestMethodData, best.packing, lz);
-        if (full.size() < best.data.size())
-            best.data = std::move(full);
+        if (std::optional<Bytes> full =
+                MakeVideoDataBelow(best.method, bestMethodData, best.packing, lz, best.data.size()))
+            best.data = std::move(*full);
     }
     return best;
 }

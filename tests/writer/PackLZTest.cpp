@@ -93,6 +93,20 @@ TEST(PackLZ, RoundTripsThroughTheUnpackerInEveryMode) {
     }
 }
 
+TEST(PackLZ, ABoundedPackingGivesUpOnlyWhenItCannotBeShorter) {
+    for (const auto& d : DataCases()) {
+        for (LZMode mode : {LZMode::Plain, LZMode::Extended}) {
+            SCOPED_TRACE(d.name + (mode == LZMode::Plain ? ", plain" : ", extended"));
+            const Bytes stream = PackLZ(d.data, mode);
+            const auto within = PackLZBelow(d.data, mode, {}, stream.size() + 1);
+            ASSERT_TRUE(within.has_value());
+            EXPECT_EQ(*within, stream);
+            EXPECT_FALSE(PackLZBelow(d.data, mode, {}, stream.size()).has_value());
+            EXPECT_FALSE(PackLZBelow(d.data, mode, {}, 4).has_value()); // the length field alone
+        }
+    }
+}
+
 TEST(PackLZ, UsesLongMatchesWhereTheModeAllowsThem) {
     const Bytes run(10000, 0x41);
     const Bytes picture = mkdemo::RenderFrame(40).pixels;

@@ -312,10 +312,10 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
         input.sound = like->sound;
     }
 
-    const auto read = ReadPictures(o, source, width, height);
+    auto read = ReadPictures(o, source, width, height);
     if (!read)
         return read.Error();
-    const Frames& frames = *read;
+    Frames& frames = *read;
     if (!frames.firstTransparent.empty())
         std::fprintf(log,
                      "orvane-encode: note: %s: transparent pixels become black (a movie has no "
@@ -339,6 +339,9 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
         paletted = std::move(*quantized);
     }
     const WorstFrame worst = FindWorstFrame(frames.rgb, *paletted);
+    const std::size_t picturesRead = frames.rgb.size();
+    // The colour pictures are not needed any more: the movie is built from the paletted ones.
+    std::vector<Bytes>().swap(frames.rgb);
     input.pictures = std::move(paletted->pictures);
     input.palettes = std::move(paletted->palettes);
 
@@ -429,7 +432,7 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
     if (hasSound) {
         const double soundSeconds =
             static_cast<double>(input.samples.size()) / ChannelsOf(input.sound.layout) / played;
-        const double pictureSeconds = static_cast<double>(frames.rgb.size()) / fps;
+        const double pictureSeconds = static_cast<double>(picturesRead) / fps;
         if (std::abs(soundSeconds - pictureSeconds) > 1.0 / fps)
             std::fprintf(log,
                          "orvane-encode: note: the sound lasts %.2f s, the pictures %.2f s at "

@@ -98,26 +98,40 @@ Result<RgbImage> ReadPng(const std::string& path, std::uint64_t maxPixels) {
         return Failure(path + ": the picture is too large (" + std::to_string(w) + "x" +
                        std::to_string(h) + "; the player shows at most " +
                        std::to_string(maxPixels) + " pixels)");
-    // Every colour type becomes 8-bit RGBA: palettes and grey expanded, a
-    // transparent colour made alpha, 16-bit samples cut to their high byte.
+    // Every colour type becomes 8-bit RGB: palettes and grey expanded, 16-bit
+    // samples cut to their high byte. A picture that can hold transparency
+    // (an alpha channel or a transparent colour) is read as RGBA and its
+    // colours are taken over black.
+    const png_byte colourType = png_get_color_type(png, info);
+    const bool alpha =
+        (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_strip_16(png);
     png_set_packing(png);
     png_set_expand(png);
     png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    if (alpha)
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    const std::size_t stride = std::size_t{w} * 4;
-    rgba.assign(stride * h, 0);
-    rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y)
-        rows[y] = rgba.data() + y * stride;
-    png_read_image(png, rows.data());
-
+    const std::size_t pixels = std::size_t{w} * h;
     image.width = static_cast<int>(w);
     image.height = static_cast<int>(h);
-    image.rgb.resize(std::size_t{w} * h * 3);
-    for (std::size_t p = 0, n = std::size_t{w} * h; p < n; ++p) {
+    image.transparent = false;
+    image.rgb.resize(pixels * 3);
+    // Opaque pictures are read straight into the frame.
+    std::uint8_t* target = image.rgb.data();
+    if (alpha) {
+        rgba.resize(pixels * 4);
+        target = rgba.data();
+    }
+    const std::size_t stride = std::size_t{w} * (alpha ? 4 : 3);
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = target + y * stride;
+    png_read_image(png, rows.data());
+    if (!alpha)
+        return image;
+    for (std::size_t p = 0; p < pixels; ++p) {
         const unsigned a = rgba[4 * p + 3];
         image.transparent = image.transparent || a != 0xFF;
         for (std::size_t c = 0; c < 3; ++c)

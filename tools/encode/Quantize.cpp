@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <memory>
 
 namespace orvane::encode {
@@ -82,6 +83,18 @@ LiqResult FixPalette(liq_attr* attr, liq_result* result, const Bytes& frame, int
     return LiqResult(raw);
 }
 
+// libimagequant parallelises only short loops with OpenMP; between them its
+// idle threads spin, which costs more CPU time than the loops save (the
+// dithering that takes most of the time runs on one thread anyway). It runs
+// on the calling thread alone. The OpenMP runtime is libimagequant's own
+// dependency, so it is looked up rather than linked: a libimagequant built
+// without OpenMP simply has nothing to set.
+void QuantizeOnOneThread() {
+    using SetThreads = void (*)(int);
+    if (void* set = ::dlsym(RTLD_DEFAULT, "omp_set_num_threads"))
+        reinterpret_cast<SetThreads>(set)(1);
+}
+
 } // namespace
 
 Result<encoder::PalettedFrames> QuantizeFrames(const std::vector<Bytes>& frames, int width,
@@ -92,6 +105,7 @@ Result<encoder::PalettedFrames> QuantizeFrames(const std::vector<Bytes>& frames,
     if (!attr) {
         return Failure("libimagequant could not start");
     }
+    QuantizeOnOneThread();
     liq_set_speed(attr.get(), 5);
     // The palette keeps 6 bits a component: ask for colours it can show.
     liq_set_min_posterization(attr.get(), 2);

@@ -59,7 +59,14 @@ Result<> Vp9Encoder::Open(const Vp9Settings& s, Sink sink) {
         return Failure("the frame rate is out of VP9's range");
     cfg.g_timebase.num = static_cast<int>(s.rateDen);
     cfg.g_timebase.den = static_cast<int>(s.rateNum);
+    // Pictures of up to 640x480 have at most two tile columns, and a second
+    // thread spends more CPU time waiting for its rows than it saves (10 to
+    // 15 % of the whole export at 640x320); larger ones, such as those scaled
+    // for video sites, take two.
+    constexpr long kOneThreadPixels = 640L * 480L;
     cfg.g_threads = s.threads;
+    if (cfg.g_threads == 0)
+        cfg.g_threads = static_cast<long>(s.width) * s.height <= kOneThreadPixels ? 1 : 2;
     cfg.g_lag_in_frames = 0;
     cfg.g_error_resilient = 0;
     cfg.g_profile = s.lossless ? 1 : 0;

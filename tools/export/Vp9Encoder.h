@@ -22,7 +22,7 @@ struct Vp9Settings {
     std::uint64_t rateDen = 1;
     int quality = 24; // constant-quality level, 0 (best) .. 63
     bool lossless = false;
-    unsigned threads = 2;
+    unsigned threads = 0; // 0: by the picture's size (one up to 640x480, else two)
 };
 
 class Vp9Encoder {
