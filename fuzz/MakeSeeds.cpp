@@ -1,7 +1,8 @@
 // Writes the fuzzers' seed corpora with the movie writer: small, well-formed
 // inputs that reach every kind of part, sound layout, video method and
 // packing, so that the fuzzers start from the format rather than from noise.
-//   orvane_fuzz_seeds DIR   ->  DIR/fuzz_movie/, DIR/fuzz_unpack_lz/, DIR/fuzz_video_part/
+//   orvane_fuzz_seeds DIR   ->  DIR/fuzz_movie/, DIR/fuzz_unpack_lz/, DIR/fuzz_video_part/,
+//                               DIR/fuzz_subtitles/
 #include "OutputFile.h"
 #include "PackLZ.h"
 #include "VariedMovies.h"
@@ -104,6 +105,42 @@ void VideoPartSeeds(const fs::path& dir) {
     }
 }
 
+// Subtitle files, led by the byte that picks the format: '0' SubRip, '1' ASS,
+// '2' SubRip for the parser alone.
+void SubtitleSeeds(const fs::path& dir) {
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"plain.srt", "0"
+                      "1\n00:00:00,500 --> 00:00:01,000\nBonjour\n\n"
+                      "2\n00:00:01,000 --> 00:00:02,500\nTwo\nlines\n"},
+        {"oddities.srt", "0"
+                         "\xEF\xBB\xBF"
+                         "1\r\n00:00:00.000 --> 01:02:03,004\r\n"
+                         "<i>Été</i> <b>Лето</b> <font color=\"#ff8000\">Καλοκαίρι</font>\r\n"
+                         "\r\n00:00:00,100 --> 00:00:00,900\r\nno number, overlapping"},
+        {"bad_line.srt", "0"
+                         "1\n00:00:01,000 --> 00:00:02,000\nok\n\nwhat is this\n"},
+        {"styled.ass",
+         "1"
+         "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 200\n\n"
+         "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+         "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, "
+         "Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, "
+         "Encoding\nStyle: Default,DejaVu Sans,16,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,"
+         "0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,1\n\n[Events]\nFormat: Layer, Start, End, "
+         "Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+         "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\pos(160,40)}Placed\n"
+         "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,{\\b1\\c&H00FF00&}Bold\\Ngreen\n"},
+    };
+    for (const auto& [name, text] : files) {
+        Save(dir, name, Bytes(text.begin(), text.end()));
+        if (text[0] == '0') { // the same file for the parser alone
+            Bytes parserOnly(text.begin(), text.end());
+            parserOnly[0] = '2';
+            Save(dir, "parser_" + std::string(name), parserOnly);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -115,7 +152,8 @@ int main(int argc, char** argv) {
     const std::vector<std::pair<const char*, void (*)(const fs::path&)>> targets = {
         {"fuzz_movie", MovieSeeds},
         {"fuzz_unpack_lz", UnpackSeeds},
-        {"fuzz_video_part", VideoPartSeeds}};
+        {"fuzz_video_part", VideoPartSeeds},
+        {"fuzz_subtitles", SubtitleSeeds}};
     for (const auto& [name, make] : targets) {
         std::error_code ec;
         fs::create_directories(root / name, ec);

@@ -8,8 +8,8 @@
 #   bench/encode/large-inputs.sh BUILD_DIR
 #
 # FRAMES (default 2000) sets the number of 640x480 frames (0 skips that
-# run); MINUTES (default 60) the length of the long sound. Everything is made in a temporary folder
-# and removed at the end.
+# run); MINUTES (default 60) the length of the long sound. Everything is made
+# in a temporary folder and removed at the end.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then

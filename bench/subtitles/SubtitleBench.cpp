@@ -65,7 +65,11 @@ void BurnIntoMovie(benchmark::State& state) {
     options.output = (movie.dir() / "OUT.VMD").string();
     for (auto _ : state) {
         const auto result = encode::MakeDropInMovie(options);
-        benchmark::DoNotOptimize(result.file.data());
+        if (!result) {
+            state.SkipWithError(result.Error().Message().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(result->file.data());
     }
     state.counters["x_realtime"] =
         benchmark::Counter(kMinutes * 60.0, benchmark::Counter::kIsIterationInvariantRate);

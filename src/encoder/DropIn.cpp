@@ -15,26 +15,22 @@ namespace orvane::encoder {
 OriginalFrames::OriginalFrames() = default;
 OriginalFrames::~OriginalFrames() = default;
 
-std::unique_ptr<OriginalFrames> OriginalFrames::Open(const std::string& path, std::string& error) {
+Result<std::unique_ptr<OriginalFrames>> OriginalFrames::Open(const std::string& path) {
     std::unique_ptr<OriginalFrames> m(new OriginalFrames());
     try {
         m->movie_ = std::make_unique<TVMD>(path);
         if (!m->movie_->LoadHeader()) {
-            error = path + ": " +
-                    (m->movie_->LoadError().empty() ? std::string("not a VMD movie")
-                                                    : m->movie_->LoadError());
-            return nullptr;
+            return Failure(path + ": " +
+                           (m->movie_->LoadError().empty() ? std::string("not a VMD movie")
+                                                           : m->movie_->LoadError()));
         }
         m->raw_ = std::make_unique<MovieFile>();
-        if (!m->raw_->Open(path)) {
-            error = path + ": " + m->raw_->OpenError();
-            return nullptr;
-        }
+        if (!m->raw_->Open(path))
+            return Failure(path + ": " + m->raw_->OpenError());
         m->raw_->Seek(2);
         m->raw_->ReadAll(m->header_.data(), m->header_.size());
     } catch (const std::exception& e) {
-        error = path + ": " + e.what();
-        return nullptr;
+        return Failure(path + ": " + e.what());
     }
     return m;
 }
@@ -71,12 +67,10 @@ Palette OriginalFrames::CurrentPalette() const {
     return p;
 }
 
-bool OriginalFrames::Next(std::string& error) {
+Result<> OriginalFrames::Next() {
     const std::string& path = movie_->Path();
-    if (next_ >= FrameCount()) {
-        error = path + ": no frame after the last";
-        return false;
-    }
+    if (next_ >= FrameCount())
+        return Failure(path + ": no frame after the last");
     const std::size_t frame = next_++;
     parts_.clear();
     try {
@@ -99,9 +93,8 @@ bool OriginalFrames::Next(std::string& error) {
             if (type != vmd::kPartStayInPlace) {
                 const std::uint32_t size = LoadU32(entry + vmd::kPartSize);
                 if (size > raw_->Size() || position > raw_->Size() - size) {
-                    error = path + ": frame " + std::to_string(frame) +
-                            " has a part past the end of the file";
-                    return false;
+                    return Failure(path + ": frame " + std::to_string(frame) +
+                                   " has a part past the end of the file");
                 }
                 payload.resize(size);
                 raw_->Seek(position);
@@ -114,19 +107,17 @@ bool OriginalFrames::Next(std::string& error) {
         // The decoder walks the sound by the slices it reads, not by Size: the
         // two must agree, or the copy would not play as the original does.
         if (movie_->File.Position() != position || !movie_->DecodeIssue().empty()) {
-            error = path + ": frame " + std::to_string(frame) +
-                    "'s parts are not what their sizes say; it cannot be copied exactly";
-            return false;
+            return Failure(path + ": frame " + std::to_string(frame) +
+                           "'s parts are not what their sizes say; it cannot be copied exactly");
         }
     } catch (const std::exception& e) {
-        error = path + ": " + e.what();
-        return false;
+        return Failure(path + ": " + e.what());
     }
-    return true;
+    return {};
 }
 
-Bytes MakeDropIn(OriginalFrames& original, const ChangeFrame& change, DropInStats& stats,
-                 std::string& error, const LZOptions& lz) {
+Result<Bytes> MakeDropIn(OriginalFrames& original, const ChangeFrame& change, DropInStats& stats,
+                         const LZOptions& lz) {
     const int w = original.Width(), h = original.Height();
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     MovieWriter builder;
@@ -142,9 +133,8 @@ Bytes MakeDropIn(OriginalFrames& original, const ChangeFrame& change, DropInStat
 
     stats = {};
     for (std::size_t n = 0; n < original.FrameCount(); ++n) {
-        if (!original.Next(error)) {
-            return {};
-        }
+        if (auto next = original.Next(); !next)
+            return next.Error();
         Picture target(w, h, 0);
         std::copy_n(original.Pixels(), pixels, target.pixels.begin());
         Palette targetPalette = original.CurrentPalette();

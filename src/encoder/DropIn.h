@@ -9,6 +9,7 @@
 #include "Bytes.h"
 #include "MovieParts.h"
 #include "PackLZ.h"
+#include "Result.h"
 #include "VideoEncoder.h"
 
 #include "container/MovieTiming.h"
@@ -29,10 +30,10 @@ namespace orvane::encoder {
 
 // An original movie, decoded frame by frame from the first, with each frame's
 // parts as they are stored. Failures (a file that is not a movie, is refused,
-// or whose parts do not lie where their sizes say) are messages naming the file.
+// or whose parts do not lie where their sizes say) are Failures naming the file.
 class OriginalFrames {
   public:
-    static std::unique_ptr<OriginalFrames> Open(const std::string& path, std::string& error);
+    static Result<std::unique_ptr<OriginalFrames>> Open(const std::string& path);
     ~OriginalFrames();
 
     int Width() const;
@@ -44,9 +45,9 @@ class OriginalFrames {
     // The header as the file stores it (the decoder's own copy is adjusted).
     const std::array<std::uint8_t, 814>& Header() const { return header_; }
 
-    // Decodes the next frame and reads its parts; false with `error` set when
-    // the frame cannot be copied exactly.
-    bool Next(std::string& error);
+    // Decodes the next frame and reads its parts; a failure when the frame
+    // cannot be copied exactly.
+    Result<> Next();
     std::size_t Frame() const { return next_ - 1; } // the frame Next decoded
     const std::uint8_t* Pixels() const;
     Palette CurrentPalette() const;
@@ -73,9 +74,8 @@ struct DropInStats {
 // change them and says whether it did.
 using ChangeFrame = std::function<bool(std::size_t n, Picture& picture, Palette& palette)>;
 
-// The new movie's bytes. `original` must be freshly opened; on failure
-// returns an empty result with `error` set.
-Bytes MakeDropIn(OriginalFrames& original, const ChangeFrame& change, DropInStats& stats,
-                 std::string& error, const LZOptions& lz = {});
+// The new movie's bytes. `original` must be freshly opened; fails as Next does.
+Result<Bytes> MakeDropIn(OriginalFrames& original, const ChangeFrame& change, DropInStats& stats,
+                         const LZOptions& lz = {});
 
 } // namespace orvane::encoder

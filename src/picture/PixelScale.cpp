@@ -74,4 +74,27 @@ void ScaleToRgb(const std::uint8_t* indices, int width, int height, const std::u
     }
 }
 
+void ScaleIndices(const std::uint8_t* indices, int width, int height, int zoom, bool tallPixels,
+                  std::uint8_t* out) {
+    const int rows = ScaledHeight(height, zoom, tallPixels);
+    const auto outWidth = static_cast<std::size_t>(width) * static_cast<std::size_t>(zoom);
+    int widened = -1;
+    const std::uint8_t* widenedRow = nullptr;
+    for (int j = 0; j < rows; ++j) {
+        std::uint8_t* line = out + static_cast<std::size_t>(j) * outWidth;
+        const int y = NearestSourceRow(j, height, rows);
+        if (y == widened) {
+            std::memcpy(line, widenedRow, outWidth);
+            continue;
+        }
+        const std::uint8_t* source =
+            indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x)
+            std::memset(line + static_cast<std::size_t>(x) * static_cast<std::size_t>(zoom),
+                        source[x], static_cast<std::size_t>(zoom));
+        widened = y;
+        widenedRow = line;
+    }
+}
+
 } // namespace orvane

@@ -32,4 +32,9 @@ int ZoomReaching(int height, bool tallPixels, int rows, int maxZoom = kMaxShareZ
 void ScaleToRgb(const std::uint8_t* indices, int width, int height, const std::uint8_t* palette,
                 int zoom, bool tallPixels, std::uint8_t* out, int outWidth, int outHeight);
 
+// The same picture as 8-bit indices: `out` holds width * zoom x
+// ScaledHeight(height, zoom, tallPixels) indices, rows top first.
+void ScaleIndices(const std::uint8_t* indices, int width, int height, int zoom, bool tallPixels,
+                  std::uint8_t* out);
+
 } // namespace orvane

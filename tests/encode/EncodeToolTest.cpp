@@ -421,12 +421,11 @@ TEST(EncodeTool, LikeMakesADropInReplacementOfTheOriginalsShape) {
          "like " + orig.string() +
              ": 17 frames (the original 11), 1.13 s (the original 0.73 s), "
              "15.000 frames a second as the original, same picture size"},
-        {"new pictures, silent sound of the same shape", frames + like, 0,
-         "sound silent (no --audio), mono 16-bit as in the original"},
+        {"new pictures, the original's sound", frames + like, 0, "sound parts copied as they are"},
         {"pictures of another size", (dir / "wide.png").string() + like, 1,
          "wide.png: the picture is 48x16, " + orig.string() + " 24x16 (--scale-to-fit scales it)"},
         {"pictures of another size, scaled", (dir / "wide.png").string() + like + " --scale-to-fit",
-         0, "pictures scaled from 48x16 to 24x16"},
+         0, "scaled from 48x16 to 24x16"},
         {"sound at another rate", frames + like + " --audio " + (dir / "11k.wav").string(), 1,
          "11k.wav: the sound is 11025 Hz; " + orig.string() + " plays at 22050 Hz"},
         {"a frame rate of its own",

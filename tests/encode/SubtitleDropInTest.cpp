@@ -112,6 +112,7 @@ TEST_P(SubtitleDropIn, KeepsEverythingButTheTextsArea) {
     EXPECT_NE(run.err.find(c.firstCue), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.secondCue), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.expectedWay), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("; text error "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(" against " + original.string()), std::string::npos) << run.err;
 
     const DecodedMovie before = DecodeWholeMovie(ReadWholeFile(original.string()));
@@ -124,9 +125,9 @@ TEST_P(SubtitleDropIn, KeepsEverythingButTheTextsArea) {
         ASSERT_EQ(after.handovers[i].bytes, before.handovers[i].bytes) << "hand-over " << i;
     }
 
-    std::string error;
-    auto movie = OriginalFrames::Open(original.string(), error);
-    ASSERT_TRUE(movie) << error;
+    auto opened = OriginalFrames::Open(original.string());
+    ASSERT_TRUE(opened) << opened.Error().Message();
+    const auto& movie = *opened;
     auto track = subtitles::SubtitleTrack::Load(srt.string());
     ASSERT_TRUE(track.track) << track.error;
     const int w = before.width, h = before.height;
@@ -286,6 +287,42 @@ TEST(RedrawnDropIn, FramesFromFirstOnAreReplacedAndTheSoundStaysByteForByte) {
         ASSERT_EQ(after.palettes[n], before.palettes[n]) << "frame " << n;
     }
 
+    EXPECT_NE(run.err.find("pictures exact"), std::string::npos) << run.err;
+
+    // Without --first the pictures replace the first frames; the sound is
+    // still the original's. A picture of more than 256 colours is mapped,
+    // and the summary names it with its PSNR.
+    Bytes many;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 160; ++x)
+            many.insert(many.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(2 * y),
+                                     static_cast<std::uint8_t>(x + y)});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 160;
+    image.height = 100;
+    image.format = PNG_FORMAT_RGB;
+    const fs::path manyPng = scratch.dir() / "many.png";
+    ASSERT_NE(png_image_write_to_file(&image, manyPng.string().c_str(), 0, many.data(), 0, nullptr),
+              0);
+    const ToolRun fromStart = Encode("--like " + original.string() + " " +
+                                         (scratch.dir() / "cards" / "card0.png").string() + " " +
+                                         manyPng.string() + " -o " + out.string() + ".start",
+                                     scratch.dir());
+    ASSERT_EQ(fromStart.exitCode, 0) << fromStart.err;
+    EXPECT_NE(fromStart.err.find("frames 0-1 are the pictures given, mapped"), std::string::npos)
+        << fromStart.err;
+    EXPECT_NE(fromStart.err.find("dB PSNR against the input at worst (frame 1)"), std::string::npos)
+        << fromStart.err;
+    const DecodedMovie start = DecodeWholeMovie(ReadWholeFile(out.string() + ".start"));
+    ASSERT_EQ(start.frames.size(), before.frames.size());
+    ASSERT_EQ(start.handovers.size(), before.handovers.size());
+    for (std::size_t i = 0; i < before.handovers.size(); ++i)
+        ASSERT_EQ(start.handovers[i].bytes, before.handovers[i].bytes) << "hand-over " << i;
+    EXPECT_NE(start.frames[0], before.frames[0]);
+    for (std::size_t n = 2; n < before.frames.size(); ++n)
+        ASSERT_EQ(start.frames[n], before.frames[n]) << "frame " << n;
+
     // Pictures past the original's end, or of another size, are refused.
     const ToolRun late =
         Encode("--like " + original.string() + " --first 36 " + (scratch.dir() / "cards").string() +
@@ -302,7 +339,19 @@ TEST(RedrawnDropIn, FramesFromFirstOnAreReplacedAndTheSoundStaysByteForByte) {
                scratch.dir());
     EXPECT_EQ(small.exitCode, 1);
     EXPECT_NE(small.err.find("small.png: the picture is 80x50"), std::string::npos) << small.err;
-    EXPECT_FALSE(fs::exists(out.string() + ".late") || fs::exists(out.string() + ".small"));
+    // More pictures than the original has frames need a new sound.
+    std::string fortyOne;
+    for (int i = 0; i < 41; ++i)
+        fortyOne += " " + (scratch.dir() / "cards" / "card0.png").string();
+    const ToolRun longer = Encode(
+        "--like " + original.string() + fortyOne + " -o " + out.string() + ".long", scratch.dir());
+    EXPECT_EQ(longer.exitCode, 1);
+    EXPECT_NE(longer.err.find("has 40 frames, 41 pictures are more: the original's sound is kept "
+                              "as it is; give --audio DUB.wav"),
+              std::string::npos)
+        << longer.err;
+    EXPECT_FALSE(fs::exists(out.string() + ".late") || fs::exists(out.string() + ".small") ||
+                 fs::exists(out.string() + ".long"));
 }
 
 // A mono 16-bit PCM WAV file of a sine at `rate`.
@@ -343,6 +392,7 @@ TEST(DubbedDropIn, KeepsThePicturesExactlyAndPlaysTheNewSound) {
     EXPECT_NE(run.err.find("the pictures and palettes kept exactly; sound from"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("cut to the movie's length"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("dB SNR against the input"), std::string::npos) << run.err;
 
     const DecodedMovie before = DecodeWholeMovie(ReadWholeFile(original.string()));
     const DecodedMovie after = DecodeWholeMovie(ReadWholeFile(out.string()));

@@ -2,6 +2,8 @@
 
 #include "DropIn.h"
 #include "ExactPalette.h"
+#include "Fidelity.h"
+#include "FitPicture.h"
 #include "FrameList.h"
 #include "MovieEncoder.h"
 #include "OriginalMovie.h"
@@ -12,8 +14,8 @@
 #include "container/MovieLimits.h"
 #include "subtitles/CueBurner.h"
 
+#include <cmath>
 #include <cstdio>
-#include <stdexcept>
 
 namespace orvane::encode {
 
@@ -38,43 +40,37 @@ std::string Summary(const EncodeOptions& o, const encoder::OriginalFrames& origi
     return line;
 }
 
-std::unique_ptr<encoder::OriginalFrames> OpenOriginal(const std::string& path) {
-    std::string error;
-    auto original = encoder::OriginalFrames::Open(path, error);
-    if (!original) {
-        throw std::runtime_error(error);
-    }
-    return original;
-}
-
-DropInResult Subtitled(const EncodeOptions& o) {
+Result<DropInResult> Subtitled(const EncodeOptions& o) {
     auto loaded = subtitles::SubtitleTrack::Load(o.subtitles);
     if (!loaded.track) {
-        throw std::runtime_error(loaded.error);
+        return Failure(loaded.error);
     }
-    std::string error;
-    auto scan = OpenOriginal(o.likePath);
-    auto original = OpenOriginal(o.likePath);
+    auto scan = encoder::OriginalFrames::Open(o.likePath);
+    if (!scan)
+        return scan.Error();
+    auto opened = encoder::OriginalFrames::Open(o.likePath);
+    if (!opened)
+        return opened.Error();
+    auto& original = *opened;
     const int w = original->Width(), h = original->Height();
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     subtitles::CueBurner burner(*loaded.track, w, h, original->Rate());
-    for (std::size_t n = 0; n < scan->FrameCount(); ++n) {
-        if (!scan->Next(error)) {
-            throw std::runtime_error(error);
-        }
-        burner.Scan(n, std::span<const std::uint8_t>(scan->Pixels(), pixels));
+    for (std::size_t n = 0; n < (*scan)->FrameCount(); ++n) {
+        if (auto next = (*scan)->Next(); !next)
+            return next.Error();
+        burner.Scan(n, std::span<const std::uint8_t>((*scan)->Pixels(), pixels));
     }
     encoder::DropInStats stats;
-    DropInResult result;
-    result.file = encoder::MakeDropIn(
+    auto file = encoder::MakeDropIn(
         *original,
         [&](std::size_t n, encoder::Picture& p, encoder::Palette& palette) {
             return burner.Burn(n, p.pixels, palette);
         },
-        stats, error);
-    if (result.file.empty()) {
-        throw std::runtime_error(error);
-    }
+        stats);
+    if (!file)
+        return file.Error();
+    DropInResult result;
+    result.file = std::move(*file);
     result.report = Summary(o, *original, stats, result.file.size(), "with text");
     if (burner.Runs().empty()) {
         result.report += "orvane-encode: no cue falls on a frame of the movie; it is unchanged\n";
@@ -85,33 +81,49 @@ DropInResult Subtitled(const EncodeOptions& o) {
     return result;
 }
 
-DropInResult Redrawn(const EncodeOptions& o) {
+// The original with new pictures from frame --first (0 when not given) on;
+// its other frames and its sound parts are kept.
+Result<DropInResult> Redrawn(const EncodeOptions& o) {
     const std::size_t first = o.first.value_or(0);
-    auto original = OpenOriginal(o.likePath);
+    auto opened = encoder::OriginalFrames::Open(o.likePath);
+    if (!opened)
+        return opened.Error();
+    auto& original = *opened;
     const int w = original->Width(), h = original->Height();
     auto listed = ListFrames(o.frames);
-    if (!listed) {
-        throw std::runtime_error(listed.Error().Message());
-    }
+    if (!listed)
+        return listed.Error();
     const std::vector<std::string> files = std::move(*listed);
-    std::string error;
-    if (first + files.size() > original->FrameCount()) {
-        throw std::runtime_error(o.likePath + " has " + std::to_string(original->FrameCount()) +
-                                 " frames: " + std::to_string(files.size()) +
-                                 " pictures from frame " + std::to_string(first) +
-                                 " go past its last");
+    const std::size_t frames = original->FrameCount();
+    if (!o.first && files.size() > frames) {
+        return Failure(o.likePath + " has " + std::to_string(frames) + " frames, " +
+                       std::to_string(files.size()) +
+                       " pictures are more: the original's sound is kept as it is; "
+                       "give --audio DUB.wav for a new sound as long as they are");
+    }
+    if (first + files.size() > frames) {
+        return Failure(o.likePath + " has " + std::to_string(frames) +
+                       " frames: " + std::to_string(files.size()) + " pictures from frame " +
+                       std::to_string(first) + " go past its last");
     }
     std::vector<encoder::Bytes> rgb;
+    std::string scaledFrom; // the size of the first picture scaled to fit, if any
     for (const std::string& file : files) {
         auto read = ReadPng(file, kMaxFramePixels);
-        if (!read) {
-            throw std::runtime_error(read.Error().Message());
-        }
+        if (!read)
+            return read.Error();
         RgbImage& image = *read;
         if (image.width != w || image.height != h) {
-            throw std::runtime_error(file + ": the picture is " + std::to_string(image.width) +
-                                     "x" + std::to_string(image.height) + ", the movie " +
-                                     std::to_string(w) + "x" + std::to_string(h));
+            const std::string size =
+                std::to_string(image.width) + "x" + std::to_string(image.height);
+            if (!o.scaleToFit) {
+                return Failure(file + ": the picture is " + size + ", " + o.likePath + " " +
+                               std::to_string(w) + "x" + std::to_string(h) +
+                               " (--scale-to-fit scales it)");
+            }
+            image.rgb = ScaleToFit(image.rgb, image.width, image.height, w, h);
+            if (scaledFrom.empty())
+                scaledFrom = size;
         }
         rgb.push_back(std::move(image.rgb));
     }
@@ -119,14 +131,13 @@ DropInResult Redrawn(const EncodeOptions& o) {
     const bool exact = paletted.has_value();
     if (!paletted) {
         auto quantized = QuantizeFrames(rgb, w, h, {o.dither});
-        if (!quantized) {
-            throw std::runtime_error(quantized.Error().Message());
-        }
+        if (!quantized)
+            return quantized.Error();
         paletted = std::move(*quantized);
     }
+    const WorstFrame worst = FindWorstFrame(rgb, *paletted);
     encoder::DropInStats stats;
-    DropInResult result;
-    result.file = encoder::MakeDropIn(
+    auto file = encoder::MakeDropIn(
         *original,
         [&](std::size_t n, encoder::Picture& p, encoder::Palette& palette) {
             if (n < first || n >= first + files.size()) {
@@ -136,52 +147,66 @@ DropInResult Redrawn(const EncodeOptions& o) {
             palette = paletted->palettes[n - first];
             return true;
         },
-        stats, error);
-    if (result.file.empty()) {
-        throw std::runtime_error(error);
-    }
+        stats);
+    if (!file)
+        return file.Error();
+    DropInResult result;
+    result.file = std::move(*file);
     result.report = Summary(o, *original, stats, result.file.size(), "changed");
     result.report += "orvane-encode: frames " + std::to_string(first) + "-" +
                      std::to_string(first + files.size() - 1) + " are the pictures given" +
-                     (exact ? ", exactly" : ", mapped to 256 colours with libimagequant") + "\n";
+                     (exact ? ", exactly" : ", mapped to 256 colours with libimagequant");
+    if (!scaledFrom.empty())
+        result.report +=
+            ", scaled from " + scaledFrom + " to " + std::to_string(w) + "x" + std::to_string(h);
+    result.report += "\n";
+    if (std::isinf(worst.psnr)) {
+        result.report += "orvane-encode: pictures exact\n";
+    } else {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "orvane-encode: pictures %.2f dB PSNR against the input at worst (frame "
+                      "%zu)\n",
+                      worst.psnr, first + worst.frame);
+        result.report += line;
+    }
     return result;
 }
 
 // The original's pictures, exactly, with new sound in the original's layout,
 // rate, slices and ring: a dub. The sound is cut, or ended with silence, to
 // the original's length.
-DropInResult Dubbed(const EncodeOptions& o) {
+Result<DropInResult> Dubbed(const EncodeOptions& o) {
     const auto shape = encoder::ReadOriginalShape(o.likePath);
-    if (!shape) {
-        throw std::runtime_error(shape.Error().Message());
-    }
-    std::string error;
+    if (!shape)
+        return shape.Error();
     if (shape->sound.layout == encoder::SoundLayout::None) {
-        throw std::runtime_error(o.likePath + ": the movie has no sound to replace");
+        return Failure(o.likePath + ": the movie has no sound to replace");
     }
     auto read = ReadWav(o.audioPath);
-    if (!read) {
-        throw std::runtime_error(read.Error().Message());
-    }
+    if (!read)
+        return read.Error();
     const WavSound wav = std::move(*read);
     const int channels = encoder::ChannelsOf(shape->sound.layout);
     if (wav.sampleRate != shape->playedRate || wav.channels != channels) {
-        throw std::runtime_error(o.audioPath + ": " + std::to_string(wav.sampleRate) + " Hz, " +
-                                 std::to_string(wav.channels) + " channel(s); the original plays " +
-                                 std::to_string(shape->playedRate) + " Hz, " +
-                                 std::to_string(channels) + " channel(s)");
+        return Failure(o.audioPath + ": " + std::to_string(wav.sampleRate) + " Hz, " +
+                       std::to_string(wav.channels) + " channel(s); the original plays " +
+                       std::to_string(shape->playedRate) + " Hz, " + std::to_string(channels) +
+                       " channel(s)");
     }
     encoder::MovieInput input;
     input.width = shape->width;
     input.height = shape->height;
     input.sound = shape->sound;
-    auto original = OpenOriginal(o.likePath);
+    auto opened = encoder::OriginalFrames::Open(o.likePath);
+    if (!opened)
+        return opened.Error();
+    auto& original = *opened;
     const std::size_t pixels =
         static_cast<std::size_t>(input.width) * static_cast<std::size_t>(input.height);
     for (std::size_t n = 0; n < original->FrameCount(); ++n) {
-        if (!original->Next(error)) {
-            throw std::runtime_error(error);
-        }
+        if (auto next = original->Next(); !next)
+            return next.Error();
         encoder::Picture picture(input.width, input.height);
         std::copy_n(original->Pixels(), pixels, picture.pixels.begin());
         input.pictures.push_back(std::move(picture));
@@ -203,8 +228,9 @@ DropInResult Dubbed(const EncodeOptions& o) {
     keep = low * static_cast<std::size_t>(channels);
     input.samples.assign(wav.samples.begin(),
                          wav.samples.begin() + static_cast<std::ptrdiff_t>(keep));
+    encoder::EncodedMovie movie = encoder::EncodeMovie(input);
     DropInResult result;
-    result.file = encoder::EncodeMovie(input).file;
+    result.file = std::move(movie.file);
     const auto before = static_cast<long long>(original->FileSize());
     const auto after = static_cast<long long>(result.file.size());
     char line[512];
@@ -218,12 +244,21 @@ DropInResult Dubbed(const EncodeOptions& o) {
         o.likePath.c_str(), input.pictures.size(), input.width, input.height, o.audioPath.c_str(),
         cut ? ", cut to the movie's length" : "");
     result.report = line;
+    const double snr = SoundSnr(input, movie.decodedSound);
+    if (std::isinf(snr))
+        std::snprintf(line, sizeof line, "orvane-encode: sound exact, %zu silent slices\n",
+                      movie.stats.silentSlices);
+    else
+        std::snprintf(line, sizeof line,
+                      "orvane-encode: sound %.2f dB SNR against the input, %zu silent slices\n",
+                      snr, movie.stats.silentSlices);
+    result.report += line;
     return result;
 }
 
 } // namespace
 
-DropInResult MakeDropInMovie(const EncodeOptions& o) {
+Result<DropInResult> MakeDropInMovie(const EncodeOptions& o) {
     if (!o.audioPath.empty())
         return Dubbed(o);
     return o.subtitles.empty() ? Redrawn(o) : Subtitled(o);

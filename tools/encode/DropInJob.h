@@ -5,6 +5,7 @@
 
 #include "Bytes.h"
 #include "EncodeOptions.h"
+#include "Result.h"
 
 #include <string>
 
@@ -15,7 +16,7 @@ struct DropInResult {
     std::string report; // lines for the log, once the file is written
 };
 
-// Throws std::runtime_error with a message naming the file at fault.
-DropInResult MakeDropInMovie(const EncodeOptions& options);
+// The new movie, or a failure naming the file at fault.
+Result<DropInResult> MakeDropInMovie(const EncodeOptions& options);
 
 } // namespace orvane::encode

@@ -2,6 +2,8 @@
 
 #include "DropInJob.h"
 #include "ExactPalette.h"
+#include "Fidelity.h"
+#include "FitPicture.h"
 #include "FrameList.h"
 #include "MovieEncoder.h"
 #include "OriginalMovie.h"
@@ -65,41 +67,6 @@ Result<> ReadPictureSize(PictureSource& src) {
     src.width = size->width;
     src.height = size->height;
     return {};
-}
-
-// A picture of `w` x `h` as the player shows one of `movieW` x `movieH`:
-// scaled to fit inside it, keeping its shape, centred on black.
-Bytes ScaleToFit(const Bytes& rgb, int w, int h, int movieW, int movieH) {
-    const double scale = std::min(static_cast<double>(movieW) / w, static_cast<double>(movieH) / h);
-    const int sw = std::max(1, static_cast<int>(std::lround(w * scale)));
-    const int sh = std::max(1, static_cast<int>(std::lround(h * scale)));
-    const int x0 = (movieW - sw) / 2;
-    const int y0 = (movieH - sh) / 2;
-    Bytes out(static_cast<std::size_t>(movieW) * static_cast<std::size_t>(movieH) * 3, 0);
-    // Each output pixel averages the input pixels its area covers.
-    for (int y = 0; y < sh; ++y) {
-        const int ya = y * h / sh;
-        const int yb = std::max(ya + 1, (y + 1) * h / sh);
-        for (int x = 0; x < sw; ++x) {
-            const int xa = x * w / sw;
-            const int xb = std::max(xa + 1, (x + 1) * w / sw);
-            unsigned sum[3] = {0, 0, 0};
-            for (int yy = ya; yy < yb; ++yy)
-                for (int xx = xa; xx < xb; ++xx)
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += rgb[(static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) +
-                                       static_cast<std::size_t>(xx)) *
-                                          3 +
-                                      static_cast<std::size_t>(c)];
-            const unsigned n = static_cast<unsigned>((yb - ya) * (xb - xa));
-            for (int c = 0; c < 3; ++c)
-                out[(static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(movieW) +
-                     static_cast<std::size_t>(x0 + x)) *
-                        3 +
-                    static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
-        }
-    }
-    return out;
 }
 
 // "1 frame", "2 frames".
@@ -265,29 +232,6 @@ Result<> SetUpSound(const EncodeOptions& o, const std::optional<OriginalShape>& 
     return {};
 }
 
-// Signal-to-noise ratio of the decoded sound against the input, in dB.
-double SoundSnr(const EncodedMovie& movie) {
-    if (movie.soundNoise == 0)
-        return INFINITY;
-    return 10 * std::log10(movie.soundSignal / movie.soundNoise);
-}
-
-// The frame shown least faithfully, by its PSNR against its input.
-struct WorstFrame {
-    std::size_t frame = 0;
-    double psnr = INFINITY;
-};
-
-WorstFrame FindWorstFrame(const Frames& frames, const PalettedFrames& paletted) {
-    WorstFrame worst;
-    for (std::size_t f = 0; f < frames.rgb.size(); ++f) {
-        const double psnr = ShownPsnr(frames.rgb[f], paletted.pictures[f], paletted.palettes[f]);
-        if (psnr < worst.psnr)
-            worst = {f, psnr};
-    }
-    return worst;
-}
-
 Result<> Encode(const EncodeOptions& o, std::FILE* log) {
     if (o.KeepsOriginalParts()) {
         // Before any work: the movie can be written, and it is none of the inputs.
@@ -301,12 +245,14 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
         OutputFile out;
         if (auto opened = out.Open(o.output); !opened)
             return opened;
-        const DropInResult dropIn = MakeDropInMovie(o);
-        if (auto written = out.Write(dropIn.file.data(), dropIn.file.size()); !written)
+        const auto dropIn = MakeDropInMovie(o);
+        if (!dropIn)
+            return dropIn.Error();
+        if (auto written = out.Write(dropIn->file.data(), dropIn->file.size()); !written)
             return written;
         if (auto committed = out.Commit(); !committed)
             return committed;
-        std::fputs(dropIn.report.c_str(), log);
+        std::fputs(dropIn->report.c_str(), log);
         return {};
     }
     const bool terminal = ::isatty(::fileno(log)) != 0;
@@ -394,7 +340,7 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
             return quantized.Error();
         paletted = std::move(*quantized);
     }
-    const WorstFrame worst = FindWorstFrame(frames, *paletted);
+    const WorstFrame worst = FindWorstFrame(frames.rgb, *paletted);
     const std::size_t picturesRead = frames.rgb.size();
     // The colour pictures are not needed any more: the movie is built from the paletted ones.
     std::vector<Bytes>().swap(frames.rgb);

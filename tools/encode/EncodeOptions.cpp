@@ -10,7 +10,7 @@ using encoder::SoundLayout;
 const char* const kEncodeUsage =
     "usage: orvane-encode [options] FRAMES... -o OUT.vmd\n"
     "       orvane-encode --like ORIGINAL.vmd --subtitles FILE -o OUT.vmd\n"
-    "       orvane-encode --like ORIGINAL.vmd --first N FRAMES... -o OUT.vmd\n"
+    "       orvane-encode --like ORIGINAL.vmd [--first N] FRAMES... -o OUT.vmd\n"
     "       orvane-encode --like ORIGINAL.vmd --audio DUB.wav -o OUT.vmd\n"
     "  FRAMES            PNG files, a folder of them (natural name order) or a\n"
     "                    printf pattern such as f%05d.png\n"
@@ -21,9 +21,10 @@ const char* const kEncodeUsage =
     "  --like ORIG.vmd   make a drop-in replacement for ORIG: its picture size, its\n"
     "                    sound layout, rate, slices and ring, so its frame rate\n"
     "                    (no --fps, --sound or --ring with it). Given only\n"
-    "                    --subtitles, only --audio, or FRAMES with --first, what is not\n"
+    "                    --subtitles, only --audio, or only FRAMES, what is not\n"
     "                    replaced is kept: the original's sound parts byte for\n"
-    "                    byte, its pictures and palettes exactly\n"
+    "                    byte, its pictures and palettes exactly. FRAMES with\n"
+    "                    --audio make a new movie of ORIG's shape\n"
     "  --scale-to-fit    with --like, scale frames of another size to ORIG's\n"
     "  --sound LAYOUT    mono8, mono16, stereo8, stereo16 or interleaved16\n"
     "                    (default: as the WAV file is)\n"
@@ -36,7 +37,8 @@ const char* const kEncodeUsage =
     "                    exact, a report per cue says how the text fits the palette\n"
     "  --first N         with --like and FRAMES (no --audio): they replace the original's\n"
     "                    from frame N on (default 0); the others and the sound\n"
-    "                    stay the original's\n"
+    "                    stay the original's. More pictures than it has frames\n"
+    "                    need --audio\n"
     "  --help, --version\n";
 
 namespace {

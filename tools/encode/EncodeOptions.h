@@ -26,13 +26,14 @@ struct EncodeOptions {
     bool dither = true;
     // With --like: the subtitles burnt into the original's pictures.
     std::string subtitles;
-    // With --like and FRAMES alone: the first frame they replace, keeping
-    // the original's other frames and its sound parts.
+    // With --like and FRAMES alone: the first frame they replace (0 when not
+    // given), keeping the original's other frames and its sound parts.
     std::optional<std::size_t> first;
     bool help = false;
-    // With --like and only --subtitles, only --audio, or FRAMES with --first:
-    // the original's parts are kept where nothing replaces them (its sound
-    // parts byte for byte), as a drop-in copy.
+    // With --like and only --subtitles, only --audio, or only FRAMES: the
+    // original's parts are kept where nothing replaces them (its sound parts
+    // byte for byte), as a drop-in copy. FRAMES with --audio make a new movie
+    // of the original's shape.
     bool KeepsOriginalParts() const {
         if (likePath.empty())
             return false;
@@ -40,7 +41,7 @@ struct EncodeOptions {
             return true;
         if (!audioPath.empty())
             return frames.empty() && !rawInput;
-        return first.has_value();
+        return true;
     }
     bool version = false;
 };

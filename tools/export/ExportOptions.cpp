@@ -25,17 +25,18 @@ std::string ExportUsage() {
                 "  --png-level N   PNG compression: 0 none, 1 fastest (default) ... 9 smallest\n";
         if (kind.flag == "--webp")
             usage +=
-                "  --scale K       WebM and WebP pictures K times larger, 1 (default) to 8, "
-                "sharp;\n"
-                "                  auto: the smallest K whose picture has 1080 rows or more\n"
+                "  --scale K       the pictures of --video, --png, --gif, --webm and --webp K\n"
+                "                  times larger, 1 (default) to 8, sharp, with any --subtitles\n"
+                "                  text drawn at that size; auto: the smallest K whose picture\n"
+                "                  has 1080 rows or more\n"
                 "  --aspect A      1:1 (default) or 4:3: rows repeated to show the picture 6/5\n"
                 "                  times taller, as the 4:3 screens of the games showed it\n"
                 "  --quality Q     WebM picture quality, 0 (best, largest) to 63 (default 24)\n"
                 "  --lossless      WebM pictures in VP9's lossless mode: decoding gives back\n"
                 "                  every pixel exactly (4:4:4 red, green, blue planes)\n";
     }
-    usage += "  --subtitles FILE  burn an .srt, .ass or .ssa file's text into the --png,\n"
-             "                  --gif and --video frames (still 256 colours a frame)\n"
+    usage += "  --subtitles FILE  burn an .srt, .ass or .ssa file's text into the picture\n"
+             "                  outputs' frames at their --scale (still 256 colours a frame)\n"
              "  --from N        first frame to write (default 0)\n"
              "  --to M          last frame to write, inclusive (default the last)\n"
              "  --help          show this help and exit\n"
@@ -173,8 +174,7 @@ Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
     if (!o.subtitlesPath.empty()) {
         bool pictures = false;
         for (std::size_t row = 0; row < kinds.size(); ++row)
-            for (std::string_view flag : {"--video", "--png", "--gif", "--webm", "--webp"})
-                pictures = pictures || (kinds[row].flag == flag && !o.outputs[row].empty());
+            pictures = pictures || (WritesPictures(kinds[row]) && !o.outputs[row].empty());
         if (!pictures)
             return Failure(
                 "--subtitles needs a picture output: --png, --gif, --video, --webm or --webp");

@@ -22,7 +22,7 @@ struct ExportOptions {
     std::vector<std::string> outputs;
     std::string subtitlesPath; // burnt into the picture outputs
     int pngLevel = 1;
-    ShareScale shareScale; // --scale, --aspect: the WebM and WebP pictures
+    ShareScale shareScale; // --scale, --aspect: every picture output
     int webmQuality = 24;  // VP9's constant-quality level, 0 best .. 63
     bool webmLossless = false;
     unsigned pngThreads = 2;          // PNG frames compressed at once

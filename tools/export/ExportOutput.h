@@ -21,6 +21,7 @@
 #include "FrameImage.h"
 #include "FrameRange.h"
 #include "Result.h"
+#include "SharePicture.h"
 
 #include "container/MovieTiming.h"
 #include "container/PartCursor.h"
@@ -46,9 +47,11 @@ struct OutputSetup {
     FrameRate rate; // as playback paces the movie
     const ExportOptions& options;
     std::vector<std::string>& notes; // things worth saying when the export succeeds
+    const PictureSize& picture;      // the size of the frames' pictures (--scale, --aspect)
 };
 
-// A decoded frame, as the display shows it.
+// A decoded frame, as the display shows it, at the size of the pictures
+// (OutputSetup::picture).
 struct ExportFrame {
     const TVMD& movie;
     std::int32_t number;
@@ -84,5 +87,9 @@ struct OutputKind {
 };
 
 const std::vector<OutputKind>& ExportOutputs();
+
+// True for the outputs that write the frames' pictures: those --scale,
+// --aspect and --subtitles change.
+bool WritesPictures(const OutputKind& kind);
 
 } // namespace orvane

@@ -29,4 +29,11 @@ const std::vector<OutputKind>& ExportOutputs() {
     return outputs;
 }
 
+bool WritesPictures(const OutputKind& kind) {
+    for (std::string_view flag : {"--video", "--png", "--gif", "--webm", "--webp"})
+        if (kind.flag == flag)
+            return true;
+    return false;
+}
+
 } // namespace orvane

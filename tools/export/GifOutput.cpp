@@ -3,8 +3,6 @@
 #include "ExportOutput.h"
 #include "GifWriter.h"
 
-#include "container/TVMD.h"
-
 namespace orvane {
 
 namespace {
@@ -15,8 +13,7 @@ class GifOutput final : public ExportOutput {
         if (setup.range.Count() == 0)
             return Failure(setup.path + ": the movie has no frames to animate");
         rate_ = setup.rate;
-        return gif_.Open(setup.path, setup.movie.Facts().MovieWidth,
-                         setup.movie.Facts().MovieHeight);
+        return gif_.Open(setup.path, setup.picture.width, setup.picture.height);
     }
 
     Result<> Frame(const ExportFrame& frame) override {

@@ -1,11 +1,11 @@
 #include "MovieExport.h"
 
-#include "BurnedFrames.h"
 #include "ExportOutput.h"
 #include "FrameImage.h"
 #include "FrameRange.h"
 #include "MovieJson.h"
 #include "OutputFile.h"
+#include "PictureFrames.h"
 #include "SameFile.h"
 #include "audio/AudioCapture.h"
 
@@ -85,15 +85,27 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
         return range.Error();
     const FrameRate rate = MovieFrameRate(movie.Facts());
 
+    // The pictures' size, checked before any output is begun.
+    const std::vector<OutputKind>& kinds = ExportOutputs();
+    const int width = movie.Facts().MovieWidth;
+    const int height = movie.Facts().MovieHeight;
+    auto size = ResolvePictureSize(width, height, o.shareScale);
+    if (!size) {
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (!out[i].empty() && WritesPictures(kinds[i]))
+                return Failure(out[i] + ": " + size.Error().Message());
+        size = PictureSize{1, false, width, height}; // no output writes a picture
+    }
+    PictureFrames pictures(*size);
+
     // Files appear only once the whole export has succeeded.
     Decoding d;
     bool wantsSound = false;
-    const std::vector<OutputKind>& kinds = ExportOutputs();
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (out[i].empty())
             continue;
         d.outputs.push_back(kinds[i].make());
-        const OutputSetup setup{out[i], movie, moviePath, *range, rate, o, notes};
+        const OutputSetup setup{out[i], movie, moviePath, *range, rate, o, notes, *size};
         if (auto begun = d.outputs.back()->Begin(setup); !begun)
             return begun.Error();
         wantsSound = wantsSound || d.outputs.back()->WantsSound();
@@ -127,26 +139,19 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
         parts.push_back(part);
     };
 
-    const int width = movie.Facts().MovieWidth;
-    const int height = movie.Facts().MovieHeight;
-    std::unique_ptr<BurnedFrames> burned;
     if (!o.subtitlesPath.empty()) {
-        burned = std::make_unique<BurnedFrames>();
-        if (std::string why = burned->Open(o.subtitlesPath, moviePath, range->last); !why.empty())
-            return Failure(why);
+        if (auto burning = pictures.BurnSubtitles(o.subtitlesPath, moviePath, range->last);
+            !burning)
+            return burning.Error();
     }
     try {
         DecodeRange(movie, nullptr, range->first, range->last, [&](std::int32_t n) {
             d.lastDecoded = n;
             DisplayPalette palette{};
-            const std::uint8_t* pixels = movie.FrameBuffer.data();
-            if (burned)
-                pixels = burned->Frame(movie, n, palette);
-            else
-                palette = DisplayColours(movie);
+            const std::uint8_t* pixels = pictures.Frame(movie, n, palette);
             if (partsFrame != n)
                 parts.clear(); // a frame with no parts
-            const ExportFrame frame{movie, n, pixels, width, height, palette, parts};
+            const ExportFrame frame{movie, n, pixels, size->width, size->height, palette, parts};
             for (const auto& output : d.outputs) {
                 if (auto written = output->Frame(frame); !written) {
                     d.failure = written.Error();

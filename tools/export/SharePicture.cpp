@@ -11,7 +11,7 @@ namespace {
 constexpr int kShareRows = 1080; // what video sites call full HD
 }
 
-Result<SharePicture> SharePicture::Make(int width, int height, ShareScale scale, bool evenSize) {
+Result<PictureSize> ResolvePictureSize(int width, int height, ShareScale scale) {
     const auto fits = [&](int zoom) {
         return static_cast<std::int64_t>(width) * zoom + 1 <= kMaxShareSide &&
                ScaledHeight(height, zoom, scale.tallPixels) + 1 <= kMaxShareSide;
@@ -29,12 +29,12 @@ Result<SharePicture> SharePicture::Make(int width, int height, ShareScale scale,
                        " pixels; at most " + std::to_string(kMaxShareSide - 1) +
                        " on a side (a smaller --scale fits)");
     }
-    return SharePicture(width, height, zoom, scale.tallPixels, evenSize);
+    return PictureSize{zoom, scale.tallPixels, width * zoom,
+                       ScaledHeight(height, zoom, scale.tallPixels)};
 }
 
-SharePicture::SharePicture(int width, int height, int zoom, bool tallPixels, bool evenSize)
-    : width_(width), height_(height), zoom_(zoom), tallPixels_(tallPixels), outWidth_(width * zoom),
-      outHeight_(ScaledHeight(height, zoom, tallPixels)) {
+SharePicture::SharePicture(int width, int height, bool evenSize)
+    : outWidth_(width), outHeight_(height) {
     if (evenSize) {
         outWidth_ += outWidth_ % 2;
         outHeight_ += outHeight_ % 2;
@@ -43,7 +43,7 @@ SharePicture::SharePicture(int width, int height, int zoom, bool tallPixels, boo
 }
 
 const std::vector<std::uint8_t>& SharePicture::Render(const ExportFrame& frame) {
-    ScaleToRgb(frame.indices, width_, height_, frame.palette.data(), zoom_, tallPixels_,
+    ScaleToRgb(frame.indices, frame.width, frame.height, frame.palette.data(), 1, false,
                rgb_.data(), outWidth_, outHeight_);
     return rgb_;
 }

@@ -1,8 +1,8 @@
-// The picture the shared outputs (--webm, --webp) write for each frame: the
-// frame at a whole-number zoom, with 4:3 rows when asked, padded with black
-// on the right and at the bottom to even sizes when the codec needs them.
-// This is the one place such a picture is made: whatever is drawn over the
-// scaled picture belongs here.
+// The size of the pictures every picture output (--png, --gif, --video,
+// --webm, --webp) writes: the frame at a whole-number zoom, with 4:3 rows
+// when asked (--scale, --aspect); and the RGB picture the shared outputs
+// (--webm, --webp) make of such a frame, padded with black on the right and
+// at the bottom to even sizes when the codec needs them.
 #pragma once
 
 #include "Result.h"
@@ -19,31 +19,36 @@ struct ShareScale {
     bool tallPixels = false;
 };
 
-// The largest side a shared picture may have: what browsers play, and a
-// bound on the memory a large movie at a large scale takes (8192 x 8192 RGB
-// is 192 MiB).
+// The largest side a picture may have: what browsers play, and a bound on
+// the memory a large movie at a large scale takes (8192 x 8192 RGB is
+// 192 MiB).
 inline constexpr int kMaxShareSide = 8192;
+
+// The pictures' size for a movie of width x height.
+struct PictureSize {
+    int zoom = 1;
+    bool tallPixels = false;
+    int width = 0;
+    int height = 0;
+    // False when the pictures are the movie's own frames, pixel for pixel.
+    bool Scaled() const { return zoom != 1 || tallPixels; }
+};
+
+// A failure (without the output's name) when the scale asked for makes the
+// picture larger than kMaxShareSide; --scale auto stays within it.
+Result<PictureSize> ResolvePictureSize(int width, int height, ShareScale scale);
 
 class SharePicture {
   public:
-    // The picture for a movie of width x height; a failure (without the
-    // output's name) when the scale asked for makes it larger than
-    // kMaxShareSide. --scale auto stays within it.
-    static Result<SharePicture> Make(int width, int height, ShareScale scale, bool evenSize);
+    // For frames of width x height (already scaled).
+    SharePicture(int width, int height, bool evenSize);
 
-    int Zoom() const { return zoom_; }
     int Width() const { return outWidth_; }
     int Height() const { return outHeight_; }
     // The frame, RGB24 of Width() x Height(), rows top first.
     const std::vector<std::uint8_t>& Render(const ExportFrame& frame);
 
   private:
-    SharePicture(int width, int height, int zoom, bool tallPixels, bool evenSize);
-
-    int width_;
-    int height_;
-    int zoom_;
-    bool tallPixels_;
     int outWidth_;
     int outHeight_;
     std::vector<std::uint8_t> rgb_;

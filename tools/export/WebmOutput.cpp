@@ -21,11 +21,7 @@ class WebmOutput final : public ExportOutput {
         if (setup.range.Count() == 0)
             return Failure(setup.path + ": the movie has no frames to show");
         const TVMD& movie = setup.movie;
-        auto picture = SharePicture::Make(movie.Facts().MovieWidth, movie.Facts().MovieHeight,
-                                          setup.options.shareScale, true);
-        if (!picture)
-            return Failure(setup.path + ": " + picture.Error().Message());
-        picture_.emplace(std::move(*picture));
+        picture_.emplace(setup.picture.width, setup.picture.height, true);
         if (auto opened = file_.Open(setup.path); !opened)
             return opened;
         Vp9Settings video;

@@ -6,8 +6,6 @@
 #include "SharePicture.h"
 #include "WebpWriter.h"
 
-#include "container/TVMD.h"
-
 #include <optional>
 #include <utility>
 
@@ -20,12 +18,7 @@ class WebpOutput final : public ExportOutput {
     Result<> Begin(const OutputSetup& setup) override {
         if (setup.range.Count() == 0)
             return Failure(setup.path + ": the movie has no frames to animate");
-        auto picture =
-            SharePicture::Make(setup.movie.Facts().MovieWidth, setup.movie.Facts().MovieHeight,
-                               setup.options.shareScale, false);
-        if (!picture)
-            return Failure(setup.path + ": " + picture.Error().Message());
-        picture_.emplace(std::move(*picture));
+        picture_.emplace(setup.picture.width, setup.picture.height, false);
         // Opened now, so that an output that cannot be written fails before the work.
         if (auto opened = file_.Open(setup.path); !opened)
             return opened;
