@@ -8,6 +8,7 @@ behaviour. Run by run-browser-tests.sh, which builds the page and the movies:
 import base64
 import json
 import os
+import pathlib
 import struct
 import subprocess
 import sys
@@ -301,7 +302,7 @@ class BrowserTest(unittest.TestCase):
 
     def test_dropped_movies_make_a_list(self):
         movies = varied_movies()[:2]
-        files = [(os.path.basename(m), base64.b64encode(open(m, "rb").read()).decode())
+        files = [(os.path.basename(m), base64.b64encode(pathlib.Path(m).read_bytes()).decode())
                  for m in movies]
         self.page.js(
             "const dt = new DataTransfer();"
