@@ -156,7 +156,8 @@ Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& o
 }
 
 std::optional<Bytes> PackLZBelow(std::span<const std::uint8_t> data, LZMode mode,
-                                 const LZOptions& options, std::size_t limit) {
+                                 const LZOptions& options, std::size_t limit,
+                                 std::size_t* longestMatch) {
     const bool extended = mode == LZMode::Extended;
     const std::size_t maxLength = extended ? 273 : 18;
     const std::size_t windowStart = extended ? 273 : 4078;
@@ -178,11 +179,16 @@ std::optional<Bytes> PackLZBelow(std::span<const std::uint8_t> data, LZMode mode
         finder.Insert(p);
 
     GroupWriter groups(out);
+    std::size_t longest = 0;
+    if (longestMatch != nullptr)
+        *longestMatch = 0;
     auto find = [&](std::size_t i) {
         // A plain stream's first flag byte is odd, so it never reads as the marker.
         if (options.literalsOnly || (!extended && i == 0) || i >= data.size())
             return Match{};
-        return finder.Find(kWindowSize + i, std::min(maxLength, data.size() - i));
+        const Match found = finder.Find(kWindowSize + i, std::min(maxLength, data.size() - i));
+        longest = std::max(longest, found.length);
+        return found;
     };
     std::size_t i = 0;
     Match m = find(0);
@@ -217,9 +223,18 @@ std::optional<Bytes> PackLZBelow(std::span<const std::uint8_t> data, LZMode mode
         m = find(i);
     }
     groups.Finish();
+    if (longestMatch != nullptr)
+        *longestMatch = longest;
     if (out.size() >= limit)
         return std::nullopt;
     return out;
+}
+
+bool ExtendedIsPlainAndMarker(std::span<const std::uint8_t> data, std::size_t longestPlainMatch) {
+    constexpr std::size_t kLongestPlain = 18;
+    const bool opensWithSpaces =
+        data.size() >= kMinMatch && data[0] == 0x20 && data[1] == 0x20 && data[2] == 0x20;
+    return longestPlainMatch < kLongestPlain && !opensWithSpaces;
 }
 
 } // namespace orvane::encoder

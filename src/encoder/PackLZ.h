@@ -37,8 +37,18 @@ struct LZOptions {
 Bytes PackLZ(std::span<const std::uint8_t> data, LZMode mode, const LZOptions& options = {});
 
 // The same stream when it is shorter than `limit` bytes, else nothing: a
-// caller comparing packings stops as soon as one cannot win.
+// caller comparing packings stops as soon as one cannot win. `longestMatch`,
+// when given, receives the longest match the search found.
 std::optional<Bytes> PackLZBelow(std::span<const std::uint8_t> data, LZMode mode,
-                                 const LZOptions& options, std::size_t limit);
+                                 const LZOptions& options, std::size_t limit,
+                                 std::size_t* longestMatch = nullptr);
+
+// Whether the extended packing of `data` is its plain packing (made with the
+// same options, whose search found no match longer than `longestPlainMatch`)
+// with the same items, and so exactly 4 bytes longer: the searches then run
+// alike, as long as no plain match reached the plain mode's longest and the
+// data does not open with three spaces (which only the extended stream may
+// take from the window's first content, its first item not being a literal).
+bool ExtendedIsPlainAndMarker(std::span<const std::uint8_t> data, std::size_t longestPlainMatch);
 
 } // namespace orvane::encoder

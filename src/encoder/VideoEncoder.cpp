@@ -108,17 +108,18 @@ void EncodeLine(Bytes& out, std::span<const std::uint8_t> now, const std::uint8_
     }
 }
 
-// MakeVideoData's result when it is shorter than `limit` bytes, else nothing.
+// MakeVideoData's result when it is shorter than `limit` bytes, else nothing;
+// `longestMatch` as PackLZBelow's.
 std::optional<Bytes> MakeVideoDataBelow(VideoMethod method, const Bytes& methodData,
                                         std::optional<LZMode> packing, const LZOptions& lz,
-                                        std::size_t limit) {
+                                        std::size_t limit, std::size_t* longestMatch = nullptr) {
     if (!packing) {
         if (1 + methodData.size() >= limit)
             return std::nullopt;
         return MakeVideoData(method, methodData);
     }
     // The method byte comes first.
-    std::optional<Bytes> packed = PackLZBelow(methodData, *packing, lz, limit - 1);
+    std::optional<Bytes> packed = PackLZBelow(methodData, *packing, lz, limit - 1, longestMatch);
     if (!packed)
         return std::nullopt;
     Bytes out{vmd::MethodByte(method, true)};
@@ -201,8 +202,13 @@ VideoChoice EncodeSmallest(const Picture& now, const Rect& rect, const Picture& 
             lineRuns = methodData;
         else if (method == VideoMethod::LineRunsWithSubRuns && methodData == lineRuns)
             continue;
+        // Set when this data's plain packing won and the extended one would
+        // only add its marker to the same items.
+        bool extendedCannotWin = false;
         for (std::optional<LZMode> packing : {std::optional<LZMode>{}, std::optional{LZMode::Plain},
                                               std::optional{LZMode::Extended}}) {
+            if (packing == LZMode::Extended && extendedCannotWin)
+                continue;
             // A packed stream costs its length field and a flag byte per eight
             // items: below that size packing cannot win.
             if (packing && methodData.size() < 8)
@@ -212,9 +218,12 @@ VideoChoice EncodeSmallest(const Picture& now, const Rect& rect, const Picture& 
             if (packing && method == VideoMethod::Raw &&
                 methodData.size() > kRawWorthPacking * lineRuns.size())
                 continue;
+            std::size_t longest = 0;
             std::optional<Bytes> data =
                 MakeVideoDataBelow(method, methodData, packing, quick,
-                                   best.data.empty() ? SIZE_MAX : best.data.size());
+                                   best.data.empty() ? SIZE_MAX : best.data.size(), &longest);
+            if (data && packing == LZMode::Plain)
+                extendedCannotWin = ExtendedIsPlainAndMarker(methodData, longest);
             if (data) {
                 best = {method, packing, std::move(*data)};
                 bestMethodData = methodData;

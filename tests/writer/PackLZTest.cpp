@@ -49,6 +49,10 @@ std::vector<DataCase> DataCases() {
     Bytes tail = Random(100, 4);
     twiceWindow.insert(twiceWindow.end(), tail.begin(), tail.end());
 
+    Bytes spacesThenRandom(3, 0x20); // only an extended stream may open with a match
+    const Bytes random = Random(200, 6);
+    spacesThenRandom.insert(spacesThenRandom.end(), random.begin(), random.end());
+
     Bytes spacesThenText(600, 0x20); // matches against the window's initial 0x20 bytes
     for (char c : std::string("ORVANE  orvane  ORVANE"))
         spacesThenText.push_back(static_cast<std::uint8_t>(c));
@@ -62,6 +66,7 @@ std::vector<DataCase> DataCases() {
         {"random", Random(20000, 5)},
         {"run of one byte", Bytes(10000, 0x41)},
         {"spaces then text", spacesThenText},
+        {"three spaces then random", spacesThenRandom},
         {"period 7", Periodic(3000, 7)},
         {"period 300", Periodic(9000, 300)},
         {"window repeat", twiceWindow},
@@ -105,6 +110,36 @@ TEST(PackLZ, ABoundedPackingGivesUpOnlyWhenItCannotBeShorter) {
             EXPECT_FALSE(PackLZBelow(d.data, mode, {}, 4).has_value()); // the length field alone
         }
     }
+}
+
+TEST(PackLZ, ExtendedIsPlainAndMarkerOnlyWhereTheirItemsAgree) {
+    LZOptions quick;
+    quick.chainLimit = 4;
+    quick.lazy = false;
+    std::size_t agreeing = 0;
+    for (const LZOptions& options : {LZOptions{}, quick}) {
+        for (const auto& d : DataCases()) {
+            SCOPED_TRACE(d.name + (options.lazy ? ", full search" : ", quick search"));
+            std::size_t longest = 0;
+            const auto plain = PackLZBelow(d.data, LZMode::Plain, options, SIZE_MAX, &longest);
+            ASSERT_TRUE(plain.has_value());
+            const Bytes extended = PackLZ(d.data, LZMode::Extended, options);
+            if (ExtendedIsPlainAndMarker(d.data, longest)) {
+                EXPECT_EQ(extended.size(), plain->size() + 4);
+                ++agreeing;
+            }
+        }
+    }
+    // The cases include data of both kinds.
+    EXPECT_GT(agreeing, 0u);
+    std::size_t longest = 0;
+    for (const char* name : {"run of one byte", "three spaces then random"})
+        for (const auto& d : DataCases())
+            if (d.name == name) {
+                SCOPED_TRACE(name);
+                PackLZBelow(d.data, LZMode::Plain, {}, SIZE_MAX, &longest);
+                EXPECT_FALSE(ExtendedIsPlainAndMarker(d.data, longest));
+            }
 }
 
 TEST(PackLZ, UsesLongMatchesWhereTheModeAllowsThem) {
