@@ -1,11 +1,14 @@
 #include "Quantize.h"
 
+#include "Dither.h"
+
 #include <libimagequant.h>
 
 #include <array>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <memory>
+#include <optional>
 
 namespace orvane::encode {
 namespace {
@@ -143,29 +146,38 @@ Result<encoder::PalettedFrames> QuantizeFrames(const std::vector<Bytes>& frames,
             return Failure("libimagequant could not make a palette for frame " +
                            std::to_string(first));
         }
-        liq_set_dithering_level(result.get(), settings.dither ? 1.0f : 0.0f);
+        // Dithered frames are mapped by the Ditherer, the others by libimagequant.
+        liq_set_dithering_level(result.get(), 0.0f);
+        encoder::Palette palette{};
+        const liq_palette* lp = liq_get_palette(result.get());
+        const unsigned entries = std::min(lp->count, 256u);
+        for (unsigned i = 0; i < entries; ++i) {
+            palette[3 * i] = encoder::SixBit(lp->entries[i].r);
+            palette[3 * i + 1] = encoder::SixBit(lp->entries[i].g);
+            palette[3 * i + 2] = encoder::SixBit(lp->entries[i].b);
+        }
+        std::optional<Ditherer> ditherer;
+        if (settings.dither)
+            ditherer.emplace(palette, entries);
 
         // The scene lasts while its palette fits: a frame shown clearly worse
         // than the scene's first (PSNR against its own input, as the player
         // shows it) starts the next scene.
-        encoder::Palette palette{};
         double scenePsnr = 0;
         std::size_t f = first;
         for (; f < frames.size(); ++f) {
-            Bytes rgba = ToRgba(frames[f]);
-            Image image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
             encoder::Picture picture(width, height);
-            if (!image || liq_write_remapped_image(result.get(), image.get(), picture.pixels.data(),
-                                                   picture.pixels.size()) != LIQ_OK) {
-                return Failure("libimagequant could not map frame " + std::to_string(f));
+            if (ditherer) {
+                ditherer->Map(frames[f], picture);
+            } else {
+                Bytes rgba = ToRgba(frames[f]);
+                Image image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
+                if (!image ||
+                    liq_write_remapped_image(result.get(), image.get(), picture.pixels.data(),
+                                             picture.pixels.size()) != LIQ_OK)
+                    return Failure("libimagequant could not map frame " + std::to_string(f));
             }
             if (f == first) {
-                const liq_palette* lp = liq_get_palette(result.get());
-                for (unsigned i = 0; i < lp->count && i < 256; ++i) {
-                    palette[3 * i] = encoder::SixBit(lp->entries[i].r);
-                    palette[3 * i + 1] = encoder::SixBit(lp->entries[i].g);
-                    palette[3 * i + 2] = encoder::SixBit(lp->entries[i].b);
-                }
                 scenePsnr = encoder::ShownPsnr(frames[f], picture, palette);
             } else {
                 // Still pixels keep the index they had.

@@ -1,4 +1,6 @@
-// Palettes for pictures of more than 256 colours, made with libimagequant.
+// Palettes for pictures of more than 256 colours, made with libimagequant;
+// the frames are mapped onto them by libimagequant, or with dithering by the
+// Ditherer (Dither.h).
 //
 // The movie is cut into scenes where its colours change a lot: each scene gets
 // one palette, made from a sample of its frames up to the first whose coarse
