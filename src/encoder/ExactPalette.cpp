@@ -255,8 +255,18 @@ std::uint8_t SixBit(std::uint8_t component) {
     return static_cast<std::uint8_t>(std::min(63, (component + 2) >> 2));
 }
 
-std::optional<PalettedFrames> MakeExactPalettes(const std::vector<Bytes>& frames, int width,
-                                                int height, std::size_t* tooMany) {
+std::optional<std::size_t> FirstFrameOfManyColours(const std::vector<Bytes>& frames, int width,
+                                                   int height) {
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    Planner planner;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        if (!planner.Distinct(KeysOf(frames[f], pixels)))
+            return f;
+    return std::nullopt;
+}
+
+std::optional<PalettedFrames> MakeExactPalettes(std::vector<Bytes> frames, int width, int height,
+                                                std::size_t* tooMany) {
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     PalettedFrames out;
     Planner planner;
@@ -296,9 +306,12 @@ std::optional<PalettedFrames> MakeExactPalettes(const std::vector<Bytes>& frames
             }
             picture = planner.Map(keys, prevKeys, before, width, height);
         }
+        out.psnr.push_back(ShownPsnr(frames[f], *picture, planner.Current()));
         out.pictures.push_back(std::move(*picture));
         out.palettes.push_back(planner.Current());
         previous = std::move(keys);
+        // Only later frames are looked at from here on.
+        Bytes().swap(frames[f]);
     }
     return out;
 }

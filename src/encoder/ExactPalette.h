@@ -32,6 +32,7 @@ namespace orvane::encoder {
 struct PalettedFrames {
     std::vector<Picture> pictures;
     std::vector<Palette> palettes; // the palette each picture is shown with
+    std::vector<double> psnr;      // each picture's ShownPsnr against its colour picture
 };
 
 // A component's 6-bit palette value.
@@ -42,9 +43,17 @@ std::uint8_t SixBit(std::uint8_t component);
 // (3 bytes a pixel); infinity when they are the same.
 double ShownPsnr(const Bytes& rgb, const Picture& picture, const Palette& palette);
 
+// The first of `frames` (width * height * 3 bytes each) with more than 256
+// colours at the palette's precision, or nothing when every frame has at most
+// 256: then MakeExactPalettes takes them.
+std::optional<std::size_t> FirstFrameOfManyColours(const std::vector<Bytes>& frames, int width,
+                                                   int height);
+
 // `frames` holds width * height * 3 bytes each. Returns nothing when a frame
-// has more than 256 colours (`tooMany` then names the first such frame).
-std::optional<PalettedFrames> MakeExactPalettes(const std::vector<Bytes>& frames, int width,
-                                                int height, std::size_t* tooMany = nullptr);
+// has more than 256 colours (`tooMany` then names the first such frame). Each
+// frame is freed as soon as it has been used, so that a caller that moves its
+// frames in never holds the colour pictures and the 8-bit ones whole at once.
+std::optional<PalettedFrames> MakeExactPalettes(std::vector<Bytes> frames, int width, int height,
+                                                std::size_t* tooMany = nullptr);
 
 } // namespace orvane::encoder

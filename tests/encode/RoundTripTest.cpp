@@ -145,13 +145,23 @@ TEST(EncodeRoundTrip, PicturesDecodeToWhatTheEncoderMeant) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto paletted = MakeExactPalettes(c.frames, kW, kH);
+        std::size_t tooMany = SIZE_MAX;
+        auto paletted = MakeExactPalettes(c.frames, kW, kH, &tooMany);
         ASSERT_EQ(paletted.has_value(), c.exact);
+        // The check made before the frames are handed over agrees.
+        const auto many = FirstFrameOfManyColours(c.frames, kW, kH);
+        EXPECT_EQ(many.value_or(SIZE_MAX), tooMany);
         if (!paletted) {
             auto quantized = encode::QuantizeFrames(c.frames, kW, kH, {});
             ASSERT_TRUE(quantized) << quantized.Error().Message();
             paletted = std::move(*quantized);
         }
+        // Each frame's PSNR, as the summary reports it, is measured against its input.
+        ASSERT_EQ(paletted->psnr.size(), c.frames.size());
+        for (std::size_t f = 0; f < c.frames.size(); ++f)
+            EXPECT_EQ(paletted->psnr[f],
+                      ShownPsnr(c.frames[f], paletted->pictures[f], paletted->palettes[f]))
+                << "frame " << f;
         const RgbFrames meant = ShownBy(*paletted);
         if (c.exact) {
             EXPECT_EQ(meant, c.frames);

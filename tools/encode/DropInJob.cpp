@@ -127,15 +127,18 @@ Result<DropInResult> Redrawn(const EncodeOptions& o) {
         }
         rgb.push_back(std::move(image.rgb));
     }
-    auto paletted = encoder::MakeExactPalettes(rgb, w, h);
-    const bool exact = paletted.has_value();
-    if (!paletted) {
-        auto quantized = QuantizeFrames(rgb, w, h, {o.dither});
+    // The colour pictures are handed over and freed as they are used.
+    const bool exact = !encoder::FirstFrameOfManyColours(rgb, w, h);
+    std::optional<encoder::PalettedFrames> paletted;
+    if (exact) {
+        paletted = encoder::MakeExactPalettes(std::move(rgb), w, h);
+    } else {
+        auto quantized = QuantizeFrames(std::move(rgb), w, h, {o.dither});
         if (!quantized)
             return quantized.Error();
         paletted = std::move(*quantized);
     }
-    const WorstFrame worst = FindWorstFrame(rgb, *paletted);
+    const WorstFrame worst = FindWorstFrame(paletted.value());
     encoder::DropInStats stats;
     auto file = encoder::MakeDropIn(
         *original,

@@ -328,24 +328,27 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
     if (auto shape = CheckShape(width, height, movieFrames, input.sound); !shape)
         return shape;
 
-    std::size_t tooMany = 0;
-    auto paletted = MakeExactPalettes(frames.rgb, frames.width, frames.height, &tooMany);
-    if (!paletted) {
+    // The colour pictures are handed over and freed as they are used: the
+    // movie is built from the paletted ones.
+    const std::size_t picturesRead = frames.rgb.size();
+    std::optional<PalettedFrames> paletted;
+    if (const auto tooMany = FirstFrameOfManyColours(frames.rgb, frames.width, frames.height)) {
         std::fprintf(log,
                      "orvane-encode: frame %zu has more than 256 colours: making palettes with "
                      "libimagequant%s\n",
-                     tooMany, o.dither ? ", dithered" : "");
-        auto quantized = QuantizeFrames(frames.rgb, frames.width, frames.height, {o.dither});
+                     *tooMany, o.dither ? ", dithered" : "");
+        auto quantized =
+            QuantizeFrames(std::move(frames.rgb), frames.width, frames.height, {o.dither});
         if (!quantized)
             return quantized.Error();
         paletted = std::move(*quantized);
+    } else {
+        paletted = MakeExactPalettes(std::move(frames.rgb), frames.width, frames.height);
     }
-    const WorstFrame worst = FindWorstFrame(frames.rgb, *paletted);
-    const std::size_t picturesRead = frames.rgb.size();
-    // The colour pictures are not needed any more: the movie is built from the paletted ones.
-    std::vector<Bytes>().swap(frames.rgb);
-    input.pictures = std::move(paletted->pictures);
-    input.palettes = std::move(paletted->palettes);
+    PalettedFrames& made = paletted.value();
+    const WorstFrame worst = FindWorstFrame(made);
+    input.pictures = std::move(made.pictures);
+    input.palettes = std::move(made.palettes);
 
     EncodeSettings settings;
     if (terminal)

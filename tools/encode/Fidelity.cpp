@@ -28,13 +28,11 @@ double SoundSnr(const EncodedMovie& movie) {
     return 10 * std::log10(movie.soundSignal / movie.soundNoise);
 }
 
-WorstFrame FindWorstFrame(const std::vector<Bytes>& rgb, const PalettedFrames& paletted) {
+WorstFrame FindWorstFrame(const PalettedFrames& paletted) {
     WorstFrame worst;
-    for (std::size_t f = 0; f < rgb.size(); ++f) {
-        const double psnr = ShownPsnr(rgb[f], paletted.pictures[f], paletted.palettes[f]);
-        if (psnr < worst.psnr)
-            worst = {f, psnr};
-    }
+    for (std::size_t f = 0; f < paletted.psnr.size(); ++f)
+        if (paletted.psnr[f] < worst.psnr)
+            worst = {f, paletted.psnr[f]};
     return worst;
 }
 

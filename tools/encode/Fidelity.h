@@ -24,8 +24,7 @@ struct WorstFrame {
     double psnr = INFINITY; // infinite when every frame is exact
 };
 
-// `rgb` are the input pictures (RGB24), `paletted` the movie's frames made of them.
-WorstFrame FindWorstFrame(const std::vector<encoder::Bytes>& rgb,
-                          const encoder::PalettedFrames& paletted);
+// Of the movie's frames made of the input pictures, with their PSNR.
+WorstFrame FindWorstFrame(const encoder::PalettedFrames& paletted);
 
 } // namespace orvane::encode

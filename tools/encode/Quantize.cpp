@@ -100,8 +100,8 @@ void QuantizeOnOneThread() {
 
 } // namespace
 
-Result<encoder::PalettedFrames> QuantizeFrames(const std::vector<Bytes>& frames, int width,
-                                               int height, const QuantizeSettings& settings) {
+Result<encoder::PalettedFrames> QuantizeFrames(std::vector<Bytes> frames, int width, int height,
+                                               const QuantizeSettings& settings) {
     encoder::PalettedFrames out;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     Attr attr(liq_attr_create());
@@ -177,8 +177,9 @@ Result<encoder::PalettedFrames> QuantizeFrames(const std::vector<Bytes>& frames,
                                              picture.pixels.size()) != LIQ_OK)
                     return Failure("libimagequant could not map frame " + std::to_string(f));
             }
+            double psnr = 0;
             if (f == first) {
-                scenePsnr = encoder::ShownPsnr(frames[f], picture, palette);
+                psnr = scenePsnr = encoder::ShownPsnr(frames[f], picture, palette);
             } else {
                 // Still pixels keep the index they had.
                 const Bytes& now = frames[f];
@@ -188,13 +189,17 @@ Result<encoder::PalettedFrames> QuantizeFrames(const std::vector<Bytes>& frames,
                     if (now[3 * p] == before[3 * p] && now[3 * p + 1] == before[3 * p + 1] &&
                         now[3 * p + 2] == before[3 * p + 2])
                         picture.pixels[p] = previous[p];
-                const double psnr = encoder::ShownPsnr(frames[f], picture, palette);
+                psnr = encoder::ShownPsnr(frames[f], picture, palette);
                 if (psnr < std::min(scenePsnr, kGoodPsnr) - kPsnrMargin ||
                     (psnr < kFloorPsnr && psnr < scenePsnr - kFloorMargin))
                     break;
             }
             out.pictures.push_back(std::move(picture));
             out.palettes.push_back(palette);
+            out.psnr.push_back(psnr);
+            // Only this frame and later ones are looked at from here on.
+            if (f > 0)
+                Bytes().swap(frames[f - 1]);
         }
         first = f;
     }

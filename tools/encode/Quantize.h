@@ -24,7 +24,8 @@ struct QuantizeSettings {
 };
 
 // The frames' pictures and palettes, or the reason libimagequant refused.
-Result<encoder::PalettedFrames> QuantizeFrames(const std::vector<encoder::Bytes>& frames, int width,
+// Each frame is freed once no later frame needs it (see MakeExactPalettes).
+Result<encoder::PalettedFrames> QuantizeFrames(std::vector<encoder::Bytes> frames, int width,
                                                int height, const QuantizeSettings& settings);
 
 } // namespace orvane::encode
