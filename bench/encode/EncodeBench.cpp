@@ -135,8 +135,9 @@ void BM_ExactPalettes(benchmark::State& state) {
                     static_cast<std::uint8_t>(input.palettes[0][3 * p.pixels[i] + c] * 4);
         rgb.push_back(std::move(frame));
     }
+    const std::vector<HeldPicture> held = HoldAll(std::move(rgb));
     for (auto _ : state)
-        benchmark::DoNotOptimize(MakeExactPalettes(rgb, kW, kH));
+        benchmark::DoNotOptimize(MakeExactPalettes(held, kW, kH));
     SetRealTime(state, static_cast<double>(kFrames) / kFps);
 }
 BENCHMARK(BM_ExactPalettes)->Unit(benchmark::kMillisecond);

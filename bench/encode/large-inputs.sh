@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Large legitimate inputs for orvane-encode: its peak memory (maximum resident
 # set) against what the movie really holds. The budget for each run is
-# 256 MiB plus the frames' RGB24 pictures (width x height x 3 bytes each),
-# which the encoder keeps until the movie is written. Prints, for each input,
-# the peak, the budget, the CPU time (user + system) and the summary line.
+# 256 MiB plus the movie's 8-bit pictures (width x height bytes each), which
+# the encoder keeps until the movie is written. Prints, for each input, the
+# peak, the budget, the CPU time (user + system) and the summary line.
 #
 #   bench/encode/large-inputs.sh BUILD_DIR
 #
@@ -69,7 +69,7 @@ run() {  # name, pictures held (frames x width x height), then the arguments
 import sys
 name, kb, held, user, sys_, summary = sys.argv[1:]
 peak = int(kb) / 1024
-budget = 256 + int(held) * 3 / 2**20
+budget = 256 + int(held) / 2**20
 print(f'{name:34} {peak:9.1f} MiB {budget:9.1f} MiB {"within" if peak <= budget else "OVER":>7} '
       f'{float(user) + float(sys_):8.2f} s')
 print(f'{"":34} {summary[:150]}')

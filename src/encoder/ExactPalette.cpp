@@ -23,12 +23,24 @@ constexpr std::array<std::uint8_t, 256> kSixBit = [] {
     return t;
 }();
 
-Keys KeysOf(const Bytes& rgb, std::size_t pixels) {
-    Keys keys(pixels);
-    const std::uint8_t* c = rgb.data();
-    for (std::size_t p = 0; p < pixels; ++p, c += 3)
-        keys[p] =
-            std::uint32_t{kSixBit[c[0]]} << 12 | std::uint32_t{kSixBit[c[1]]} << 6 | kSixBit[c[2]];
+std::uint32_t KeyOf(const std::uint8_t* c) {
+    return std::uint32_t{kSixBit[c[0]]} << 12 | std::uint32_t{kSixBit[c[1]]} << 6 | kSixBit[c[2]];
+}
+
+Keys KeysOf(const HeldPicture& picture) {
+    Keys keys(picture.Pixels());
+    if (picture.Indexed()) {
+        std::array<std::uint32_t, 256> colourKeys{};
+        for (std::size_t i = 0; i < picture.Colours().size(); ++i)
+            colourKeys[i] = KeyOf(picture.Colours()[i].data());
+        const Bytes& indices = picture.Indices();
+        for (std::size_t p = 0; p < keys.size(); ++p)
+            keys[p] = colourKeys[indices[p]];
+        return keys;
+    }
+    const std::uint8_t* c = picture.RgbData().data();
+    for (std::size_t p = 0; p < keys.size(); ++p, c += 3)
+        keys[p] = KeyOf(c);
     return keys;
 }
 
@@ -208,7 +220,7 @@ std::size_t Changed(const Picture& a, const Picture& b) {
 constexpr std::size_t kShortestRun = 3;
 
 // The recolouring run that starts at `first`, when it is long enough.
-std::optional<Run> RecolourRun(const std::vector<Bytes>& frames, std::size_t first,
+std::optional<Run> RecolourRun(const std::vector<HeldPicture>& frames, std::size_t first,
                                const Keys& keys, std::size_t pixels) {
     std::vector<std::uint16_t> ids(pixels);
     std::unordered_map<std::uint64_t, std::uint16_t> seen;
@@ -229,7 +241,7 @@ std::optional<Run> RecolourRun(const std::vector<Bytes>& frames, std::size_t fir
     Keys before = keys;
     std::size_t length = 1;
     for (std::size_t g = first + 1; g < frames.size(); ++g) {
-        Keys next = KeysOf(frames[g], pixels);
+        Keys next = KeysOf(frames[g]);
         std::size_t moved = 0;
         for (std::size_t p = 0; p < pixels; ++p)
             moved += next[p] != before[p];
@@ -255,24 +267,22 @@ std::uint8_t SixBit(std::uint8_t component) {
     return static_cast<std::uint8_t>(std::min(63, (component + 2) >> 2));
 }
 
-std::optional<std::size_t> FirstFrameOfManyColours(const std::vector<Bytes>& frames, int width,
-                                                   int height) {
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+std::optional<std::size_t> FirstFrameOfManyColours(const std::vector<HeldPicture>& frames) {
     Planner planner;
     for (std::size_t f = 0; f < frames.size(); ++f)
-        if (!planner.Distinct(KeysOf(frames[f], pixels)))
+        if (!planner.Distinct(KeysOf(frames[f])))
             return f;
     return std::nullopt;
 }
 
-std::optional<PalettedFrames> MakeExactPalettes(std::vector<Bytes> frames, int width, int height,
-                                                std::size_t* tooMany) {
+std::optional<PalettedFrames> MakeExactPalettes(std::vector<HeldPicture> frames, int width,
+                                                int height, std::size_t* tooMany) {
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     PalettedFrames out;
     Planner planner;
     Keys previous;
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        Keys keys = KeysOf(frames[f], pixels);
+        Keys keys = KeysOf(frames[f]);
         const auto colours = planner.Distinct(keys);
         if (!colours) {
             if (tooMany != nullptr)
@@ -300,18 +310,18 @@ std::optional<PalettedFrames> MakeExactPalettes(std::vector<Bytes> frames, int w
             if (!planner.Replan(*colours, keys, prevKeys, before))
                 prevKeys = nullptr;
             for (std::size_t g = f + 1; g < frames.size() && g <= f + kLookAhead; ++g) {
-                const auto later = planner.Distinct(KeysOf(frames[g], pixels));
+                const auto later = planner.Distinct(KeysOf(frames[g]));
                 if (!later || !planner.Reserve(*later))
                     break;
             }
             picture = planner.Map(keys, prevKeys, before, width, height);
         }
-        out.psnr.push_back(ShownPsnr(frames[f], *picture, planner.Current()));
+        out.psnr.push_back(ShownPsnr(frames[f].Rgb(), *picture, planner.Current()));
         out.pictures.push_back(std::move(*picture));
         out.palettes.push_back(planner.Current());
         previous = std::move(keys);
         // Only later frames are looked at from here on.
-        Bytes().swap(frames[f]);
+        frames[f] = {};
     }
     return out;
 }

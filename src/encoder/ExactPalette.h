@@ -20,6 +20,7 @@
 #pragma once
 
 #include "Bytes.h"
+#include "HeldPicture.h"
 #include "MovieParts.h"
 #include "VideoEncoder.h"
 
@@ -43,17 +44,17 @@ std::uint8_t SixBit(std::uint8_t component);
 // (3 bytes a pixel); infinity when they are the same.
 double ShownPsnr(const Bytes& rgb, const Picture& picture, const Palette& palette);
 
-// The first of `frames` (width * height * 3 bytes each) with more than 256
-// colours at the palette's precision, or nothing when every frame has at most
-// 256: then MakeExactPalettes takes them.
-std::optional<std::size_t> FirstFrameOfManyColours(const std::vector<Bytes>& frames, int width,
-                                                   int height);
+// The first of `frames` with more than 256 colours at the palette's
+// precision, or nothing when every frame has at most 256: then
+// MakeExactPalettes takes them.
+std::optional<std::size_t> FirstFrameOfManyColours(const std::vector<HeldPicture>& frames);
 
-// `frames` holds width * height * 3 bytes each. Returns nothing when a frame
-// has more than 256 colours (`tooMany` then names the first such frame). Each
-// frame is freed as soon as it has been used, so that a caller that moves its
-// frames in never holds the colour pictures and the 8-bit ones whole at once.
-std::optional<PalettedFrames> MakeExactPalettes(std::vector<Bytes> frames, int width, int height,
-                                                std::size_t* tooMany = nullptr);
+// The frames' pictures, width x height each, and their palettes. Returns
+// nothing when a frame has more than 256 colours (`tooMany` then names the
+// first such frame). Each frame is freed as soon as it has been used, so that
+// a caller that moves its frames in never holds the colour pictures and the
+// 8-bit ones whole at once.
+std::optional<PalettedFrames> MakeExactPalettes(std::vector<HeldPicture> frames, int width,
+                                                int height, std::size_t* tooMany = nullptr);
 
 } // namespace orvane::encoder

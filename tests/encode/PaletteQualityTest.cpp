@@ -71,7 +71,7 @@ TEST(PaletteQuality, EveryFrameOfAFadeAndOfAPlasmaIsShownWell) {
         SCOPED_TRACE(c.name);
         for (bool dither : {true, false}) {
             SCOPED_TRACE(dither ? "dithered" : "not dithered");
-            const auto out = QuantizeFrames(c.frames, kW, kH, {dither});
+            const auto out = QuantizeFrames(encoder::HoldAll(c.frames), kW, kH, {dither});
             ASSERT_TRUE(out) << out.Error().Message();
             ASSERT_EQ(out->pictures.size(), c.frames.size());
             for (std::size_t f = 0; f < c.frames.size(); ++f)

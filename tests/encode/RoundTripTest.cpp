@@ -146,13 +146,13 @@ TEST(EncodeRoundTrip, PicturesDecodeToWhatTheEncoderMeant) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t tooMany = SIZE_MAX;
-        auto paletted = MakeExactPalettes(c.frames, kW, kH, &tooMany);
+        auto paletted = MakeExactPalettes(HoldAll(c.frames), kW, kH, &tooMany);
         ASSERT_EQ(paletted.has_value(), c.exact);
         // The check made before the frames are handed over agrees.
-        const auto many = FirstFrameOfManyColours(c.frames, kW, kH);
+        const auto many = FirstFrameOfManyColours(HoldAll(c.frames));
         EXPECT_EQ(many.value_or(SIZE_MAX), tooMany);
         if (!paletted) {
-            auto quantized = encode::QuantizeFrames(c.frames, kW, kH, {});
+            auto quantized = encode::QuantizeFrames(HoldAll(c.frames), kW, kH, {});
             ASSERT_TRUE(quantized) << quantized.Error().Message();
             paletted = std::move(*quantized);
         }
@@ -187,7 +187,7 @@ TEST(EncodeRoundTrip, ManyColoursStayCloseToTheInput) {
     const RgbFrames frames = ManyColours();
     for (bool dither : {true, false}) {
         SCOPED_TRACE(dither ? "dithered" : "not dithered");
-        const auto paletted = encode::QuantizeFrames(frames, kW, kH, {dither});
+        const auto paletted = encode::QuantizeFrames(HoldAll(frames), kW, kH, {dither});
         ASSERT_TRUE(paletted) << paletted.Error().Message();
         const RgbFrames meant = ShownBy(*paletted);
         double noise = 0, count = 0;
@@ -258,7 +258,7 @@ TEST(EncodeRoundTrip, EverySoundLayoutDecodesToTheEncodersIdea) {
         const bool stereoSlices =
             c.layout == SoundLayout::Stereo8 || c.layout == SoundLayout::Stereo16;
         const std::size_t perSlice = c.sliceSize * (stereoSlices ? 2u : 1u); // samples
-        MovieInput in = PictureInput(*MakeExactPalettes(Moving(3), kW, kH));
+        MovieInput in = PictureInput(*MakeExactPalettes(HoldAll(Moving(3)), kW, kH));
         in.sound = {c.layout, 11025, c.sliceSize, c.ring, 0, {}};
         // Slices 6..9 silent when asked; the sound ends inside slice 20.
         in.samples = Track(20 * perSlice + 32, channels, c.silence ? 6 * perSlice : 0,

@@ -106,7 +106,7 @@ Result<DropInResult> Redrawn(const EncodeOptions& o) {
                        " frames: " + std::to_string(files.size()) + " pictures from frame " +
                        std::to_string(first) + " go past its last");
     }
-    std::vector<encoder::Bytes> rgb;
+    std::vector<encoder::HeldPicture> pictures;
     std::string scaledFrom; // the size of the first picture scaled to fit, if any
     for (const std::string& file : files) {
         auto read = ReadPng(file, kMaxFramePixels);
@@ -125,15 +125,15 @@ Result<DropInResult> Redrawn(const EncodeOptions& o) {
             if (scaledFrom.empty())
                 scaledFrom = size;
         }
-        rgb.push_back(std::move(image.rgb));
+        pictures.push_back(encoder::HeldPicture::Hold(std::move(image.rgb)));
     }
     // The colour pictures are handed over and freed as they are used.
-    const bool exact = !encoder::FirstFrameOfManyColours(rgb, w, h);
+    const bool exact = !encoder::FirstFrameOfManyColours(pictures);
     std::optional<encoder::PalettedFrames> paletted;
     if (exact) {
-        paletted = encoder::MakeExactPalettes(std::move(rgb), w, h);
+        paletted = encoder::MakeExactPalettes(std::move(pictures), w, h);
     } else {
-        auto quantized = QuantizeFrames(std::move(rgb), w, h, {o.dither});
+        auto quantized = QuantizeFrames(std::move(pictures), w, h, {o.dither});
         if (!quantized)
             return quantized.Error();
         paletted = std::move(*quantized);

@@ -29,7 +29,7 @@ using namespace orvane::encoder;
 struct Frames {
     int width = 0;
     int height = 0;
-    std::vector<Bytes> rgb;
+    std::vector<HeldPicture> pictures;
     std::string firstTransparent; // the first picture with transparent pixels
 };
 
@@ -91,20 +91,21 @@ Result<Frames> ReadPictures(const EncodeOptions& o, const PictureSource& src, in
             if (got == 0 && std::feof(stdin))
                 break;
             if (got != bytes) {
-                return Failure(
-                    "standard input: " +
-                    std::string(std::ferror(stdin)
-                                    ? std::strerror(errno)
-                                    : "ends inside frame " + std::to_string(frames.rgb.size())) +
-                    " (frames of " + std::to_string(o.rawWidth) + "x" +
-                    std::to_string(o.rawHeight) + " RGB24 expected)");
+                return Failure("standard input: " +
+                               std::string(std::ferror(stdin)
+                                               ? std::strerror(errno)
+                                               : "ends inside frame " +
+                                                     std::to_string(frames.pictures.size())) +
+                               " (frames of " + std::to_string(o.rawWidth) + "x" +
+                               std::to_string(o.rawHeight) + " RGB24 expected)");
             }
-            if (frames.rgb.size() == kMaxFieldU16)
+            if (frames.pictures.size() == kMaxFieldU16)
                 return Failure("standard input: more than " + std::to_string(kMaxFieldU16) +
                                " frames; a movie can hold " + std::to_string(kMaxFieldU16));
-            frames.rgb.push_back(fit(std::move(frame), o.rawWidth, o.rawHeight));
+            frames.pictures.push_back(
+                HeldPicture::Hold(fit(std::move(frame), o.rawWidth, o.rawHeight)));
         }
-        if (frames.rgb.empty())
+        if (frames.pictures.empty())
             return Failure("standard input: no frames");
         return frames;
     }
@@ -120,7 +121,8 @@ Result<Frames> ReadPictures(const EncodeOptions& o, const PictureSource& src, in
         }
         if (image.transparent && frames.firstTransparent.empty())
             frames.firstTransparent = file;
-        frames.rgb.push_back(fit(std::move(image.rgb), image.width, image.height));
+        frames.pictures.push_back(
+            HeldPicture::Hold(fit(std::move(image.rgb), image.width, image.height)));
     }
     return frames;
 }
@@ -324,26 +326,26 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
                      "transparency)\n",
                      ShownText(frames.firstTransparent).c_str());
     const std::size_t movieFrames =
-        FramesForSound(input.sound, input.samples.size(), frames.rgb.size());
+        FramesForSound(input.sound, input.samples.size(), frames.pictures.size());
     if (auto shape = CheckShape(width, height, movieFrames, input.sound); !shape)
         return shape;
 
     // The colour pictures are handed over and freed as they are used: the
     // movie is built from the paletted ones.
-    const std::size_t picturesRead = frames.rgb.size();
+    const std::size_t picturesRead = frames.pictures.size();
     std::optional<PalettedFrames> paletted;
-    if (const auto tooMany = FirstFrameOfManyColours(frames.rgb, frames.width, frames.height)) {
+    if (const auto tooMany = FirstFrameOfManyColours(frames.pictures)) {
         std::fprintf(log,
                      "orvane-encode: frame %zu has more than 256 colours: making palettes with "
                      "libimagequant%s\n",
                      *tooMany, o.dither ? ", dithered" : "");
         auto quantized =
-            QuantizeFrames(std::move(frames.rgb), frames.width, frames.height, {o.dither});
+            QuantizeFrames(std::move(frames.pictures), frames.width, frames.height, {o.dither});
         if (!quantized)
             return quantized.Error();
         paletted = std::move(*quantized);
     } else {
-        paletted = MakeExactPalettes(std::move(frames.rgb), frames.width, frames.height);
+        paletted = MakeExactPalettes(std::move(frames.pictures), frames.width, frames.height);
     }
     PalettedFrames& made = paletted.value();
     const WorstFrame worst = FindWorstFrame(made);

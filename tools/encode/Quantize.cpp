@@ -15,12 +15,26 @@ namespace {
 
 using encoder::Bytes;
 
+using encoder::HeldPicture;
+
+std::size_t CoarseColour(const std::uint8_t* c) {
+    return static_cast<std::size_t>((c[0] >> 4) << 8 | (c[1] >> 4) << 4 | c[2] >> 4);
+}
+
 // Colours at 4 bits a component: enough to see a scene change.
-std::vector<std::uint32_t> CoarseHistogram(const Bytes& rgb) {
+std::vector<std::uint32_t> CoarseHistogram(const HeldPicture& picture) {
     std::vector<std::uint32_t> h(4096, 0);
+    if (picture.Indexed()) {
+        std::array<std::uint32_t, 256> uses{};
+        for (std::uint8_t index : picture.Indices())
+            ++uses[index];
+        for (std::size_t i = 0; i < picture.Colours().size(); ++i)
+            h[CoarseColour(picture.Colours()[i].data())] += uses[i];
+        return h;
+    }
+    const Bytes& rgb = picture.RgbData();
     for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-        ++h[static_cast<std::size_t>((rgb[i] >> 4) << 8 | (rgb[i + 1] >> 4) << 4 |
-                                     rgb[i + 2] >> 4)];
+        ++h[CoarseColour(&rgb[i])];
     return h;
 }
 
@@ -65,9 +79,9 @@ constexpr double kFloorMargin = 0.5;
 
 // A result whose palette is `result`'s as refined by mapping `frame`, every
 // colour fixed; or nothing when libimagequant refuses.
-LiqResult FixPalette(liq_attr* attr, liq_result* result, const Bytes& frame, int width,
+LiqResult FixPalette(liq_attr* attr, liq_result* result, const HeldPicture& frame, int width,
                      int height) {
-    Bytes rgba = ToRgba(frame);
+    Bytes rgba = ToRgba(frame.Rgb());
     Image image(liq_image_create_rgba(attr, rgba.data(), width, height, 0));
     Bytes scratch(rgba.size() / 4);
     if (!image ||
@@ -100,8 +114,8 @@ void QuantizeOnOneThread() {
 
 } // namespace
 
-Result<encoder::PalettedFrames> QuantizeFrames(std::vector<Bytes> frames, int width, int height,
-                                               const QuantizeSettings& settings) {
+Result<encoder::PalettedFrames> QuantizeFrames(std::vector<HeldPicture> frames, int width,
+                                               int height, const QuantizeSettings& settings) {
     encoder::PalettedFrames out;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     Attr attr(liq_attr_create());
@@ -126,7 +140,7 @@ Result<encoder::PalettedFrames> QuantizeFrames(std::vector<Bytes> frames, int wi
         Histogram histogram(liq_histogram_create(attr.get()));
         const std::size_t step = std::max<std::size_t>(1, (look - first) / kFramesSampledPerScene);
         for (std::size_t f = first; f < look; f += step) {
-            Bytes rgba = ToRgba(frames[f]);
+            Bytes rgba = ToRgba(frames[f].Rgb());
             Image image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
             if (!image ||
                 liq_histogram_add_image(histogram.get(), attr.get(), image.get()) != LIQ_OK) {
@@ -164,13 +178,15 @@ Result<encoder::PalettedFrames> QuantizeFrames(std::vector<Bytes> frames, int wi
         // than the scene's first (PSNR against its own input, as the player
         // shows it) starts the next scene.
         double scenePsnr = 0;
+        Bytes before; // the frame before, as RGB24
         std::size_t f = first;
         for (; f < frames.size(); ++f) {
+            Bytes now = frames[f].Rgb();
             encoder::Picture picture(width, height);
             if (ditherer) {
-                ditherer->Map(frames[f], picture);
+                ditherer->Map(now, picture);
             } else {
-                Bytes rgba = ToRgba(frames[f]);
+                Bytes rgba = ToRgba(now);
                 Image image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
                 if (!image ||
                     liq_write_remapped_image(result.get(), image.get(), picture.pixels.data(),
@@ -179,17 +195,15 @@ Result<encoder::PalettedFrames> QuantizeFrames(std::vector<Bytes> frames, int wi
             }
             double psnr = 0;
             if (f == first) {
-                psnr = scenePsnr = encoder::ShownPsnr(frames[f], picture, palette);
+                psnr = scenePsnr = encoder::ShownPsnr(now, picture, palette);
             } else {
                 // Still pixels keep the index they had.
-                const Bytes& now = frames[f];
-                const Bytes& before = frames[f - 1];
                 const auto& previous = out.pictures.back().pixels;
                 for (std::size_t p = 0; p < pixels; ++p)
                     if (now[3 * p] == before[3 * p] && now[3 * p + 1] == before[3 * p + 1] &&
                         now[3 * p + 2] == before[3 * p + 2])
                         picture.pixels[p] = previous[p];
-                psnr = encoder::ShownPsnr(frames[f], picture, palette);
+                psnr = encoder::ShownPsnr(now, picture, palette);
                 if (psnr < std::min(scenePsnr, kGoodPsnr) - kPsnrMargin ||
                     (psnr < kFloorPsnr && psnr < scenePsnr - kFloorMargin))
                     break;
@@ -197,9 +211,10 @@ Result<encoder::PalettedFrames> QuantizeFrames(std::vector<Bytes> frames, int wi
             out.pictures.push_back(std::move(picture));
             out.palettes.push_back(palette);
             out.psnr.push_back(psnr);
+            before = std::move(now);
             // Only this frame and later ones are looked at from here on.
             if (f > 0)
-                Bytes().swap(frames[f - 1]);
+                frames[f - 1] = {};
         }
         first = f;
     }

@@ -25,7 +25,7 @@ struct QuantizeSettings {
 
 // The frames' pictures and palettes, or the reason libimagequant refused.
 // Each frame is freed once no later frame needs it (see MakeExactPalettes).
-Result<encoder::PalettedFrames> QuantizeFrames(std::vector<encoder::Bytes> frames, int width,
+Result<encoder::PalettedFrames> QuantizeFrames(std::vector<encoder::HeldPicture> frames, int width,
                                                int height, const QuantizeSettings& settings);
 
 } // namespace orvane::encode
