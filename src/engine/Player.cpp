@@ -125,14 +125,13 @@ void Player::StartPlayThread() {
     session_ = std::move(s);
 }
 
+Player::TakenSession Player::TakeSession() {
+    std::lock_guard lock(slotLock_);
+    return {std::move(playThread_), std::move(session_)};
+}
+
 void Player::StopPlayback() {
-    std::thread thread;
-    std::shared_ptr<PlaySession> session;
-    {
-        std::lock_guard lock(slotLock_);
-        thread = std::move(playThread_);
-        session = std::move(session_);
-    }
+    auto [thread, session] = TakeSession();
     // Playing is cleared before Paused: a thread held in its pause loop then
     // finds Playing clear as soon as it lets go, and ends without resuming.
     if (session)
@@ -209,13 +208,7 @@ LoopRange Player::CurrentLoop() const {
 }
 
 void Player::Shutdown() {
-    std::thread thread;
-    std::shared_ptr<PlaySession> session;
-    {
-        std::lock_guard lock(slotLock_);
-        thread = std::move(playThread_);
-        session = std::move(session_);
-    }
+    auto [thread, session] = TakeSession();
     builder_->Stop();
     if (!thread.joinable() || !session)
         return;

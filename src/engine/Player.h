@@ -167,6 +167,13 @@ class Player {
   private:
     friend struct PlaySession;
     std::shared_ptr<PlaySession> CurrentSession() const;
+    // The playback thread and its session, taken out of their slots: the
+    // caller ends them.
+    struct TakenSession {
+        std::thread thread;
+        std::shared_ptr<PlaySession> session;
+    };
+    TakenSession TakeSession();
 
     mutable std::mutex stateLock_; // the movie, the title, the factory
     std::shared_ptr<TVMD> movie_;
