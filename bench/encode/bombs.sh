@@ -6,13 +6,7 @@
 #   bench/encode/bombs.sh BUILD_DIR
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 BUILD_DIR" >&2
-  exit 2
-fi
-encode=$1/tools/encode/orvane-encode
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/prologue.sh"
 
 python3 - "$work" << 'PY'
 import struct, sys, zlib, wave

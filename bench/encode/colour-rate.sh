@@ -8,13 +8,7 @@
 #   bench/encode/colour-rate.sh BUILD_DIR   (RUNS=5 in the environment)
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 BUILD_DIR" >&2
-  exit 2
-fi
-encode=$1/tools/encode/orvane-encode
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/prologue.sh"
 
 python3 - "$work" << 'PY'
 import math, random, struct, sys, wave, zlib
