@@ -8,31 +8,32 @@
 #   bench/encode/large-inputs.sh BUILD_DIR
 #
 # FRAMES (default 2000) sets the number of 640x480 frames (0 skips that
-# run); MINUTES (default 60) the length of the long sound. Everything is made
-# in a temporary folder and removed at the end.
+# run), MANY (default 300) the number of many-colour ones; MINUTES (default
+# 60) the length of the long sound. Everything is made in a temporary folder
+# and removed at the end.
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 BUILD_DIR" >&2
-  exit 2
-fi
-encode=$1/tools/encode/orvane-encode
+source "$(dirname "$0")/prologue.sh"
 frames=${FRAMES:-2000}
+many=${MANY:-300}
 minutes=${MINUTES:-60}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-# Raw RGB24 frames of a 640x480 picture of 240 colours (components that are
-# multiples of 4, so the pictures stay exact) scrolling a few pixels a frame.
+# Raw RGB24 frames of a 640x480 picture scrolling a few pixels a frame: of 240
+# colours (components that are multiples of 4, so the pictures stay exact),
+# or with "many" of thousands of colours.
 python3 - "$work/frames.py" << 'PY'
 import sys
 open(sys.argv[1], 'w').write(r'''
 import sys
 w, h, count = 640, 480, int(sys.argv[1])
-colours = [bytes((4 * (i % 64), 4 * ((i * 5) % 64), 4 * ((i * 11) % 64))) for i in range(240)]
 rows = bytearray()
-for y in range(h):
-    rows += b''.join(colours[((x // 12) + (y // 10) * 7 + (x * y) // 4000) % 240] for x in range(w))
+if len(sys.argv) > 2:
+    for y in range(h):
+        rows += b''.join(bytes((x * 255 // w, y * 255 // h, (x + y) * 255 // (w + h))) for x in range(w))
+else:
+    colours = [bytes((4 * (i % 64), 4 * ((i * 5) % 64), 4 * ((i * 11) % 64))) for i in range(240)]
+    for y in range(h):
+        rows += b''.join(colours[((x // 12) + (y // 10) * 7 + (x * y) // 4000) % 240] for x in range(w))
 out = sys.stdout.buffer
 for f in range(count):
     k = (f * 7 % (w * h)) * 3
@@ -80,6 +81,11 @@ printf '%-34s %13s %13s %7s %10s\n' input "peak memory" budget "" "CPU time"
 if [ "$frames" -gt 0 ]; then
   python3 "$work/frames.py" "$frames" 2> /dev/null |
     STDIN=/dev/stdin run "$frames frames of 640x480 (raw)" $((frames * 640 * 480)) \
+      --size 640x480 - || true
+fi
+if [ "$many" -gt 0 ]; then
+  python3 "$work/frames.py" "$many" many 2> /dev/null |
+    STDIN=/dev/stdin run "$many many-colour frames (raw)" $((many * 640 * 480)) \
       --size 640x480 - || true
 fi
 run "$minutes min of 22050 Hz mono 16-bit" $((320 * 200)) "$work/still.png" \
