@@ -14,7 +14,7 @@ constexpr int kMaxError = 16 * 16;
 
 Ditherer::Ditherer(const encoder::Palette& palette, unsigned count)
     : cache_(std::size_t{1} << 18, -1) {
-    count = std::min(count, 256u);
+    count = std::clamp(count, 1u, 256u);
     shown_.reserve(3 * std::size_t{count});
     for (std::size_t i = 0; i < 3 * std::size_t{count}; ++i)
         shown_.push_back(palette[i] * 4);

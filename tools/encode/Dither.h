@@ -18,7 +18,8 @@ namespace orvane::encode {
 
 class Ditherer {
   public:
-    // The first `count` entries of `palette` (6-bit components) are used.
+    // The first `count` entries of `palette` (6-bit components) are used (at
+    // least one, at most 256).
     Ditherer(const encoder::Palette& palette, unsigned count);
 
     // `rgb` (width * height * 3 bytes) as indices into the palette.
