@@ -38,7 +38,8 @@ Keys KeysOf(const HeldPicture& picture) {
             keys[p] = colourKeys[indices[p]];
         return keys;
     }
-    const std::uint8_t* c = picture.RgbData().data();
+    Bytes scratch;
+    const std::uint8_t* c = picture.RgbIn(scratch).data();
     for (std::size_t p = 0; p < keys.size(); ++p, c += 3)
         keys[p] = KeyOf(c);
     return keys;

@@ -40,6 +40,7 @@ class ColourTable {
 HeldPicture HeldPicture::Hold(Bytes rgb) {
     HeldPicture held;
     const std::size_t pixels = rgb.size() / 3;
+    held.pixels_ = pixels;
     Bytes indices(pixels);
     std::vector<std::array<std::uint8_t, 3>> colours;
     ColourTable table;
@@ -69,7 +70,23 @@ HeldPicture HeldPicture::Hold(Bytes rgb) {
     return held;
 }
 
+HeldPicture HeldPicture::Reloaded(std::size_t pixels, std::function<Bytes()> load) {
+    HeldPicture held;
+    held.pixels_ = pixels;
+    held.load_ = std::move(load);
+    return held;
+}
+
+const Bytes& HeldPicture::RgbIn(Bytes& scratch) const {
+    if (!Indexed() && !load_)
+        return data_;
+    scratch = Rgb();
+    return scratch;
+}
+
 Bytes HeldPicture::Rgb() const {
+    if (load_)
+        return load_();
     if (!Indexed())
         return data_;
     Bytes rgb(3 * data_.size());

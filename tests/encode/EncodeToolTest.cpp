@@ -2,6 +2,7 @@
 // same movie, which the exporter decodes back to the input; bad input ends
 // with one clear line and leaves no file behind.
 #include "DecodedMovie.h"
+#include "EncodeJob.h"
 #include "MovieEncoder.h"
 #include "OriginalMovie.h"
 #include "Spawn.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sys/wait.h>
@@ -163,6 +165,65 @@ TEST(EncodeTool, EveryWayOfGivingFramesMakesTheSameMovie) {
                                back.begin() + static_cast<std::ptrdiff_t>((f + 1) * frameBytes),
                                raw.begin() + static_cast<std::ptrdiff_t>(from)))
             << "frame " << f;
+    }
+}
+
+TEST(EncodeTool, ManyColourFramesReadAgainMakeTheSameMovieAsFramesHeld) {
+    TempFile scratch({}, "unused");
+    const fs::path dir = scratch.dir();
+    const struct {
+        const char* name;
+        std::function<void(int f, int x, int y, std::uint8_t* rgb)> pixel;
+        bool quantized; // more than 256 colours at the palette's 6 bits too
+    } cases[] = {
+        {"a colour a pixel",
+         [](int f, int x, int y, std::uint8_t* c) {
+             c[0] = static_cast<std::uint8_t>(4 * x);
+             c[1] = static_cast<std::uint8_t>(4 * y + 100);
+             c[2] = static_cast<std::uint8_t>(4 * ((x * y + f) % 64));
+         },
+         true},
+        // Colours that differ only below the palette's 6 bits.
+        {"fine steps of a few colours",
+         [](int f, int x, int y, std::uint8_t* c) {
+             c[0] = static_cast<std::uint8_t>(4 * ((x / 4 + f) % 8) + (x + y) % 4);
+             c[1] = static_cast<std::uint8_t>(4 * (y / 4) + (x * y) % 4);
+             c[2] = static_cast<std::uint8_t>(100 + x % 2);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path frames = dir / c.name;
+        fs::create_directories(frames);
+        for (int f = 0; f < 5; ++f) {
+            Bytes rgb(kW * kH * 3);
+            std::set<std::array<std::uint8_t, 3>> colours;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    std::uint8_t* px = &rgb[3 * static_cast<std::size_t>(y * kW + x)];
+                    c.pixel(f, x, y, px);
+                    colours.insert({px[0], px[1], px[2]});
+                }
+            ASSERT_GT(colours.size(), 256u); // not held as one byte a pixel
+            WritePngFile(frames / ("f" + std::to_string(f) + ".png"), rgb);
+        }
+        encode::EncodeOptions o;
+        o.frames = {frames.string()};
+        std::vector<Bytes> movies;
+        // Every frame held as read, then every one read again when needed.
+        for (std::uint64_t held : {std::uint64_t{1} << 30, std::uint64_t{0}}) {
+            o.heldColourBytes = held;
+            o.output = (dir / ("out" + std::to_string(movies.size()) + ".vmd")).string();
+            std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(std::tmpfile(), std::fclose);
+            ASSERT_EQ(encode::RunEncode(o, log.get()), 0);
+            std::rewind(log.get());
+            std::string text(4096, '\0');
+            text.resize(std::fread(text.data(), 1, text.size(), log.get()));
+            EXPECT_EQ(text.find("libimagequant") != std::string::npos, c.quantized) << text;
+            movies.push_back(ReadWholeFile(o.output));
+        }
+        EXPECT_EQ(movies[0], movies[1]);
     }
 }
 

@@ -52,5 +52,26 @@ TEST(HeldPicture, KeepsAtMost256ColoursAsIndicesAndGivesEveryPictureBack) {
     }
 }
 
+TEST(HeldPicture, APictureReadAgainIsLoadedEachTimeItIsNeeded) {
+    const Bytes rgb = Cycling(300, 300);
+    int loads = 0;
+    const HeldPicture held = HeldPicture::Reloaded(300, [&] {
+        ++loads;
+        return rgb;
+    });
+    EXPECT_FALSE(held.Indexed());
+    EXPECT_EQ(held.Pixels(), 300u);
+    EXPECT_EQ(held.Rgb(), rgb);
+    Bytes scratch;
+    EXPECT_EQ(&held.RgbIn(scratch), &scratch);
+    EXPECT_EQ(scratch, rgb);
+    EXPECT_EQ(loads, 2);
+
+    // A picture held as RGB24 is lent without a copy.
+    const HeldPicture kept = HeldPicture::Hold(rgb);
+    EXPECT_NE(&kept.RgbIn(scratch), &scratch);
+    EXPECT_EQ(kept.RgbIn(scratch), rgb);
+}
+
 } // namespace
 } // namespace orvane::encoder

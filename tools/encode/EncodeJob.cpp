@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace orvane::encode {
@@ -109,20 +110,49 @@ Result<Frames> ReadPictures(const EncodeOptions& o, const PictureSource& src, in
             return Failure("standard input: no frames");
         return frames;
     }
-    for (const std::string& file : src.files) {
-        auto read = ReadPng(file, kMaxFramePixels);
-        if (!read)
-            return read.Error();
-        RgbImage& image = *read;
-        if (image.width != src.width || image.height != src.height) {
+    const auto read = [srcW = src.width, srcH = src.height, movieW,
+                       movieH](const std::string& file) -> Result<RgbImage> {
+        auto png = ReadPng(file, kMaxFramePixels);
+        if (!png)
+            return png.Error();
+        RgbImage& image = *png;
+        if (image.width != srcW || image.height != srcH) {
             return Failure(file + ": the picture is " + std::to_string(image.width) + "x" +
                            std::to_string(image.height) + ", the first frame " +
-                           std::to_string(src.width) + "x" + std::to_string(src.height));
+                           std::to_string(srcW) + "x" + std::to_string(srcH));
         }
-        if (image.transparent && frames.firstTransparent.empty())
+        if (image.width != movieW || image.height != movieH) {
+            image.rgb = ScaleToFit(image.rgb, image.width, image.height, movieW, movieH);
+            image.width = movieW;
+            image.height = movieH;
+        }
+        return png;
+    };
+    std::uint64_t heldColourBytes = 0;
+    for (const std::string& file : src.files) {
+        auto png = read(file);
+        if (!png)
+            return png.Error();
+        if (png->transparent && frames.firstTransparent.empty())
             frames.firstTransparent = file;
-        frames.pictures.push_back(
-            HeldPicture::Hold(fit(std::move(image.rgb), image.width, image.height)));
+        HeldPicture held = HeldPicture::Hold(std::move(png->rgb));
+        if (!held.Indexed()) {
+            const std::uint64_t bytes = 3 * std::uint64_t{held.Pixels()};
+            // A long movie of many colours is never held whole.
+            if (heldColourBytes + bytes <= o.heldColourBytes) {
+                heldColourBytes += bytes;
+            } else {
+                // Read again when needed, as it was read now.
+                held = HeldPicture::Reloaded(held.Pixels(), [read, file] {
+                    auto again = read(file);
+                    if (!again)
+                        throw std::runtime_error(again.Error().Message() +
+                                                 " (it changed while the movie was made)");
+                    return std::move(again->rgb);
+                });
+            }
+        }
+        frames.pictures.push_back(std::move(held));
     }
     return frames;
 }

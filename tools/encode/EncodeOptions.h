@@ -4,6 +4,7 @@
 #include "MovieWriter.h"
 #include "Result.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ struct EncodeOptions {
     // With --like and FRAMES alone: the first frame they replace (0 when not
     // given), keeping the original's other frames and its sound parts.
     std::optional<std::size_t> first;
+    // Not on the command line: how many bytes of pictures of more than 256
+    // colours are held as read; past it, frames from files are read again
+    // each time they are needed.
+    std::uint64_t heldColourBytes = std::uint64_t{192} << 20;
     bool help = false;
     // With --like and only --subtitles, only --audio, or only FRAMES: the
     // original's parts are kept where nothing replaces them (its sound parts

@@ -32,7 +32,8 @@ std::vector<std::uint32_t> CoarseHistogram(const HeldPicture& picture) {
             h[CoarseColour(picture.Colours()[i].data())] += uses[i];
         return h;
     }
-    const Bytes& rgb = picture.RgbData();
+    Bytes scratch;
+    const Bytes& rgb = picture.RgbIn(scratch);
     for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
         ++h[CoarseColour(&rgb[i])];
     return h;
@@ -127,15 +128,23 @@ Result<encoder::PalettedFrames> QuantizeFrames(std::vector<HeldPicture> frames, 
     // The palette keeps 6 bits a component: ask for colours it can show.
     liq_set_min_posterization(attr.get(), 2);
 
+    // Each frame's coarse colours, made once: the next scene may look again
+    // at frames this one looked at.
+    std::vector<std::vector<std::uint32_t>> coarse(frames.size());
+    const auto coarseOf = [&](std::size_t f) -> const std::vector<std::uint32_t>& {
+        if (coarse[f].empty())
+            coarse[f] = CoarseHistogram(frames[f]);
+        return coarse[f];
+    };
+
     std::size_t first = 0;
     while (first < frames.size()) {
         // The scene's palette comes from a sample of the frames up to the
         // first that looks different (coarse colours) from the scene's start.
-        const auto startHistogram = CoarseHistogram(frames[first]);
+        const auto& startHistogram = coarseOf(first);
         std::size_t look = first + 1;
         while (look < frames.size() && look - first < kSceneLookAhead &&
-               Distance(CoarseHistogram(frames[look]), startHistogram, pixels) <=
-                   settings.sceneChange)
+               Distance(coarseOf(look), startHistogram, pixels) <= settings.sceneChange)
             ++look;
         Histogram histogram(liq_histogram_create(attr.get()));
         const std::size_t step = std::max<std::size_t>(1, (look - first) / kFramesSampledPerScene);
@@ -213,8 +222,10 @@ Result<encoder::PalettedFrames> QuantizeFrames(std::vector<HeldPicture> frames, 
             out.psnr.push_back(psnr);
             before = std::move(now);
             // Only this frame and later ones are looked at from here on.
-            if (f > 0)
+            if (f > 0) {
                 frames[f - 1] = {};
+                std::vector<std::uint32_t>().swap(coarse[f - 1]);
+            }
         }
         first = f;
     }
