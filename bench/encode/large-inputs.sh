@@ -8,7 +8,7 @@
 #   bench/encode/large-inputs.sh BUILD_DIR
 #
 # FRAMES (default 2000) sets the number of 640x480 frames (0 skips that
-# run), MANY (default 300) the number of many-colour ones; MINUTES (default
+# run), MANY (default 300) the number of many-colour PNGs; MINUTES (default
 # 60) the length of the long sound. Everything is made in a temporary folder
 # and removed at the end.
 set -euo pipefail
@@ -18,26 +18,35 @@ frames=${FRAMES:-2000}
 many=${MANY:-300}
 minutes=${MINUTES:-60}
 
-# Raw RGB24 frames of a 640x480 picture scrolling a few pixels a frame: of 240
-# colours (components that are multiples of 4, so the pictures stay exact),
-# or with "many" of thousands of colours.
+# Raw RGB24 frames of a 640x480 picture scrolling a few pixels a frame, of 240
+# colours (components that are multiples of 4, so the pictures stay exact);
+# or, given a folder, PNG files of such a picture of thousands of colours.
 python3 - "$work/frames.py" << 'PY'
 import sys
 open(sys.argv[1], 'w').write(r'''
-import sys
+import struct, sys, zlib
 w, h, count = 640, 480, int(sys.argv[1])
+folder = sys.argv[2] if len(sys.argv) > 2 else None
 rows = bytearray()
-if len(sys.argv) > 2:
+if folder:
     for y in range(h):
         rows += b''.join(bytes((x * 255 // w, y * 255 // h, (x + y) * 255 // (w + h))) for x in range(w))
 else:
     colours = [bytes((4 * (i % 64), 4 * ((i * 5) % 64), 4 * ((i * 11) % 64))) for i in range(240)]
     for y in range(h):
         rows += b''.join(colours[((x // 12) + (y // 10) * 7 + (x * y) // 4000) % 240] for x in range(w))
-out = sys.stdout.buffer
+def chunk(kind, body):
+    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
 for f in range(count):
     k = (f * 7 % (w * h)) * 3
-    out.write(rows[k:] + rows[:k])
+    frame = rows[k:] + rows[:k]
+    if not folder:
+        sys.stdout.buffer.write(frame)
+        continue
+    lines = b''.join(b'\0' + frame[y * w * 3:(y + 1) * w * 3] for y in range(h))
+    with open(f'{folder}/f{f:05d}.png', 'wb') as out:
+        out.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))
+                  + chunk(b'IDAT', zlib.compress(lines, 1)) + chunk(b'IEND', b''))
 ''')
 PY
 # A long sound: speech-like bursts of tone, 22050 Hz mono 16-bit, and a PNG.
@@ -84,9 +93,10 @@ if [ "$frames" -gt 0 ]; then
       --size 640x480 - || true
 fi
 if [ "$many" -gt 0 ]; then
-  python3 "$work/frames.py" "$many" many 2> /dev/null |
-    STDIN=/dev/stdin run "$many many-colour frames (raw)" $((many * 640 * 480)) \
-      --size 640x480 - || true
+  mkdir "$work/many"
+  python3 "$work/frames.py" "$many" "$work/many"
+  run "$many many-colour PNGs of 640x480" $((many * 640 * 480)) "$work/many"
+  rm -r "$work/many"
 fi
 run "$minutes min of 22050 Hz mono 16-bit" $((320 * 200)) "$work/still.png" \
   --audio "$work/long.wav" --fps 15
