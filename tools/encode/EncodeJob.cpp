@@ -80,8 +80,11 @@ Result<Frames> ReadPictures(const EncodeOptions& o, const PictureSource& src, in
     Frames frames;
     frames.width = movieW;
     frames.height = movieH;
-    const auto fit = [&](Bytes rgb, int w, int h) {
-        return w == movieW && h == movieH ? rgb : ScaleToFit(rgb, w, h, movieW, movieH);
+    // A picture of the movie's size is passed on as it is, without a copy.
+    const auto fit = [movieW, movieH](Bytes rgb, int w, int h) {
+        if (w == movieW && h == movieH)
+            return rgb;
+        return ScaleToFit(rgb, w, h, movieW, movieH);
     };
     if (o.rawInput) {
         const std::size_t bytes =
@@ -110,8 +113,8 @@ Result<Frames> ReadPictures(const EncodeOptions& o, const PictureSource& src, in
             return Failure("standard input: no frames");
         return frames;
     }
-    const auto read = [srcW = src.width, srcH = src.height, movieW,
-                       movieH](const std::string& file) -> Result<RgbImage> {
+    const auto read = [srcW = src.width, srcH = src.height, movieW, movieH,
+                       fit](const std::string& file) -> Result<RgbImage> {
         auto png = ReadPng(file, kMaxFramePixels);
         if (!png)
             return png.Error();
@@ -121,11 +124,9 @@ Result<Frames> ReadPictures(const EncodeOptions& o, const PictureSource& src, in
                            std::to_string(image.height) + ", the first frame " +
                            std::to_string(srcW) + "x" + std::to_string(srcH));
         }
-        if (image.width != movieW || image.height != movieH) {
-            image.rgb = ScaleToFit(image.rgb, image.width, image.height, movieW, movieH);
-            image.width = movieW;
-            image.height = movieH;
-        }
+        image.rgb = fit(std::move(image.rgb), image.width, image.height);
+        image.width = movieW;
+        image.height = movieH;
         return png;
     };
     std::uint64_t heldColourBytes = 0;

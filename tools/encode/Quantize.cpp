@@ -14,7 +14,6 @@ namespace orvane::encode {
 namespace {
 
 using encoder::Bytes;
-
 using encoder::HeldPicture;
 
 std::size_t CoarseColour(const std::uint8_t* c) {
