@@ -2,13 +2,21 @@
 // installed .thumbnailer entry with its size, input and output filled in.
 #include "ExportMovies.h"
 #include "ExportRun.h"
+#include "MovieBuilder.h"
 #include "TempFile.h"
+#include "VideoEncoder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace orvane::testing {
 namespace {
@@ -27,8 +35,9 @@ std::map<std::string, std::string> ThumbnailerEntry() {
 
 // The Exec line with %s, %i, %o (and %u, %%) filled in, run with the built
 // program first on the PATH, as the desktop finds the installed one.
-RunResult RunThumbnailer(int size, const std::string& input, const std::string& output) {
-    const std::string exec = ThumbnailerEntry()["Exec"];
+RunResult RunThumbnailer(int size, const std::string& input, const std::string& output,
+                         const std::string& options = "") {
+    const std::string exec = ThumbnailerEntry()["Exec"] + options;
     std::string command;
     for (std::size_t i = 0; i < exec.size(); ++i) {
         if (exec[i] != '%' || i + 1 == exec.size()) {
@@ -53,7 +62,42 @@ RunResult RunThumbnailer(int size, const std::string& input, const std::string& 
         }
     }
     const std::string dir = fs::path(ORVANE_THUMBNAIL_BIN).parent_path().string();
-    return RunCommand("PATH='" + dir + "':\"$PATH\" " + command);
+    // A FIFO opened for writing would wait for a reader: bounded, should that
+    // ever happen again.
+    return RunCommand("PATH='" + dir + "':\"$PATH\" timeout 60 " + command);
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+std::set<std::string> Names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// `frames` 320 x 200 raw frames that all point at the first one's picture:
+// a small file that takes long to decode up to its frame a third in.
+Bytes SharedPictureMovie(std::size_t frames) {
+    Picture p(320, 200);
+    for (std::size_t i = 0; i < p.pixels.size(); ++i)
+        p.pixels[i] = static_cast<std::uint8_t>(i * 7);
+    const Bytes data = EncodeVideo(VideoMethod::Raw, p, Rect::Whole(p));
+    MovieBuilder b;
+    b.SetSize(320, 200);
+    b.AddFrame({VideoPart(Rect::Whole(p), data)});
+    for (std::size_t f = 1; f < frames; ++f)
+        b.AddFrame({VideoPart(Rect::Whole(p), {0x00})});
+    const MovieLayout layout = b.BuildWithLayout().layout;
+    for (std::size_t f = 1; f < frames; ++f) {
+        b.SetFramePosition(f, layout.framePositions[0]);
+        b.PatchPartU32(f, 0, vmd::kPartSize, static_cast<std::uint32_t>(data.size()));
+    }
+    return b.Build();
 }
 
 TEST(Thumbnailer, EntryNamesTheProgramAndTheMovieType) {
@@ -122,6 +166,114 @@ TEST(Thumbnailer, FailureWritesNothingAndExitsNonZero) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(junk.dir()), fs::directory_iterator()), 1)
         << "a temporary file was left behind";
+}
+
+// The movie itself, a link to it, or anything but a regular file as the
+// output: refused before any work, in one line, and nothing is touched.
+TEST(Thumbnailer, RefusesToWriteOverTheMovieOrIntoAnythingButARegularFile) {
+    TempFile movie(EveryMethodMovie());
+    const fs::path dir = movie.dir();
+    const std::string m = movie.path();
+    const Bytes before = ReadWholeFile(m);
+    fs::create_symlink(m, dir / "link.png");
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.png");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = (dir / "socket.png").string();
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    sockPath.copy(addr.sun_path, sockPath.size());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    const std::set<std::string> names = Names(dir);
+    const struct {
+        std::string output, line;
+    } cases[] = {
+        {m, m + ": is an input too; it would be overwritten"},
+        {(dir / "link.png").string(), (dir / "link.png").string() +
+                                          ": is the same file as the input " + m +
+                                          "; it would be overwritten"},
+        {(dir / "fifo.png").string(),
+         (dir / "fifo.png").string() + ": cannot be written: not a regular file"},
+        {(dir / "folder.png").string(),
+         (dir / "folder.png").string() + ": cannot be written: not a regular file"},
+        {sockPath, sockPath + ": cannot be written: not a regular file"},
+        {"/dev/null", "/dev/null: cannot be written: not a regular file"},
+        {"-", "-: cannot be written: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunThumbnailer(128, m, c.output);
+        EXPECT_EQ(r.exitCode, 1) << c.output;
+        EXPECT_EQ(r.err, "orvane-thumbnail: " + c.line + "\n");
+        EXPECT_EQ(r.out, "") << c.output;
+        EXPECT_EQ(ReadWholeFile(m), before) << c.output;
+        EXPECT_EQ(Names(dir), names) << c.output;
+    }
+    ::close(sock);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.png"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+}
+
+// A thumbnail service that makes the output itself and reads the result
+// through the descriptor it holds (tumbler) sees the thumbnail: an existing
+// file is written in place, whatever it held before; a new one (GNOME's way)
+// appears by its name. A movie that gives no picture leaves the file as it was.
+TEST(Thumbnailer, AnExistingFileIsWrittenInPlaceAndANewOneByItsName) {
+    TempFile movie(EveryMethodMovie());
+    const fs::path dir = movie.dir();
+    for (const std::size_t held : {std::size_t{0}, std::size_t{100000}}) {
+        SCOPED_TRACE(held);
+        const std::string out = (dir / "held.png").string();
+        WriteBytes(out, Bytes(held, 0x55));
+        const int fd = ::open(out.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const RunResult r = RunThumbnailer(128, movie.path(), out);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const DecodedPng png = ReadPng("/proc/self/fd/" + std::to_string(fd));
+        EXPECT_EQ(png.width, 120);
+        EXPECT_EQ(png.height, 72);
+        EXPECT_FALSE(png.rgb.empty());
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        EXPECT_LT(st.st_size, 20000) << "what the file held before is gone";
+        ::close(fd);
+        fs::remove(out);
+    }
+    const std::string fresh = (dir / "fresh.png").string();
+    const RunResult r = RunThumbnailer(128, movie.path(), fresh);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadPng(fresh).width, 120);
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"movie.vmd", "fresh.png"}));
+
+    TempFile junk(std::vector<std::uint8_t>(100, 7), "junk.vmd");
+    WriteBytes(fresh, Bytes{1, 2, 3});
+    EXPECT_EQ(RunThumbnailer(128, junk.path(), fresh).exitCode, 1);
+    EXPECT_EQ(ReadWholeFile(fresh), (Bytes{1, 2, 3}));
+}
+
+// A movie whose frame a third in takes long to reach gives no thumbnail once
+// the time limit passes: a one-line reason, nothing written. -t makes the
+// limit small enough for a test; the default holds for ordinary movies (above).
+TEST(Thumbnailer, GivesUpWhenTheFrameIsNotReachedWithinTheTimeLimit) {
+    TempFile movie(SharedPictureMovie(3000), "slow.vmd");
+    const std::string out = (movie.dir() / "t.png").string();
+    const RunResult r = RunThumbnailer(128, movie.path(), out, " -t 0.001");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "orvane-thumbnail: " + movie.path() +
+                         ": frame 1000 of 3000, a third of the way in, was not reached within "
+                         "the time limit (0.001 s)\n");
+    EXPECT_EQ(Names(movie.dir()), (std::set<std::string>{"slow.vmd"}));
+
+    const RunResult later = RunThumbnailer(128, movie.path(), out, " -t 600");
+    ASSERT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_EQ(ReadPng(out).width, 128);
+
+    for (const char* bad : {" -t 0", " -t 601", " -t x", " -t 1e9"}) {
+        const RunResult usage = RunThumbnailer(128, movie.path(), out, bad);
+        EXPECT_EQ(usage.exitCode, 2) << bad;
+        EXPECT_EQ(usage.err.rfind("orvane-thumbnail: -t needs a number of seconds", 0), 0u)
+            << usage.err;
+    }
 }
 
 } // namespace

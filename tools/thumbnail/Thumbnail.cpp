@@ -2,6 +2,7 @@
 
 #include "FrameImage.h"
 #include "OutputFile.h"
+#include "SameFile.h"
 #include "picture/PixelScale.h"
 
 #include "container/MovieErrors.h"
@@ -12,7 +13,9 @@
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
+#include <sys/stat.h>
 
 namespace orvane {
 
@@ -48,9 +51,17 @@ bool Shrink(ThumbnailPicture& picture, int width, int height) {
     return ok;
 }
 
+std::string Seconds(std::chrono::milliseconds ms) {
+    char text[32];
+    const auto end =
+        std::to_chars(text, text + sizeof text, static_cast<double>(ms.count()) / 1000.0).ptr;
+    return std::string(text, end);
+}
+
 } // namespace
 
-Result<ThumbnailPicture> MakeThumbnail(const std::string& moviePath, int size) {
+Result<ThumbnailPicture> MakeThumbnail(const std::string& moviePath, int size,
+                                       std::chrono::milliseconds timeLimit) {
     try {
         TVMD movie(moviePath);
         if (!movie.LoadHeader())
@@ -61,7 +72,16 @@ Result<ThumbnailPicture> MakeThumbnail(const std::string& moviePath, int size) {
         if (frames < 1 || width < 1 || height < 1)
             return Failure("the movie has no picture");
         const std::int32_t shown = frames / 3;
-        DecodeRange(movie, nullptr, shown, shown, [](std::int32_t) {});
+        // Every frame is drawn over the one before, so reaching it means
+        // decoding all the frames before it: asked between parts and frames.
+        const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+        movie.KeepDecoding = [deadline] { return std::chrono::steady_clock::now() < deadline; };
+        if (!SeekTo(movie, nullptr, shown)) {
+            return Failure("frame " + std::to_string(shown) + " of " + std::to_string(frames) +
+                           ", a third of the way in, was not reached within the time limit (" +
+                           Seconds(timeLimit) + " s)");
+        }
+        movie.KeepDecoding = nullptr;
 
         int zoom = 1;
         while (width * (zoom + 1) <= size && ScaledHeight(height, zoom + 1, true) <= size) {
@@ -91,21 +111,35 @@ Result<ThumbnailPicture> MakeThumbnail(const std::string& moviePath, int size) {
     }
 }
 
+Result<> CheckThumbnailOutput(const std::string& output, const std::string& moviePath) {
+    if (auto distinct = CheckNotAnInput(output, {moviePath}); !distinct)
+        return distinct;
+    struct stat st {};
+    if (output == "-" || (::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+        return Failure(output + ": cannot be written: not a regular file");
+    return CheckWritable(output);
+}
+
 Result<> WriteThumbnailPng(const std::string& path, const ThumbnailPicture& picture) {
-    OutputFile file;
-    if (auto opened = file.Open(path); !opened)
-        return opened;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(picture.width);
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_stdio(&image, file.Stream(), 0, picture.rgb.data(), 0, nullptr) == 0) {
-        const std::string why = image.message;
-        png_image_free(&image);
-        return Failure(path + ": cannot be written: " + why);
+    png_alloc_size_t bytes = 0;
+    std::vector<std::uint8_t> png;
+    if (png_image_write_to_memory(&image, nullptr, &bytes, 0, picture.rgb.data(), 0, nullptr) !=
+        0) {
+        png.resize(bytes);
+        if (png_image_write_to_memory(&image, png.data(), &bytes, 0, picture.rgb.data(), 0,
+                                      nullptr) != 0) {
+            png.resize(bytes);
+            return WriteWholeFile(path, png, OutputFile::Kind::RegularInPlace);
+        }
     }
-    return file.Commit();
+    const std::string why = image.message;
+    png_image_free(&image);
+    return Failure(path + ": cannot be written: " + why);
 }
 
 } // namespace orvane

@@ -30,6 +30,17 @@ std::string TargetOf(const std::string& path) {
     return ec ? path : target.string();
 }
 
+// Empties a file written in place, as far as that can be done: when even
+// that fails, nothing more can be.
+void EmptyFile(int fd) {
+    if (::ftruncate(fd, 0) != 0)
+        return;
+}
+void EmptyFile(const std::string& path) {
+    if (::truncate(path.c_str(), 0) != 0)
+        return;
+}
+
 mode_t NewFileMode() {
     // Reading the mask means setting it, which threads writing outputs at the
     // same time must not do: it is read once.
@@ -61,10 +72,13 @@ Failure OutputFile::Fail(int code) const {
     return SystemFailure(path_ == "-" ? kStandardOutputName : path_, "cannot be written", code);
 }
 
-Result<> OutputFile::Open(const std::string& path) {
+Result<> OutputFile::Open(const std::string& path, Kind kind) {
     Discard();
     path_ = path;
     inPlace_ = false;
+    emptyOnFailure_ = false;
+    if (kind == Kind::RegularInPlace)
+        return OpenRegularInPlace();
     if (path == "-") {
         const int fd = ::dup(STDOUT_FILENO);
         if (fd < 0 || (file_ = ::fdopen(fd, "wb")) == nullptr) {
@@ -91,7 +105,11 @@ Result<> OutputFile::Open(const std::string& path) {
         if (::access(path.c_str(), W_OK) != 0)
             return Fail(errno);
     }
-    target_ = TargetOf(path);
+    return OpenTemporary();
+}
+
+Result<> OutputFile::OpenTemporary() {
+    target_ = TargetOf(path_);
     const fs::path target(target_);
     std::string pattern = TemporaryName(FolderOf(target), target.filename().string(), ".XXXXXX");
     const int fd = MakeListedTemporaryFile(pattern);
@@ -110,6 +128,39 @@ Result<> OutputFile::Open(const std::string& path) {
     return {};
 }
 
+Result<> OutputFile::OpenRegularInPlace() {
+    const auto notRegular = [this] {
+        return Failure(path_ + ": cannot be written: not a regular file");
+    };
+    if (path_ == "-")
+        return notRegular();
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return Fail(errno);
+        return OpenTemporary();
+    }
+    if (!S_ISREG(st.st_mode))
+        return notRegular();
+    // Non-blocking, so that a FIFO put in its place since cannot hold the
+    // open; checked again on what was opened.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notRegular();
+    }
+    if (::ftruncate(fd, 0) != 0 || (file_ = ::fdopen(fd, "wb")) == nullptr) {
+        const int e = errno;
+        ::close(fd);
+        return Fail(e);
+    }
+    inPlace_ = true;
+    emptyOnFailure_ = true;
+    return {};
+}
+
 Result<> OutputFile::Write(const void* data, std::size_t n) {
     if (file_ == nullptr)
         return Fail(EBADF);
@@ -125,14 +176,19 @@ Result<> OutputFile::Commit() {
     errno = 0;
     const bool writeFailed = std::fflush(file_) != 0 || std::ferror(file_) != 0;
     int e = errno;
+    if (writeFailed && emptyOnFailure_)
+        EmptyFile(::fileno(file_));
     const int closed = std::fclose(file_);
     if (e == 0)
         e = errno;
     file_ = nullptr;
     if (writeFailed || closed != 0) {
+        if (emptyOnFailure_)
+            EmptyFile(path_);
         Discard();
         return Fail(e);
     }
+    emptyOnFailure_ = false;
     if (tempPath_.empty())
         return {}; // written in place
     if (RenameListed(tempPath_, target_) != 0) {
@@ -146,8 +202,16 @@ Result<> OutputFile::Commit() {
 
 void OutputFile::Discard() {
     if (file_ != nullptr) {
+        // What was written in place goes as a temporary file would: what is
+        // still buffered first, so that closing writes nothing after it.
+        if (emptyOnFailure_) {
+            std::fflush(file_);
+            EmptyFile(::fileno(file_));
+        }
         std::fclose(file_);
         file_ = nullptr;
+        if (emptyOnFailure_)
+            EmptyFile(path_);
     }
     if (!tempPath_.empty()) {
         ::unlink(tempPath_.c_str());
@@ -156,9 +220,10 @@ void OutputFile::Discard() {
     }
 }
 
-Result<> WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+Result<> WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                        OutputFile::Kind kind) {
     OutputFile out;
-    if (auto opened = out.Open(path); !opened)
+    if (auto opened = out.Open(path, kind); !opened)
         return opened;
     if (auto written = out.Write(bytes.data(), bytes.size()); !written)
         return written;

@@ -6,6 +6,13 @@
 // output) are written in place and never replaced. Destroyed without a
 // successful Commit(), an output removes what it wrote.
 //
+// OutputFile::Kind::RegularInPlace is for outputs that another program has
+// made and reads back through a descriptor it keeps open (a desktop's
+// thumbnail service): only a regular file is written; an existing one is
+// emptied and written in place (left empty, not half written, when the
+// writing fails); a new one is made as above. Anything else ("-", a device, a
+// FIFO, a socket, a folder) is refused without being opened.
+//
 // Failures are one line naming the file: "NAME: cannot be written: REASON".
 // Temporary files are listed with the interrupted-run cleanup (ExitCleanly.h)
 // while they exist. An OutputFile is used by one thread at a time.
@@ -28,8 +35,10 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    enum class Kind { Any, RegularInPlace };
+
     // Creates the temporary file (or opens the device, pipe or standard output).
-    Result<> Open(const std::string& path);
+    Result<> Open(const std::string& path, Kind kind = Kind::Any);
     std::FILE* Stream() const { return file_; }
     // Writes all of `data`; the failure carries the OS reason.
     Result<> Write(const void* data, std::size_t n);
@@ -43,19 +52,23 @@ class OutputFile {
 
   private:
     Failure Fail(int code) const;
+    Result<> OpenTemporary();
+    Result<> OpenRegularInPlace();
 
     std::string path_;     // as the user named it
     std::string target_;   // the file renamed over (a link's file)
     std::string tempPath_; // empty when written in place
     std::FILE* file_ = nullptr;
     bool inPlace_ = false;
+    bool emptyOnFailure_ = false; // an existing regular file written in place
 };
 
 // How standard output is named in messages.
 inline constexpr const char* kStandardOutputName = "standard output";
 
 // Writes `bytes` to `path` as one OutputFile.
-Result<> WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+Result<> WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                        OutputFile::Kind kind = OutputFile::Kind::Any);
 
 // Whether an output could be written, checked before any work: its folder
 // exists and takes new files, and an existing file is neither a folder nor
