@@ -97,6 +97,15 @@ TEST(EncodeOutput, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
     fs::create_symlink(dir / "same.wav", dir / "link.vmd");
     const std::string png = (dir / "same.png").string();
     const std::string wav = (dir / "same.wav").string();
+    // With --like, every input counts too: the original, the subtitles, the
+    // sound and each picture file of a folder, also through a link.
+    const std::string original = (dir / "original.vmd").string();
+    ASSERT_EQ(std::system((kMkdemo + " " + original + " > /dev/null").c_str()), 0);
+    const std::string srt = (dir / "cues.srt").string();
+    std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n";
+    fs::create_symlink(srt, dir / "cues-link.srt");
+    fs::create_symlink(original, dir / "original-link.vmd");
+    const std::string like = " --like " + original;
     const struct {
         std::string args;
         std::string line;
@@ -110,15 +119,33 @@ TEST(EncodeOutput, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
         {png + " --audio " + wav + " -o " + (dir / "link.vmd").string(),
          (dir / "link.vmd").string() + ": is the same file as the input " + wav +
              "; it would be overwritten"},
+        {like + " --subtitles " + srt + " -o " + srt,
+         srt + ": is an input too; it would be overwritten"},
+        {like + " --subtitles " + srt + " -o " + (dir / "cues-link.srt").string(),
+         (dir / "cues-link.srt").string() + ": is the same file as the input " + srt +
+             "; it would be overwritten"},
+        {like + " --subtitles " + srt + " -o " + (dir / "original-link.vmd").string(),
+         (dir / "original-link.vmd").string() + ": is the same file as the input " + original +
+             "; it would be overwritten"},
+        {like + " --audio " + wav + " -o " + wav,
+         wav + ": is an input too; it would be overwritten"},
+        {like + " " + (dir / "frames").string() + " -o " + (dir / "frames" / "f1.png").string(),
+         (dir / "frames" / "f1.png").string() + ": is an input too; it would be overwritten"},
     };
     const Bytes pngBefore = ReadWholeFile(png);
     const Bytes wavBefore = ReadWholeFile(wav);
+    const Bytes srtBefore = ReadWholeFile(srt);
+    const Bytes originalBefore = ReadWholeFile(original);
+    const Bytes frameBefore = ReadWholeFile((dir / "frames" / "f1.png").string());
     for (const auto& c : cases) {
         const ShellRun r = RunShell(kEncoder + " " + c.args, dir);
         EXPECT_EQ(r.exitCode, 1) << c.args;
         EXPECT_EQ(r.err, "orvane-encode: " + c.line + "\n");
         EXPECT_EQ(ReadWholeFile(png), pngBefore);
         EXPECT_EQ(ReadWholeFile(wav), wavBefore);
+        EXPECT_EQ(ReadWholeFile(srt), srtBefore);
+        EXPECT_EQ(ReadWholeFile(original), originalBefore);
+        EXPECT_EQ(ReadWholeFile((dir / "frames" / "f1.png").string()), frameBefore);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -81,10 +82,21 @@ TEST(OutputSafety, AnOutputThatIsTheMovieOrAnotherOutputIsRefusedBeforeAnyWork) 
     const std::string link = (movie.dir() / "link.vmd").string();
     fs::create_symlink(m, link);
     const std::string png = (movie.dir() / "frames").string();
+    const std::string srt = (movie.dir() / "cues.srt").string();
+    std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n";
+    const Bytes srtBefore = ReadWholeFile(srt);
+    const std::string srtLink = (movie.dir() / "cues-link.gif").string();
+    fs::create_symlink(srt, srtLink);
     const struct {
         std::string args;
         std::string line;
     } cases[] = {
+        // The subtitle file is an input as much as the movie.
+        {"--subtitles " + srt + " --gif " + srt + " " + m,
+         m + ": " + srt + ": is an input too; it would be overwritten"},
+        {"--subtitles " + srt + " --png " + png + " --gif " + srtLink + " " + m,
+         m + ": " + srtLink + ": is the same file as the input " + srt +
+             "; it would be overwritten"},
         // The shell mistake --audio *.vmd.
         {"--audio " + m + " " + m, m + ": " + m + ": is an input too; it would be overwritten"},
         {"--gif " + link + " --png " + png + " " + m,
@@ -97,6 +109,7 @@ TEST(OutputSafety, AnOutputThatIsTheMovieOrAnotherOutputIsRefusedBeforeAnyWork) 
         EXPECT_EQ(r.exitCode, 1) << c.args;
         EXPECT_EQ(r.err, "orvane-export: " + c.line + "\n");
         EXPECT_EQ(ReadWholeFile(m), before);
+        EXPECT_EQ(ReadWholeFile(srt), srtBefore);
         EXPECT_FALSE(fs::exists(png)) << "work started: " << c.args;
     }
 }

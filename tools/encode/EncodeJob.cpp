@@ -267,8 +267,16 @@ Result<> SetUpSound(const EncodeOptions& o, const std::optional<OriginalShape>& 
 
 Result<> Encode(const EncodeOptions& o, std::FILE* log) {
     if (o.KeepsOriginalParts()) {
-        // Before any work: the movie can be written, and it is none of the inputs.
-        std::vector<std::string> inputs = o.frames;
+        // Before any work: the movie can be written, and it is none of the
+        // inputs: the original, the picture files (not their folder), the
+        // subtitles, the sound.
+        std::vector<std::string> inputs;
+        if (!o.frames.empty()) {
+            auto listed = ListFrames(o.frames);
+            if (!listed)
+                return listed.Error();
+            inputs = std::move(*listed);
+        }
         inputs.push_back(o.likePath);
         for (const std::string* also : {&o.subtitles, &o.audioPath})
             if (!also->empty())

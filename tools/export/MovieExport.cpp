@@ -22,14 +22,18 @@ namespace orvane {
 
 namespace {
 
-// Every output can be written and none overwrites the movie or another
-// output, checked before anything is made.
-Result<> CheckOutputs(const std::string& moviePath, const MovieOutputs& out) {
+// Every output can be written and none overwrites an input (the movie, the
+// subtitle file) or another output, checked before anything is made.
+Result<> CheckOutputs(const std::string& moviePath, const ExportOptions& o,
+                      const MovieOutputs& out) {
     const std::vector<OutputKind>& kinds = ExportOutputs();
+    std::vector<std::string> inputs{moviePath};
+    if (!o.subtitlesPath.empty())
+        inputs.push_back(o.subtitlesPath);
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (out[i].empty())
             continue;
-        if (auto distinct = CheckNotAnInput(out[i], {moviePath}); !distinct)
+        if (auto distinct = CheckNotAnInput(out[i], inputs); !distinct)
             return distinct;
         for (std::size_t j = 0; j < i; ++j) {
             if (!out[j].empty() && out[j] != "-" &&
@@ -77,7 +81,7 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
         any = any || !path.empty();
     if (!any)
         return notes;
-    if (auto checked = CheckOutputs(moviePath, out); !checked)
+    if (auto checked = CheckOutputs(moviePath, o, out); !checked)
         return checked.Error();
 
     const auto range = ResolveFrameRange(o.from, o.to, movie.GetFrameCount());
