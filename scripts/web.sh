@@ -44,5 +44,5 @@ em++ "${cxxflags[@]}" "${objects[@]}" -o "$work/orvane-core.js" \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sMAXIMUM_MEMORY=2147483648 \
   -sEXPORTED_FUNCTIONS="[$exports]" -sEXPORTED_RUNTIME_METHODS='["FS","UTF8ToString","ccall"]'
 
-python3 web/assemble.py "$work/orvane-core.js" web/page "$out/orvane.html"
+/usr/bin/python3 web/assemble.py "$work/orvane-core.js" web/page "$out/orvane.html"
 echo "web: wrote $out/orvane.html ($(stat -c %s "$out/orvane.html") bytes)"

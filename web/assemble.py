@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the one self-contained orvane.html: the page's template with its
 style, the worker (the WebAssembly core and the worker's code), the sound
 worklet and the page's script put in place.

@@ -8,7 +8,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/prologue.sh"
 
-python3 - "$work" << 'PY'
+/usr/bin/python3 - "$work" << 'PY'
 import struct, sys, zlib, wave
 work = sys.argv[1]
 def chunk(kind, body):
@@ -36,7 +36,7 @@ run() {  # name, then the arguments
   shift
   /usr/bin/time -f '%M %e' -o "$work/time" "$encode" "$@" -o "$work/out.vmd" 2> "$work/log" < "${STDIN:-/dev/null}" || true
   read -r kb seconds < <(tail -n 1 "$work/time")
-  printf '%-34s %8.1f MiB %7.2f s  %s\n' "$name" "$(python3 -c "print($kb / 1024)")" "$seconds" \
+  printf '%-34s %8.1f MiB %7.2f s  %s\n' "$name" "$(/usr/bin/python3 -c "print($kb / 1024)")" "$seconds" \
     "$(head -c 110 "$work/log" | head -n 1)"
 }
 printf '%-34s %12s %9s  %s\n' input "peak memory" time reason

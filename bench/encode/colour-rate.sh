@@ -10,7 +10,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/prologue.sh"
 
-python3 - "$work" << 'PY'
+/usr/bin/python3 - "$work" << 'PY'
 import math, random, struct, sys, wave, zlib
 work = sys.argv[1]
 w, h = 320, 200
@@ -43,5 +43,5 @@ for _ in $(seq 1 "${RUNS:-5}"); do
   awk '{print $1 + $2}' "$work/time" >> "$work/times"
 done
 cpu=$(sort -n "$work/times" | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
-echo "CPU: $cpu s for 10 s of 320x200 colour pictures: $(python3 -c "print(round(10 / max($cpu, 0.01), 1))")x real time"
+echo "CPU: $cpu s for 10 s of 320x200 colour pictures: $(/usr/bin/python3 -c "print(round(10 / max($cpu, 0.01), 1))")x real time"
 grep -o 'pictures .*' "$work/log"

@@ -21,7 +21,7 @@ minutes=${MINUTES:-60}
 # Raw RGB24 frames of a 640x480 picture scrolling a few pixels a frame, of 240
 # colours (components that are multiples of 4, so the pictures stay exact);
 # or, given a folder, PNG files of such a picture of thousands of colours.
-python3 - "$work/frames.py" << 'PY'
+/usr/bin/python3 - "$work/frames.py" << 'PY'
 import sys
 open(sys.argv[1], 'w').write(r'''
 import struct, sys, zlib
@@ -50,7 +50,7 @@ for f in range(count):
 ''')
 PY
 # A long sound: speech-like bursts of tone, 22050 Hz mono 16-bit, and a PNG.
-python3 - "$work" "$minutes" << 'PY'
+/usr/bin/python3 - "$work" "$minutes" << 'PY'
 import math, struct, sys, wave, zlib
 work, minutes = sys.argv[1], int(sys.argv[2])
 second = b''.join(struct.pack('<h', int(6000 * math.sin(i / 7) * (1 + math.sin(i / 3000)) / 2))
@@ -75,7 +75,7 @@ run() {  # name, pictures held (frames x width x height), then the arguments
     2> "$work/log" < "${STDIN:-/dev/null}" || true
   read -r kb user sys < <(tail -n 1 "$work/time")
   rm -f "$work/out.vmd"
-  python3 - "$name" "$kb" "$held" "$user" "$sys" "$(grep -m1 'bytes, ' "$work/log" || head -n1 "$work/log")" << 'PY'
+  /usr/bin/python3 - "$name" "$kb" "$held" "$user" "$sys" "$(grep -m1 'bytes, ' "$work/log" || head -n1 "$work/log")" << 'PY'
 import sys
 name, kb, held, user, sys_, summary = sys.argv[1:]
 peak = int(kb) / 1024
@@ -88,13 +88,13 @@ PY
 printf '%-34s %13s %13s %7s %10s\n' input "peak memory" budget "" "CPU time"
 # (The generator stops with a broken pipe when the encoder refuses early.)
 if [ "$frames" -gt 0 ]; then
-  python3 "$work/frames.py" "$frames" 2> /dev/null |
+  /usr/bin/python3 "$work/frames.py" "$frames" 2> /dev/null |
     STDIN=/dev/stdin run "$frames frames of 640x480 (raw)" $((frames * 640 * 480)) \
       --size 640x480 - || true
 fi
 if [ "$many" -gt 0 ]; then
   mkdir "$work/many"
-  python3 "$work/frames.py" "$many" "$work/many"
+  /usr/bin/python3 "$work/frames.py" "$many" "$work/many"
   run "$many many-colour PNGs of 640x480" $((many * 640 * 480)) "$work/many"
   rm -r "$work/many"
 fi

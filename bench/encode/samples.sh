@@ -23,7 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 json_field() {  # file key
-  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1" "$2"
+  /usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1" "$2"
 }
 
 printf '%-28s %10s %10s %7s %8s %10s %10s %9s\n' movie original encoded ratio pictures "SNR dB" "SNR 83%" "x realtime"
@@ -36,9 +36,9 @@ for movie in "$@"; do
   slice=$(json_field "$dir/info.json" slice_size)
   ring=$(json_field "$dir/info.json" slice_count)
   frames=$(json_field "$dir/info.json" frame_count)
-  fps=$(python3 -c "print($rate / $slice)")
+  fps=$(/usr/bin/python3 -c "print($rate / $slice)")
   # The same sound a little quieter: its samples no longer lie on the original's codes.
-  python3 - "$dir/sound.wav" "$dir/quieter.wav" << 'PY'
+  /usr/bin/python3 - "$dir/sound.wav" "$dir/quieter.wav" << 'PY'
 import sys, wave, array
 src = wave.open(sys.argv[1], 'rb')
 params = src.getparams()
@@ -65,8 +65,8 @@ PY
   snr2=$(grep -o 'sound [0-9.]* dB\|sound exact' "$dir/log2" | sed 's/sound //; s/ dB//')
   original=$(stat -c %s "$movie")
   encoded=$(stat -c %s "$dir/out.vmd")
-  seconds=$(python3 -c "print($frames / $fps)")
-  speed=$(python3 -c "print(round($seconds / max($cpu, 0.01), 1))")
+  seconds=$(/usr/bin/python3 -c "print($frames / $fps)")
+  speed=$(/usr/bin/python3 -c "print(round($seconds / max($cpu, 0.01), 1))")
   printf '%-28s %10d %10d %7.3f %8s %10s %10s %9s\n' "$name" "$original" "$encoded" \
-    "$(python3 -c "print($encoded / $original)")" "$pictures" "$snr" "$snr2" "$speed"
+    "$(/usr/bin/python3 -c "print($encoded / $original)")" "$pictures" "$snr" "$snr2" "$speed"
 done

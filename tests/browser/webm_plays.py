@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Plays orvane-export's WebM files in a real browser (Chromium, headless).
 
 A lossy file with sound and a lossless 1x file of the demo movie are served
@@ -19,13 +19,24 @@ import sys
 import tempfile
 import threading
 
+
+
+def missing(what):
+    """Skips (77) for a missing tool, or fails where every tool must be there
+    (ORVANE_REQUIRE_TOOLS, set by the full test run in CI)."""
+    if os.environ.get("ORVANE_REQUIRE_TOOLS"):
+        print(f"webm_plays: FAIL: {what} is not installed", file=sys.stderr)
+        sys.exit(1)
+    print(f"webm_plays: {what} is not installed; skipped")
+    sys.exit(77)
+
+
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.options import Options
     from selenium.webdriver.chrome.service import Service
 except ImportError:
-    print("webm_plays: Selenium for Python is not installed; skipped")
-    sys.exit(77)
+    missing("Selenium for Python (python3-selenium)")
 
 PAGE = """<!doctype html>
 <html><body>
@@ -116,8 +127,7 @@ def main():
     chromium = shutil.which("chromium")
     driver_path = shutil.which("chromedriver")
     if not chromium or not driver_path:
-        print("webm_plays: chromium or chromedriver is not installed; skipped")
-        sys.exit(77)
+        missing("chromium or chromedriver")
     work = tempfile.mkdtemp()
     try:
         movie = os.path.join(work, "demo.vmd")

@@ -13,7 +13,7 @@ set -u
 [ $# -eq 2 ] || { echo "usage: $0 ORVANE ORVANE_MKDEMO" >&2; exit 2; }
 ORVANE=$(realpath "$1") MKDEMO=$(realpath "$2")
 source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
-need_tools Xvfb xdotool import python3
+need_tools Xvfb xdotool import /usr/bin/python3
 
 cd "$WORK" || exit 1
 "$MKDEMO" DEMO.VMD > /dev/null || { echo "FAIL: orvane-mkdemo" >&2; exit 1; }
@@ -49,7 +49,7 @@ xdotool key v
 sleep 0.5
 shot text-again
 
-python3 - "$size" << 'PY' || FAILURES=$((FAILURES + 1))
+/usr/bin/python3 - "$size" << 'PY' || FAILURES=$((FAILURES + 1))
 import sys
 w, h = map(int, sys.argv[1].split("x"))
 def load(name):
