@@ -10,11 +10,27 @@
 #   checked, unpacked and its programs run; and the browser version
 #   (orvane.html) in headless Chromium;
 # and first of all, that every C++ file is formatted as .clang-format says.
+# At its end it lists every test it skipped, and why. With CI=true a test that
+# would skip for a missing tool or package fails instead (ORVANE_REQUIRE_TOOLS),
+# and so does the run on any skip that is not a fact of the data (the sample
+# movies not being beside the clone).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 
 bash scripts/install-deps.sh
+
+if [ "${CI:-}" = true ]; then export ORVANE_REQUIRE_TOOLS=1; fi
+# What the skipped-tests list reads: each ctest run's JUnit report, and the
+# steps this script leaves out itself.
+reports=()
+skipped=()
+ctest_run() { # ctest_run BUILD_DIR ARGS...: one ctest run, its report kept
+  local build=$1
+  shift
+  reports+=("$root/$build/ctest-junit.xml")
+  ctest --test-dir "$build" --output-on-failure --output-junit "$root/$build/ctest-junit.xml" "$@"
+}
 
 jobs=$(nproc)
 fuzz_seconds=${ORVANE_FUZZ_SECONDS:-20}
@@ -30,7 +46,7 @@ fi | xargs -0 clang-format --dry-run -Werror
 step "plain build and tests (with the end-to-end test in an X server and a sound server)"
 cmake -S . -B build/ci-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DORVANE_WEB=ON
 cmake --build build/ci-plain -j"$jobs"
-ORVANE_E2E_REQUIRED=1 ctest --test-dir build/ci-plain --output-on-failure -j2
+ORVANE_E2E_REQUIRED=1 ctest_run build/ci-plain -j2
 
 samples=$(sed -n 's/^ORVANE_SAMPLES_DIR:PATH=//p' build/ci-plain/CMakeCache.txt)
 if [ -d "$samples" ]; then
@@ -41,10 +57,13 @@ if [ -d "$samples" ]; then
     name=$(basename "$movie" .vmd)
     build/ci-plain/tools/export/orvane-export --json --video "$out/$name.rgb" --audio "$out/$name.wav" \
       "$movie" > "$out/$name.json"
-    python3 "$samples/../tools/compare.py" --expected "$samples/$name" \
+    /usr/bin/python3 "$samples/../tools/compare.py" --expected "$samples/$name" \
       --rgb "$out/$name.rgb" --wav "$out/$name.wav" --info "$out/$name.json"
     rm -f "$out/$name.rgb"
   done
+else
+  skipped+=(--also "exporter against the sample movies: no sample folder at $samples")
+  skipped+=(--also "browser version against the sample movies: no sample folder at $samples")
 fi
 
 step "the Debian package: build, check, unpack and run"
@@ -57,13 +76,13 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build/ci-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON -DORVANE_SANITIZE=address -DORVANE_WEB=OFF
 cmake --build build/ci-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/ci-asan --output-on-failure -j2 -LE e2e
+  ctest_run build/ci-asan -j2 -LE e2e
 
 step "ThreadSanitizer"
 cmake -S . -B build/ci-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON -DORVANE_GUI=OFF -DORVANE_SANITIZE=thread -DORVANE_WEB=OFF
 cmake --build build/ci-tsan -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build/ci-tsan --output-on-failure -j2 -L threaded
+  ctest_run build/ci-tsan -j2 -L threaded
 
 step "fuzzing (${fuzz_seconds} s per target)"
 CC=clang CXX=clang++ cmake -S . -B build/ci-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -71,5 +90,8 @@ CC=clang CXX=clang++ cmake -S . -B build/ci-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Rel
 cmake --build build/ci-fuzz -j"$jobs"
 bash fuzz/run-fuzzers.sh --regressions build/ci-fuzz
 bash fuzz/run-fuzzers.sh build/ci-fuzz "$fuzz_seconds"
+
+step "skipped tests"
+/usr/bin/python3 scripts/skipped-tests.py "${skipped[@]}" "${reports[@]}"
 
 step "all tests passed"

@@ -4,7 +4,8 @@
 #
 #   source desktop.sh
 #   need_tools Xvfb xdotool ...   # exit 77 (skip) when one is missing, or 1
-#                                 # when ORVANE_E2E_REQUIRED says it must run
+#                                 # when ORVANE_E2E_REQUIRED or
+#                                 # ORVANE_REQUIRE_TOOLS says it must run
 #   start_xvfb 1024x768           # exports DISPLAY
 # shellcheck shell=bash
 
@@ -28,7 +29,7 @@ need_tools() {
   for tool in "$@"; do
     command -v "$tool" > /dev/null && continue
     # Where the check is required (the full test run), a missing tool fails it.
-    if [ -n "${ORVANE_E2E_REQUIRED:-}" ]; then
+    if [ -n "${ORVANE_E2E_REQUIRED:-}${ORVANE_REQUIRE_TOOLS:-}" ]; then
       echo "FAIL: $tool is not installed" >&2
       exit 1
     fi

@@ -99,7 +99,7 @@ TEST_P(SubtitleDropIn, KeepsEverythingButTheTextsArea) {
     } else {
         original = fs::path(ORVANE_SAMPLES_DIR) / "demo_speech_320x200.vmd";
         if (!fs::exists(original)) {
-            GTEST_SKIP() << "no sample movies";
+            GTEST_SKIP() << "sample movies not present";
         }
     }
     const fs::path srt = scratch.dir() / "cues.srt";

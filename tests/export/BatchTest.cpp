@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -152,8 +153,13 @@ TEST(Batch, ExitCodes) {
 // On a terminal, standard error shows each movie's progress; elsewhere (as in
 // the tests above) nothing but the lines about failures.
 TEST(Batch, ProgressOnATerminal) {
-    if (std::system("command -v script > /dev/null 2>&1") != 0)
+    if (std::system("command -v script > /dev/null 2>&1") != 0) {
+        // A missing tool, not a fact of the data: where every tool must be
+        // there (the full test run in CI), that is a failure.
+        if (std::getenv("ORVANE_REQUIRE_TOOLS") != nullptr)
+            FAIL() << "no script(1) to give the exporter a terminal";
         GTEST_SKIP() << "no script(1) to give the exporter a terminal";
+    }
     TempFile scratch({});
     const fs::path in = scratch.dir() / "in";
     Write(in / "first.vmd", PlainMovie(3));
