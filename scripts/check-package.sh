@@ -59,16 +59,15 @@ if [ -f "$build/web/orvane.html" ]; then
   cmp -s "$build/web/orvane.html" "$root/usr/share/orvane/orvane.html" ||
     fail "the package does not hold the built /usr/share/orvane/orvane.html"
 fi
-if command -v appstreamcli > /dev/null; then
-  appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.orvane.Orvane.metainfo.xml" \
-    > "$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "the metainfo is not valid"; }
-fi
-if command -v man > /dev/null; then
-  for page in orvane orvane-export orvane-encode orvane-thumbnail; do
-    MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.1.gz" 2> "$work/man.err" | grep -q "^NAME" ||
-      { cat "$work/man.err" >&2; fail "the manual page of $page does not render"; }
-  done
-fi
+# Checked, never left out: the install script brings both tools.
+command -v appstreamcli > /dev/null || fail "appstreamcli is not installed (package appstream)"
+appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.orvane.Orvane.metainfo.xml" \
+  > "$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "the metainfo is not valid"; }
+command -v man > /dev/null || fail "man is not installed (package man-db)"
+for page in orvane orvane-export orvane-encode orvane-thumbnail; do
+  MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.1.gz" 2> "$work/man.err" | grep -q "^NAME" ||
+    { cat "$work/man.err" >&2; fail "the manual page of $page does not render"; }
+done
 
 # The unpacked exporter on the demo movie.
 movie=$work/demo.vmd

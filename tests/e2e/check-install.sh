@@ -33,11 +33,22 @@ grep -q '<glob pattern="\*\.vmd"/>' "$MIME" || fail "the MIME type has no *.vmd 
 grep -qx "MimeType=$type;" "$DESKTOP" || fail "the .desktop entry does not name $type"
 grep -qx 'Exec=orvane %f' "$DESKTOP" || fail "the .desktop entry does not open a file with orvane"
 grep -qx 'Icon=orvane' "$DESKTOP" || fail "the .desktop entry does not name the icon"
-if command -v desktop-file-validate > /dev/null; then
+# A check left out for a missing tool says so, and fails where every tool
+# must be there (ORVANE_REQUIRE_TOOLS, the full test run in CI).
+have() {
+  command -v "$1" > /dev/null && return 0
+  if [ -n "${ORVANE_REQUIRE_TOOLS:-}" ]; then
+    fail "$1 is not installed (package $2)"
+  else
+    echo "note: $1 is not installed (package $2): that check is left out" >&2
+  fi
+  return 1
+}
+if have desktop-file-validate desktop-file-utils; then
   desktop-file-validate "$DESKTOP" || fail "desktop-file-validate"
 fi
 # The install refreshed the MIME database, which now maps *.vmd to the type.
-if command -v update-mime-database > /dev/null; then
+if have update-mime-database shared-mime-info; then
   grep -q "^[0-9]*:$type:\*\.vmd" "$PREFIX/share/mime/globs2" 2> /dev/null ||
     fail "the MIME database does not map *.vmd to $type"
 fi
