@@ -10,8 +10,9 @@ set -euo pipefail
 packages=(
   # build, and the formatting check
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
-  # the Debian package: dependencies from the linked libraries, metainfo check
-  dpkg-dev file appstream lintian
+  # the Debian package: dependencies from the linked libraries, metainfo check,
+  # its manual pages rendered, its .desktop entry validated
+  dpkg-dev file appstream lintian man-db desktop-file-utils
   # libraries
   qt6-base-dev libsdl2-dev libpng-dev libgif-dev libimagequant-dev
   # the exporter's shared outputs: VP9, Opus, resampling, WebM, WebP
@@ -27,6 +28,9 @@ packages=(
   dbus pipewire pipewire-pulse wireplumber pulseaudio-utils
   # the browser version (Emscripten); a real browser for it and for the WebM files
   emscripten chromium chromium-driver python3-selenium
+  # XFCE's thumbnail service running orvane-thumbnail over a private session bus
+  # (dbus above), a private MIME database, and GObject's D-Bus from Python
+  tumbler shared-mime-info python3-gi
 )
 # Only the packages named on the command line, when some are.
 [ $# -gt 0 ] && packages=("$@")
