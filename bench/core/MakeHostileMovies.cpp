@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
     } movies[] = {
         {"heavy-lz.vmd", bench::HeavyFrameMovie(1000, 4u << 20)},
         {"heavy-lz-short.vmd", bench::HeavyFrameMovie(20, 4u << 20)},
+        // The thumbnailer's: its frame a third in lies behind 21,845 heavy
+        // frames (minutes of decoding without its time limit).
+        {"heavy-lz-long.vmd", bench::HeavyFrameMovie(65535, 4u << 20)},
         // The fuzzers' regression input: small, and still seconds a frame
         // when a frame's work is not bounded.
         {"heavy-lz-fuzz.vmd", bench::HeavyFrameMovie(4, 256u << 10)},
