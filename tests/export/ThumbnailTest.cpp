@@ -4,6 +4,7 @@
 #include "ExportRun.h"
 #include "MovieBuilder.h"
 #include "TempFile.h"
+#include "TestPalettes.h"
 #include "VideoEncoder.h"
 
 #include <gtest/gtest.h>
@@ -80,15 +81,18 @@ std::set<std::string> Names(const fs::path& dir) {
     return names;
 }
 
-// `frames` 320 x 200 raw frames that all point at the first one's picture:
+// `frames` 320 x 200 raw frames of noise that all point at the first one's picture:
 // a small file that takes long to decode up to its frame a third in.
 Bytes SharedPictureMovie(std::size_t frames) {
     Picture p(320, 200);
-    for (std::size_t i = 0; i < p.pixels.size(); ++i)
-        p.pixels[i] = static_cast<std::uint8_t>(i * 7);
+    std::uint32_t noise = 1; // a picture PNG cannot pack much
+    for (std::uint8_t& pixel : p.pixels) {
+        noise = noise * 1103515245u + 12345u;
+        pixel = static_cast<std::uint8_t>(noise >> 16);
+    }
     const Bytes data = EncodeVideo(VideoMethod::Raw, p, Rect::Whole(p));
     MovieBuilder b;
-    b.SetSize(320, 200);
+    b.SetSize(320, 200).SetPalette(RampPalette());
     b.AddFrame({VideoPart(Rect::Whole(p), data)});
     for (std::size_t f = 1; f < frames; ++f)
         b.AddFrame({VideoPart(Rect::Whole(p), {0x00})});
@@ -249,6 +253,37 @@ TEST(Thumbnailer, AnExistingFileIsWrittenInPlaceAndANewOneByItsName) {
     WriteBytes(fresh, Bytes{1, 2, 3});
     EXPECT_EQ(RunThumbnailer(128, junk.path(), fresh).exitCode, 1);
     EXPECT_EQ(ReadWholeFile(fresh), (Bytes{1, 2, 3}));
+}
+
+// A write that fails midway (here: past the file size limit) leaves no half
+// thumbnail: an existing file empty, no new file, no temporary file.
+TEST(Thumbnailer, AWriteThatFailsMidwayLeavesNoHalfThumbnail) {
+    TempFile movie(SharedPictureMovie(3), "movie.vmd");
+    const fs::path dir = movie.dir();
+    const std::string whole = (dir / "whole.png").string();
+    ASSERT_EQ(RunThumbnailer(256, movie.path(), whole).exitCode, 0);
+    ASSERT_GT(fs::file_size(whole), 2048u) << "the thumbnail must not fit the limit below";
+    fs::remove(whole);
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists);
+        const std::string out = (dir / "t.png").string();
+        if (exists)
+            WriteBytes(out, Bytes(10, 0x55));
+        // 1 KiB at most per file; the signal for going past it is ignored,
+        // so that the write fails with EFBIG instead.
+        const RunResult r =
+            RunCommand("trap '' XFSZ; ulimit -f 1; " ORVANE_THUMBNAIL_BIN " -s 256 '" +
+                       movie.path() + "' '" + out + "'");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "orvane-thumbnail: " + out + ": cannot be written: File too large\n");
+        if (exists) {
+            EXPECT_EQ(fs::file_size(out), 0u) << "emptied, not half written";
+        }
+        const std::set<std::string> left = exists ? std::set<std::string>{"movie.vmd", "t.png"}
+                                                  : std::set<std::string>{"movie.vmd"};
+        EXPECT_EQ(Names(dir), left);
+        fs::remove(out);
+    }
 }
 
 // A movie whose frame a third in takes long to reach gives no thumbnail once
