@@ -71,10 +71,10 @@ TEST(ExportCli, ErrorsNameTheFileAndTheReason) {
     const std::vector<Case> cases = {
         {"not a movie", notMovie, "not a VMD movie"},
         {"cut inside the header", Bytes(good.begin(), good.begin() + 100),
-         "file ends early in the header"},
+         "the file is too short to hold a movie header"},
         {"cut inside a slice", Bytes(good.begin(), good.end() - 1),
-         "file ends early in frame 1's data"},
-        {"empty file", {}, "file ends early in the header"},
+         "the file ends before frame 1's data"},
+        {"empty file", {}, "the file is too short to hold a movie header"},
     };
     for (const auto& c : cases) {
         TempFile movie(c.bytes);
