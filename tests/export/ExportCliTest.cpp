@@ -98,10 +98,10 @@ TEST(ExportCli, FilesThatAreNotMoviesOrCannotBeWrittenSayWhy) {
         std::string args;
         std::string line;
     } cases[] = {
-        {(scratch.dir() / "missing.vmd").string(),
+        {"--info " + (scratch.dir() / "missing.vmd").string(),
          (scratch.dir() / "missing.vmd").string() +
              ": the file cannot be opened: No such file or directory"},
-        {fifo.string(),
+        {"--info " + fifo.string(),
          fifo.string() + ": the file cannot be opened: it is a FIFO, not a regular file"},
         {"--video " + (folder / "no" / "out.rgb").string() + " " + movie,
          movie + ": " + (folder / "no" / "out.rgb").string() +
