@@ -12,6 +12,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
   # the Debian package: dependencies from the linked libraries, metainfo check
   dpkg-dev file appstream lintian
+  # the player's icon at every size, drawn from its SVG (rsvg-convert)
+  librsvg2-bin
   # libraries
   qt6-base-dev libsdl2-dev libpng-dev libgif-dev libimagequant-dev
   # the exporter's shared outputs: VP9, Opus, resampling, WebM, WebP
