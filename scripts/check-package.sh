@@ -46,12 +46,15 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/orvane usr/bin/orvane-export usr/bin/orvane-encode usr/bin/orvane-thumbnail \
   usr/share/applications/orvane.desktop usr/share/thumbnailers/orvane.thumbnailer \
-  usr/share/icons/hicolor/32x32/apps/orvane.png usr/share/mime/packages/orvane-vmd.xml \
+  usr/share/icons/hicolor/32x32/apps/orvane.png usr/share/icons/hicolor/scalable/apps/orvane.svg \
+  usr/share/icons/hicolor/{16x16,22x22,24x24,48x48,64x64,128x128,256x256}/apps/orvane.png \
+  usr/share/mime/packages/orvane-vmd.xml \
   usr/share/man/man1/orvane.1.gz usr/share/man/man1/orvane-export.1.gz \
   usr/share/man/man1/orvane-encode.1.gz usr/share/man/man1/orvane-thumbnail.1.gz \
   usr/share/doc/orvane/changelog.gz usr/share/bash-completion/completions/orvane-thumbnail \
   usr/share/metainfo/io.github.orvane.Orvane.metainfo.xml usr/share/doc/orvane/copyright \
-  usr/share/bash-completion/completions/orvane-export; do
+  usr/share/bash-completion/completions/orvane-export \
+  usr/share/bash-completion/completions/orvane usr/share/bash-completion/completions/orvane-encode; do
   [ -e "$root/$f" ] || fail "the package does not hold /$f"
 done
 # The browser version, when the build made it.

@@ -13,6 +13,8 @@ packages=(
   # the Debian package: dependencies from the linked libraries, metainfo check,
   # its manual pages rendered, its .desktop entry validated
   dpkg-dev file appstream lintian man-db desktop-file-utils
+  # the player's icon at every size, drawn from its SVG (rsvg-convert)
+  librsvg2-bin
   # libraries
   qt6-base-dev libsdl2-dev libpng-dev libgif-dev libimagequant-dev
   # the exporter's shared outputs: VP9, Opus, resampling, WebM, WebP

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -164,10 +165,28 @@ DataRateWindow::DataRateWindow(QWidget* parent)
     layout->addWidget(graph_, 1);
     connect(rates_, &QComboBox::currentIndexChanged, this,
             [this] { graph_->SetDriveRate(rates_->currentData().toInt()); });
+    // Seen before the rate chooser, which would take Ctrl+W for a search.
+    for (QObject* part : {static_cast<QObject*>(this), static_cast<QObject*>(rates_),
+                          static_cast<QObject*>(graph_)})
+        part->installEventFilter(this);
     connect(graph_, &DataRateGraph::FrameClicked, this, [this](std::int32_t frame) {
         if (goTo_)
             goTo_(frame);
     });
+}
+
+bool DataRateWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    const QKeyCombination key = static_cast<QKeyEvent*>(event)->keyCombination();
+    if (key != QKeyCombination(Qt::Key_Escape) && key != QKeyCombination(Qt::CTRL | Qt::Key_W) &&
+        key != QKeyCombination(Qt::CTRL | Qt::Key_I))
+        return QWidget::eventFilter(watched, event);
+    // Claimed as a key of this window's own, then taken when pressed.
+    event->accept();
+    if (event->type() == QEvent::KeyPress)
+        close();
+    return true;
 }
 
 void DataRateWindow::ShowMovie(const TVMD& movie, const QString& name) {

@@ -48,7 +48,9 @@ class DataRateGraph : public QWidget {
     std::int32_t current_ = -1;
 };
 
-// The graph's window, beside the player: the graph and the rate to compare with.
+// The graph's window, beside the player: the graph and the rate to compare
+// with. Esc, Ctrl+W and Ctrl+I (the key that opened it) close it, whichever
+// of its parts has the focus.
 class DataRateWindow : public QWidget {
     Q_OBJECT
   public:
@@ -57,6 +59,9 @@ class DataRateWindow : public QWidget {
     void ShowMovie(const TVMD& movie, const QString& name);
     DataRateGraph* Graph() const { return graph_; }
     void SetGoTo(std::function<void(std::int32_t)> goTo) { goTo_ = std::move(goTo); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     DataRateGraph* graph_;

@@ -27,11 +27,12 @@ QImage MovieFrameOf(const QImage& surface, bool doubledRows) {
     return frame;
 }
 
-QString FrameFileName(const std::string& moviePath, std::int32_t frame) {
+QString FrameFileName(const std::string& moviePath, std::int32_t frame, bool asShown) {
     const QFileInfo movie(QFile::decodeName(QByteArray::fromStdString(moviePath)));
-    const QString name = QStringLiteral("%1_frame_%2.png")
+    const QString name = QStringLiteral("%1_frame_%2%3.png")
                              .arg(movie.completeBaseName())
-                             .arg(std::max(frame, 0), 5, 10, QLatin1Char('0'));
+                             .arg(std::max(frame, 0), 5, 10, QLatin1Char('0'))
+                             .arg(asShown ? QStringLiteral("_shown") : QString());
     return movie.absoluteDir().filePath(name);
 }
 

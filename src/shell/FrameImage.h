@@ -16,8 +16,9 @@ namespace orvane {
 // Still 8-bit, with the surface's colour table.
 QImage MovieFrameOf(const QImage& surface, bool doubledRows);
 
-// "MOVIE_frame_00123.png" in the movie's folder.
-QString FrameFileName(const std::string& moviePath, std::int32_t frame);
+// "MOVIE_frame_00123.png" in the movie's folder; "MOVIE_frame_00123_shown.png"
+// for the frame as shown, so that the two saves of one frame never meet.
+QString FrameFileName(const std::string& moviePath, std::int32_t frame, bool asShown);
 
 // A frame number ("123") or a time ("m:ss.t", "m:ss", "ss.t") typed by a
 // person, as the frame shown at that time, clamped to the movie's frames;

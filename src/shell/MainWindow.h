@@ -139,7 +139,7 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     void AskGoTo();
     void StepLoop();
     void ClearLoop();
-    void ShowDataRate();
+    void ToggleDataRate();
     void ResizeWindow(QSize size);
     // Hands the view to the display and puts the context menu's marks right.
     void ApplyView();

@@ -43,7 +43,8 @@ void MainWindow::SaveFrame(bool asShown) {
                 : MovieFrameOf(surface, player_.InterlacedMode || player_.DoubleHeightMode);
     const QString path = QFileDialog::getSaveFileName(
         this, asShown ? QStringLiteral("Save frame as shown") : QStringLiteral("Save frame"),
-        FrameFileName(player_.MovieFileName, FrameOnScreen()), QStringLiteral("PNG image (*.png)"));
+        FrameFileName(player_.MovieFileName, FrameOnScreen(), asShown),
+        QStringLiteral("PNG image (*.png)"));
     if (path.isEmpty())
         return;
     const QString failed = SavePng(image, path);
@@ -106,7 +107,11 @@ void MainWindow::StepLoop() {
     overlay_->SetLoopMarks(loopFrom_, loopTo_);
 }
 
-void MainWindow::ShowDataRate() {
+void MainWindow::ToggleDataRate() {
+    if (dataRate_ != nullptr && dataRate_->isVisible()) {
+        dataRate_->close();
+        return;
+    }
     std::shared_ptr<TVMD> movie = player_.CurrentMovie();
     std::string failed;
     if (!movie && !openedPath_.empty()) {

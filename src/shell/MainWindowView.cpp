@@ -167,7 +167,7 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
         StepLoop();
         break;
     case KeyCommand::DataRate:
-        ShowDataRate();
+        ToggleDataRate();
         break;
     case KeyCommand::LoadSubtitles:
         ChooseSubtitles();

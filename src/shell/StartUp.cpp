@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QStringList>
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -31,17 +32,46 @@ QIcon ProgramIcon() {
     return QIcon(QStringLiteral(":/orvane/orvane.png"));
 }
 
-bool RunInfoSwitch(const std::string& firstArgument, std::ostream& out) {
-    if (firstArgument == "--version") {
-        out << "orvane " ORVANE_VERSION "\n";
-        return true;
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    bool named = false;
+    bool optionsEnded = false;
+    auto refuse = [&line](std::string why) {
+        line.action = CommandLine::Action::Refuse;
+        line.refusal = std::move(why);
+        return line;
+    };
+    for (const std::string& argument : arguments) {
+        const bool option = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+        if (option && argument == "--") {
+            optionsEnded = true;
+        } else if (option && (argument == "-h" || argument == "--help")) {
+            line.action = CommandLine::Action::Help;
+        } else if (option && (argument == "-V" || argument == "--version")) {
+            if (line.action != CommandLine::Action::Help)
+                line.action = CommandLine::Action::Version;
+        } else if (option) {
+            return refuse("unknown option " + argument);
+        } else if (named) {
+            return refuse("one movie at a time, not also '" + argument + "'");
+        } else {
+            named = true;
+            line.movie = argument;
+        }
     }
-    if (firstArgument != "--help")
-        return false;
-    out << "Usage: orvane [MOVIE.vmd]\n"
-           "       orvane /?          show the About box\n"
-           "       orvane --help      show this help\n"
-           "       orvane --version   show the version\n"
+    if (line.action == CommandLine::Action::Play && line.movie == "/?" && !optionsEnded)
+        line.action = CommandLine::Action::About;
+    return line;
+}
+
+namespace {
+
+void PrintHelp(std::ostream& out) {
+    out << "Usage: orvane [OPTION] [--] [MOVIE.vmd]\n"
+           "       orvane /?             show the About box\n"
+           "  -h, --help     show this help\n"
+           "  -V, --version  show the version\n"
+           "  --             what follows is a movie name, even when it starts with -\n"
            "\n"
            "Plays a Sierra VMD movie in a window, paced by its sound.\n"
            "\n"
@@ -56,7 +86,27 @@ bool RunInfoSwitch(const std::string& firstArgument, std::ostream& out) {
     out << "\nRight / Left step a frame while paused and jump 5 seconds while playing;\n"
            "Home / End go to the first / last frame.\n"
            "See orvane(1) for the rest.\n";
-    return true;
+}
+
+} // namespace
+
+std::optional<int> AnswerWithoutWindow(const CommandLine& line, std::ostream& out,
+                                       std::ostream& err) {
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        PrintHelp(out);
+        return 0;
+    case CommandLine::Action::Version:
+        out << "orvane " ORVANE_VERSION "\n";
+        return 0;
+    case CommandLine::Action::Refuse:
+        err << "orvane: " << line.refusal << " (try --help)\n";
+        return 2;
+    case CommandLine::Action::Play:
+    case CommandLine::Action::About:
+        break;
+    }
+    return std::nullopt;
 }
 
 int RunMainWindow(Player& player) {
@@ -83,11 +133,12 @@ int RunStartUp(Player& player, const std::string& firstArgument) {
 }
 
 int OrvaneMain(int argc, char** argv) {
-    // Only the first argument counts, taken whole; Qt is given none of them, so
-    // that no movie name is ever read as one of its own options.
-    const std::string firstArgument = argc > 1 && argv[1] != nullptr ? argv[1] : "";
-    if (RunInfoSwitch(firstArgument, std::cout))
-        return 0;
+    // Qt is given none of the arguments, so that no movie name is ever read
+    // as one of its own options.
+    const CommandLine line =
+        ReadCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (const auto answered = AnswerWithoutWindow(line, std::cout, std::cerr))
+        return *answered;
     static int qtArgc = 1;
     static char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("orvane"), nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -103,7 +154,8 @@ int OrvaneMain(int argc, char** argv) {
 
     int exitCode = 1;
     try {
-        exitCode = RunStartUp(player, firstArgument);
+        exitCode = RunStartUp(player, line.action == CommandLine::Action::About ? std::string("/?")
+                                                                                : line.movie);
     } catch (const std::exception& error) {
         std::cerr << "orvane: " << error.what() << '\n';
         ShowMessageBox(std::string("Orvane has to end: ") + error.what(), "Error",

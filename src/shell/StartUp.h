@@ -3,8 +3,10 @@
 
 #include <QIcon>
 
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -13,15 +15,27 @@ class Player;
 // The program's own icon, 32 x 32 in 256 colours, shown by every window.
 QIcon ProgramIcon();
 
-// The whole program: builds the audio tables, reads the first argument ("/?"
-// shows the About box and ends), shows the main window and runs it. Returns
-// the exit code: 0, or 1 after an error that ended the program.
+// The whole program: reads the command line (help, version and bad options
+// are answered before any window exists), shows the main window and runs it.
+// Returns the exit code: 0; 1 after an error that ended the program; 2 for a
+// command line it does not take.
 int OrvaneMain(int argc, char** argv);
 
-// `--help` and `--version`: what they print to `out`, and true when
-// `firstArgument` is one of them (the program then ends with 0 and opens no
-// window). Anything else, "/?" included, is left to RunStartUp.
-bool RunInfoSwitch(const std::string& firstArgument, std::ostream& out);
+// What the command line asks for. Options may come anywhere before "--";
+// everything after it is a movie name, so a movie called "-x.vmd" opens.
+struct CommandLine {
+    enum class Action { Play, About, Help, Version, Refuse };
+    Action action = Action::Play;
+    std::string movie;   // Play: the movie to open (empty: none)
+    std::string refusal; // Refuse: why, in one line ("unknown option --bogus")
+};
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments); // without argv[0]
+
+// Help, version and refusals: prints the answer (help and version to `out`,
+// a refusal to `err`) and returns the exit code. Nothing for a command line
+// that needs the window (a movie, none, or "/?").
+std::optional<int> AnswerWithoutWindow(const CommandLine& line, std::ostream& out,
+                                       std::ostream& err);
 
 // The part after the application object exists: "/?" shows the About box with
 // no owner; anything else is the movie to open (empty: none) in the main window.

@@ -211,7 +211,7 @@ TEST_F(FrameReader, SliceMaskCutByTheEndOfTheFileRaises) {
         FAIL() << "no error raised";
     } catch (const MovieIOError& e) {
         EXPECT_EQ(e.Code(), kReadEndedEarly);
-        EXPECT_STREQ(e.what(), "read error (code 100): the file ends early in frame 0's data");
+        EXPECT_STREQ(e.what(), "the file ends before frame 0's data");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 #include <tuple>
@@ -80,22 +81,41 @@ TEST(LoadHeader, FilesEndingInsideTheHeaderOrTablesRaiseReadEndedEarlyAndSayWher
     const std::size_t tablesEnd = built.layout.partTableOffset + built.layout.partsPerFrame * 16u;
     const struct {
         std::size_t cut;
-        const char* where;
-    } cuts[] = {{1, "the header"},        {2, "the header"},
-                {500, "the header"},      {816, "the frame table"},
-                {819, "the frame table"}, {tablesEnd - 1, "the part table"}};
+        const char* text;
+    } cuts[] = {
+        {1, "the file is too short to hold a movie header"},
+        {2, "the file is too short to hold a movie header"},
+        {500, "the file is too short to hold a movie header"},
+        {816, "the file is shorter than its header says: it ends before the frame table"},
+        {819, "the file is shorter than its header says: it ends before the frame table"},
+        {tablesEnd - 1, "the file is shorter than its header says: it ends before the part table"},
+    };
     for (const auto& c : cuts) {
         const Bytes bytes(built.bytes.begin(),
                           built.bytes.begin() + static_cast<std::ptrdiff_t>(c.cut));
         EXPECT_EQ(IOErrorCode(bytes), kReadEndedEarly) << "cut at " << c.cut;
-        EXPECT_EQ(IOErrorText(bytes),
-                  std::string("read error (code 100): the file ends early in ") + c.where);
+        EXPECT_EQ(IOErrorText(bytes), c.text) << "cut at " << c.cut;
     }
     // A part table far larger than the file fails the same way, without trying
     // to allocate it.
     Bytes huge = MovieBuilder(SmallMovie()).PatchHeaderU16(vmd::kPartsPerFrame, 65535).Build();
     EXPECT_EQ(IOErrorCode(huge), kReadEndedEarly);
-    EXPECT_NE(IOErrorText(huge).find("in the part table"), std::string::npos);
+    EXPECT_NE(IOErrorText(huge).find("ends before the part table"), std::string::npos);
+}
+
+// An error of the operating system reads in its own words, never as a number.
+TEST(LoadHeader, ReadErrorsOfTheSystemSayWhatHappenedInWords) {
+    const struct {
+        int code;
+        const char* where;
+        const char* text;
+    } cases[] = {
+        {EIO, "frame 3's data", "read error in frame 3's data: Input/output error"},
+        {EINVAL, "", "read error: Invalid argument"},
+        {kReadEndedEarly, "", "the file ends early"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(MovieIOError(c.code, c.where).what(), c.text) << c.code;
 }
 
 TEST(LoadHeader, WorkingBuffersAreBoundedByWhatTheFileCanUse) {

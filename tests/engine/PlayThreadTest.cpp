@@ -231,7 +231,8 @@ TEST_F(PlaybackTest, AReadErrorEndsThePlaybackAndTellsTheUser) {
     EXPECT_TRUE(boxes[0].errorIcon);
     EXPECT_NE(boxes[0].text.find("\"movie.vmd\""), std::string::npos) << boxes[0].text;
     EXPECT_NE(boxes[0].text.find("frame 4"), std::string::npos) << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find("the file ends early"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("the file ends before frame 4's data"), std::string::npos)
+        << boxes[0].text;
     EXPECT_FALSE(player.Playing);
     EXPECT_EQ(player.CurrentMovie(), nullptr);
     EXPECT_TRUE(movie.expired());

@@ -71,12 +71,11 @@ TEST(Batch, FailedMoviesAmongGoodOnes) {
     EXPECT_EQ(r.exitCode, 1);
     const std::string broken = (in / "broken.vmd").string();
     const std::string junk = (in / "junk.vmd").string();
-    EXPECT_EQ(r.err,
-              "orvane-export: " + broken +
-                  ": read error (code 100): the file ends early in frame 2's data; frames 0 to 1 "
-                  "decoded: --to 1 exports them\n" +
-                  "orvane-export: " + junk +
-                  ": not a VMD movie (header size 1799, expected 814)\n");
+    EXPECT_EQ(r.err, "orvane-export: " + broken +
+                         ": the file ends before frame 2's data; frames 0 to 1 "
+                         "decoded: --to 1 exports them\n" +
+                         "orvane-export: " + junk +
+                         ": not a VMD movie (header size 1799, expected 814)\n");
 
     // The text of each movie that could be read, in the order given.
     std::vector<std::string> files;

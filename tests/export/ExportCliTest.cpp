@@ -71,10 +71,10 @@ TEST(ExportCli, ErrorsNameTheFileAndTheReason) {
     const std::vector<Case> cases = {
         {"not a movie", notMovie, "not a VMD movie"},
         {"cut inside the header", Bytes(good.begin(), good.begin() + 100),
-         "file ends early in the header"},
+         "the file is too short to hold a movie header"},
         {"cut inside a slice", Bytes(good.begin(), good.end() - 1),
-         "file ends early in frame 1's data"},
-        {"empty file", {}, "file ends early in the header"},
+         "the file ends before frame 1's data"},
+        {"empty file", {}, "the file is too short to hold a movie header"},
     };
     for (const auto& c : cases) {
         TempFile movie(c.bytes);
@@ -98,10 +98,10 @@ TEST(ExportCli, FilesThatAreNotMoviesOrCannotBeWrittenSayWhy) {
         std::string args;
         std::string line;
     } cases[] = {
-        {(scratch.dir() / "missing.vmd").string(),
+        {"--info " + (scratch.dir() / "missing.vmd").string(),
          (scratch.dir() / "missing.vmd").string() +
              ": the file cannot be opened: No such file or directory"},
-        {fifo.string(),
+        {"--info " + fifo.string(),
          fifo.string() + ": the file cannot be opened: it is a FIFO, not a regular file"},
         {"--video " + (folder / "no" / "out.rgb").string() + " " + movie,
          movie + ": " + (folder / "no" / "out.rgb").string() +

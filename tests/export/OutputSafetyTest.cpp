@@ -207,6 +207,8 @@ TEST(OutputSafety, AFullStandardOutputFailsForTextAsForFiles) {
 }
 
 TEST(OutputSafety, UsageErrorsAreOneLineAndPointToTheHelp) {
+    const std::string kNoOutput = "nothing to write: name an output (--info, --json, --video, "
+                                  "--audio, --png, --gif, --stats, --webm or --webp)";
     TempFile movie(EveryMethodMovie());
     const std::string m = movie.path();
     const struct {
@@ -216,6 +218,9 @@ TEST(OutputSafety, UsageErrorsAreOneLineAndPointToTheHelp) {
         {"--bogus " + m, "unknown option --bogus"},
         {"--gif", "--gif needs a value"},
         {"", "no movie given"},
+        // Options that only shape an output are not one.
+        {m, kNoOutput},
+        {"--png-level 3 --scale 2 --from 1 " + m + " " + m, kNoOutput},
         {"--png - " + m, "--png names a folder; it cannot write to standard output"},
         {"--json --stats - " + m, "--json and --stats - would both write to standard output"},
         {"--gif - " + m + " " + m, "--gif - writes one movie; a batch needs a folder"},

@@ -172,6 +172,8 @@ TEST(PictureOutputs, CommandLineConventions) {
     const Case cases[] = {
         {"--help", 0, "usage: orvane-export", ""},
         {"--version", 0, "orvane-export ", ""},
+        {"x.vmd --help", 0, "usage: orvane-export", ""},
+        {"--version x.vmd", 0, "orvane-export ", ""},
         {"--frobnicate x.vmd", 2, "", "orvane-export: unknown option --frobnicate"},
         {"--png-level 10 --png d x.vmd", 2, "", "--png-level needs a number from 0 to 9"},
         {"--from 5 --to 2 x.vmd", 2, "", "--from 5 is after --to 2"},

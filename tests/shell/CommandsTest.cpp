@@ -293,7 +293,9 @@ TEST_F(CommandsTest, AReadErrorWhileLoadingEndsTheProgramWithCode1) {
     EXPECT_EQ(boxes_[0].caption, "Error");
     EXPECT_EQ(boxes_[0].icon, MessageIcon::Error);
     EXPECT_NE(boxes_[0].text.find(player.MovieFileName), std::string::npos) << boxes_[0].text;
-    EXPECT_NE(boxes_[0].text.find("100"), std::string::npos) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find("the file is too short to hold a movie header"),
+              std::string::npos)
+        << boxes_[0].text;
     EXPECT_FALSE(player.PlayThreadRunning());
 }
 

@@ -1,13 +1,20 @@
-// Start-up as the command line drives it: "/?" shows only the About box; a
-// movie that cannot be opened says so in a window that then ends normally; a
-// read error while loading ends the program with code 1.
+// Start-up as the command line drives it: help, version and bad options are
+// answered without a window (in the real program too); "/?" shows only the
+// About box; a movie that cannot be opened says so in a window that then ends
+// normally; a read error while loading ends the program with code 1.
 #include "StartUp.h"
 #include "MainWindow.h"
 #include "ShellFixture.h"
+#include "Spawn.h"
+#include "TempFile.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sstream>
+#include <unistd.h>
 
 namespace orvane::shelltest {
 namespace {
@@ -19,6 +26,93 @@ MainWindow* FindMainWindow() {
         if (auto* window = qobject_cast<MainWindow*>(widget))
             return window;
     return nullptr;
+}
+
+TEST(CommandLineTest, OptionsAnywhereBeforeTheEndOfOptionsAndOneMovie) {
+    using Action = CommandLine::Action;
+    const struct {
+        std::vector<std::string> arguments;
+        Action action;
+        std::string movieOrRefusal;
+    } cases[] = {
+        {{}, Action::Play, ""},
+        {{"movie.vmd"}, Action::Play, "movie.vmd"},
+        {{"-"}, Action::Play, "-"},
+        {{"/?"}, Action::About, "/?"},
+        {{"-h"}, Action::Help, ""},
+        {{"movie.vmd", "--help"}, Action::Help, "movie.vmd"},
+        {{"-V"}, Action::Version, ""},
+        {{"--version", "-h"}, Action::Help, ""},
+        {{"--", "-x.vmd"}, Action::Play, "-x.vmd"},
+        {{"--", "--help"}, Action::Play, "--help"},
+        {{"--bogus"}, Action::Refuse, "unknown option --bogus"},
+        {{"-v"}, Action::Refuse, "unknown option -v"},
+        {{"--help=x"}, Action::Refuse, "unknown option --help=x"},
+        {{"-x.vmd"}, Action::Refuse, "unknown option -x.vmd"},
+        {{"a.vmd", "b.vmd"}, Action::Refuse, "one movie at a time, not also 'b.vmd'"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ReadCommandLine(c.arguments);
+        const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.back();
+        EXPECT_EQ(line.action, c.action) << shown;
+        EXPECT_EQ(c.action == Action::Refuse ? line.refusal : line.movie, c.movieOrRefusal)
+            << shown;
+    }
+}
+
+TEST(CommandLineTest, HelpVersionAndRefusalsAreAnsweredWithoutAWindow) {
+    std::ostringstream help, version, refusal, none;
+    EXPECT_EQ(AnswerWithoutWindow(ReadCommandLine({"--help"}), help, none), 0);
+    EXPECT_EQ(help.str().rfind("Usage: orvane [OPTION] [--] [MOVIE.vmd]\n", 0), 0u) << help.str();
+    for (const char* key : {"Space", "Ctrl+S", "Ctrl+G", "Ctrl+I", "PgDown", "--version"})
+        EXPECT_NE(help.str().find(key), std::string::npos) << key;
+    EXPECT_EQ(AnswerWithoutWindow(ReadCommandLine({"-V"}), version, none), 0);
+    EXPECT_EQ(version.str(), "orvane " ORVANE_VERSION "\n");
+    EXPECT_EQ(AnswerWithoutWindow(ReadCommandLine({"--bogus"}), none, refusal), 2);
+    EXPECT_EQ(refusal.str(), "orvane: unknown option --bogus (try --help)\n");
+    for (const char* windowed : {"movie.vmd", "/?"})
+        EXPECT_EQ(AnswerWithoutWindow(ReadCommandLine({windowed}), none, none), std::nullopt);
+    EXPECT_EQ(none.str(), "");
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+// The real program, with no display to open: whatever it answers, it answers
+// before it would need one.
+TEST(CommandLineTest, TheProgramAnswersAndEndsBeforeAnyWindow) {
+    using orvane::testing::Spawned;
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"-V"}, 0, "orvane " ORVANE_VERSION "\n", ""},
+        {{"--version"}, 0, "orvane " ORVANE_VERSION "\n", ""},
+        {{"-h"}, 0, "Usage: orvane", ""},
+        {{"--bogus"}, 2, "", "orvane: unknown option --bogus (try --help)\n"},
+        {{"--", "a.vmd", "b.vmd"},
+         2,
+         "",
+         "orvane: one movie at a time, not also 'b.vmd' (try --help)\n"},
+    };
+    // A platform that cannot start: a window would end the program with Qt's error.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", "no-such-platform");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const orvane::testing::TempFile outFile({}, "out.txt");
+        const int outFd = ::open(outFile.path().c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(outFd, 0);
+        std::vector<std::string> argv{ORVANE_BIN};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        Spawned program(argv, -1, outFd);
+        EXPECT_EQ(program.Wait(), c.exitCode);
+        ::close(outFd);
+        const std::vector<std::uint8_t> out = orvane::testing::ReadWholeFile(outFile.path());
+        EXPECT_EQ(std::string(out.begin(), out.end()).substr(0, c.out.size()), c.out);
+        EXPECT_EQ(program.Err(), c.err);
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
 }
 
 TEST_F(StartUpTest, HelpSwitchShowsAboutWithNoOwnerAndNoWindow) {

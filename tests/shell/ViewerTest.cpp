@@ -14,6 +14,7 @@
 #include "engine/Player.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -85,8 +86,9 @@ TEST(FrameImageTest, PositionsNamesAndTheMovieFrameOfADoubledSurface) {
     for (const auto& c : cases)
         EXPECT_EQ(ParsePosition(QString::fromLatin1(c.typed), 15.0, 300), c.frame) << c.typed;
 
-    EXPECT_EQ(FrameFileName("/movies/INTRO.VMD", 123), "/movies/INTRO_frame_00123.png");
-    EXPECT_EQ(FrameFileName("/a/b.c/x.vmd", 7), "/a/b.c/x_frame_00007.png");
+    EXPECT_EQ(FrameFileName("/movies/INTRO.VMD", 123, false), "/movies/INTRO_frame_00123.png");
+    EXPECT_EQ(FrameFileName("/a/b.c/x.vmd", 7, false), "/a/b.c/x_frame_00007.png");
+    EXPECT_EQ(FrameFileName("/movies/INTRO.VMD", 4, true), "/movies/INTRO_frame_00004_shown.png");
 
     const QImage doubled = Checker(4, 6);
     const QImage frame = MovieFrameOf(doubled, true);
@@ -165,6 +167,7 @@ TEST_F(ViewerWindow, SavesTheFrameExactlyAndAsShownAndCopiesItAsShown) {
     answer = SaveAs(shownPath, &offered);
     Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(shownPath); }));
+    EXPECT_EQ(offered, dir_.filePath("view_frame_00007_shown.png")) << "a name of its own";
     const QImage asShown = QImage(shownPath).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(asShown.size(), QSize(60, 36));
     EXPECT_EQ(asShown.pixelColor(5, 0), ShownColour(PixelIndex(7, 1, 0)));
@@ -284,6 +287,40 @@ TEST_F(ViewerWindow, TheDataRateGraphOpensBesideThePlayerAndAClickGoesThere) {
                       QPoint(area.right() - 6, area.center().y()));
     ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() == 39; }));
     EXPECT_TRUE(player.Paused.load());
+}
+
+// Esc, Ctrl+W and Ctrl+I close the graph's window, wherever its focus is;
+// Ctrl+I in the player opens it and a second press closes it.
+TEST_F(ViewerWindow, TheDataRateGraphClosesWithEscCtrlWAndCtrlIAgain) {
+    Open({.width = 16, .height = 8, .frames = 40});
+    window_->OnCommand(CM_STOP);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool inThePlayer;
+    } cases[] = {
+        {Qt::Key_I, Qt::ControlModifier, true},
+        {Qt::Key_Escape, {}, false},
+        {Qt::Key_W, Qt::ControlModifier, false},
+        {Qt::Key_I, Qt::ControlModifier, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(QKeyCombination(c.modifiers, c.key)).toString().toStdString() +
+                     (c.inThePlayer ? " in the player" : " in the graph"));
+        Key(Qt::Key_I, Qt::ControlModifier);
+        DataRateWindow* graph = window_->DataRate();
+        ASSERT_NE(graph, nullptr);
+        ASSERT_TRUE(graph->isVisible());
+        // The rate chooser stands for whatever child has the focus.
+        QWidget* target =
+            c.inThePlayer ? static_cast<QWidget*>(window_.get()) : graph->findChild<QComboBox*>();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, c.key, c.modifiers);
+        EXPECT_FALSE(graph->isVisible());
+    }
+    Key(Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(window_->DataRate()->findChild<QComboBox*>(), Qt::Key_W);
+    EXPECT_TRUE(window_->DataRate()->isVisible()) << "W without Ctrl leaves it open";
 }
 
 } // namespace

@@ -123,7 +123,7 @@ TEST(WebApiErrors, RefusedFilesSayWhyAndDecodeNothing) {
         const char* reason;
     } cases[] = {
         {"This is a text file, not a movie.\n", "not a VMD movie"},
-        {"", "the file ends early in the header"},
+        {"", "the file is too short to hold a movie header"},
     };
     for (const auto& c : cases) {
         const testing::TempFile file(Bytes(c.bytes.begin(), c.bytes.end()));

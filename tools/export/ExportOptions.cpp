@@ -179,6 +179,13 @@ Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
             return Failure(
                 "--subtitles needs a picture output: --png, --gif, --video, --webm or --webp");
     }
+    if (!o.info && !o.json && !o.DecodesFrames()) {
+        // Without an output the exporter would read the movies and write nothing.
+        std::string flags = "--info, --json";
+        for (std::size_t row = 0; row < kinds.size(); ++row)
+            flags += (row + 1 == kinds.size() ? " or " : ", ") + std::string(kinds[row].flag);
+        return Failure("nothing to write: name an output (" + flags + ")");
+    }
     // Standard output takes one thing: the text, or one output.
     std::vector<std::string> toStandardOutput;
     if (o.info)
