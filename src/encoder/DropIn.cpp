@@ -191,8 +191,8 @@ Result<std::uint64_t> MakeDropIn(OriginalFrames& original, const ChangeFrame& ch
             // Bytes a frame's parts cost: their video payloads, and the part
             // entries every frame gets when a frame has more parts than any before.
             const auto cost = [&](const std::vector<Part>& ps, std::size_t patchBytes = 0) {
-                const std::size_t more =
-                    ps.size() + (patchBytes > 0) - std::min(ps.size(), mostParts);
+                const std::size_t count = ps.size() + (patchBytes > 0 ? 1 : 0);
+                const std::size_t more = count > mostParts ? count - mostParts : 0;
                 return VideoBytes(ps) + patchBytes + more * vmd::kPartEntrySize * frames;
             };
             // Made: the picture coded over the image shown, in place of the
