@@ -89,20 +89,19 @@ Result<> OriginalFrames::Next() {
             }
             std::array<std::uint8_t, 16> e{};
             std::memcpy(e.data(), entry, e.size());
-            Bytes payload;
+            // Copied as stored: the entry keeps its own Size.
+            Part part{e, {}, false, {}};
             if (type != vmd::kPartStayInPlace) {
                 const std::uint32_t size = LoadU32(entry + vmd::kPartSize);
                 if (size > raw_->Size() || position > raw_->Size() - size) {
                     return Failure(path + ": frame " + std::to_string(frame) +
                                    " has a part past the end of the file");
                 }
-                payload.resize(size);
-                raw_->Seek(position);
-                raw_->ReadAll(payload.data(), size);
+                if (size > 0)
+                    part.stored = StoredPayload{position, size};
                 position += size;
             }
-            // Copied as stored: the entry keeps its own Size.
-            parts_.push_back(Part{e, std::move(payload), false});
+            parts_.push_back(std::move(part));
         }
         // The decoder walks the sound by the slices it reads, not by Size: the
         // two must agree, or the copy would not play as the original does.
@@ -116,108 +115,162 @@ Result<> OriginalFrames::Next() {
     return {};
 }
 
-Result<Bytes> MakeDropIn(OriginalFrames& original, const ChangeFrame& change, DropInStats& stats,
-                         const LZOptions& lz) {
+Result<> OriginalFrames::ReadStored(const StoredPayload& stored, Bytes& into) const {
+    try {
+        into.resize(stored.size);
+        raw_->Seek(stored.offset);
+        raw_->ReadAll(into.data(), stored.size);
+    } catch (const std::exception& e) {
+        return Failure(movie_->Path() + ": " + e.what());
+    }
+    return {};
+}
+
+namespace {
+
+std::optional<Rect> Union(const std::optional<Rect>& a, const std::optional<Rect>& b) {
+    if (!a || !b)
+        return a ? a : b;
+    return Rect{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                std::max(a->bottom, b->bottom)};
+}
+
+std::size_t VideoBytes(const std::vector<Part>& parts) {
+    std::size_t bytes = 0;
+    for (const Part& p : parts)
+        bytes += p.Type() == vmd::kPartVideo ? p.PayloadSize() : 0;
+    return bytes;
+}
+
+} // namespace
+
+Result<std::uint64_t> MakeDropIn(OriginalFrames& original, const ChangeFrame& change,
+                                 DropInStats& stats, const MovieWriter::ByteSink& write,
+                                 const DropInSettings& settings) {
     const int w = original.Width(), h = original.Height();
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    MovieWriter builder;
-    builder.SetSize(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
+    MovieWriter writer;
+    writer.KeepHeader(original.Header())
+        .SetSizeLimit(settings.sizeLimit)
+        .SetPartsPerFrame(LoadU16(original.Header().data() + vmd::kPartsPerFrame))
+        .SetPayloadReader([&original](const StoredPayload& stored, Bytes& into) {
+            return original.ReadStored(stored, into);
+        });
 
     // What the player's image and palette hold after the frames so far, in the
-    // new movie and in the original.
+    // new movie (shown) and in the original (before).
     Picture shown(w, h, 0);
     Palette shownPalette{};
     std::copy_n(original.Header().begin() + vmd::kPaletteData, 768, shownPalette.begin());
     Picture before(w, h, 0);
     Palette beforePalette = shownPalette;
+    Picture originalPicture(w, h, 0);
 
     stats = {};
-    for (std::size_t n = 0; n < original.FrameCount(); ++n) {
+    const std::size_t frames = original.FrameCount();
+    std::size_t mostParts = LoadU16(original.Header().data() + vmd::kPartsPerFrame);
+    for (std::size_t n = 0; n < frames; ++n) {
         if (auto next = original.Next(); !next)
             return next.Error();
-        Picture target(w, h, 0);
-        std::copy_n(original.Pixels(), pixels, target.pixels.begin());
-        Palette targetPalette = original.CurrentPalette();
-        const Picture originalPicture = target;
-        const Palette originalPalette = targetPalette;
-        if (change && change(n, target, targetPalette)) {
-            if (target.pixels != originalPicture.pixels || targetPalette != originalPalette) {
-                ++stats.framesChanged;
-            }
-        }
-        const bool inStep = shown.pixels == before.pixels && shownPalette == beforePalette;
+        std::copy_n(original.Pixels(), pixels, originalPicture.pixels.begin());
+        const Palette originalPalette = original.CurrentPalette();
+        Picture target = originalPicture;
+        Palette targetPalette = originalPalette;
+        if (change)
+            change(n, target, targetPalette);
         const bool unchanged =
             target.pixels == originalPicture.pixels && targetPalette == originalPalette;
-
-        // The picture and palette as a video part made anew over what is shown.
-        auto madePart = [&](std::vector<Part>& parts) {
+        stats.framesChanged += !unchanged;
+        const auto apart = ChangedRect(before, shown); // left by the frames before
+        const bool paletteApart = shownPalette != beforePalette;
+        std::vector<Part> parts = original.Parts();
+        std::size_t keptVideoParts = 0;
+        for (const Part& p : parts)
+            keptVideoParts += p.Type() == vmd::kPartVideo;
+        if (!unchanged || apart || paletteApart) {
+            // Bytes a frame's parts cost: their video payloads, and the part
+            // entries every frame gets when a frame has more parts than any before.
+            const auto cost = [&](const std::vector<Part>& ps, std::size_t patchBytes = 0) {
+                const std::size_t count = ps.size() + (patchBytes > 0 ? 1 : 0);
+                const std::size_t more = count > mostParts ? count - mostParts : 0;
+                return VideoBytes(ps) + patchBytes + more * vmd::kPartEntrySize * frames;
+            };
+            // Made: the picture coded over the image shown, in place of the
+            // original's video parts (where its first one was).
+            std::vector<Part> made;
             const auto rect = ChangedRect(shown, target);
             const bool newPalette = targetPalette != shownPalette;
-            if (!rect && !newPalette) {
-                return;
+            const auto makePart = [&] {
+                if (!rect && !newPalette)
+                    return;
+                Bytes data;
+                if (rect)
+                    data = EncodeSmallest(target, *rect, shown, settings.lz).data;
+                made.push_back(VideoPart(rect.value_or(Rect{}), std::move(data),
+                                         newPalette ? &targetPalette : nullptr));
+            };
+            bool placed = false;
+            for (const Part& p : original.Parts()) {
+                if (p.Type() != vmd::kPartVideo) {
+                    made.push_back(p);
+                } else if (!placed) {
+                    makePart();
+                    placed = true;
+                }
             }
-            Bytes data;
-            if (rect) {
-                data = EncodeSmallest(target, *rect, shown, lz).data;
+            if (!placed)
+                makePart();
+            const std::size_t madeCost = cost(made);
+            // Kept: the original's parts, then a part over what differs from
+            // what they leave. They leave the original's picture wherever the
+            // image before was the original's; elsewhere nothing is known, so
+            // the part codes every pixel there (its reference never matches).
+            std::optional<Part> patch;
+            if (cost(parts, 1) < madeCost) {
+                const auto patchRect = Union(apart, ChangedRect(originalPicture, target));
+                const bool patchPalette = paletteApart || targetPalette != originalPalette;
+                Bytes data;
+                if (patchRect) {
+                    Picture reference = originalPicture;
+                    for (std::size_t i = 0; apart && i < pixels; ++i) {
+                        if (shown.pixels[i] != before.pixels[i])
+                            reference.pixels[i] = static_cast<std::uint8_t>(~target.pixels[i]);
+                    }
+                    data = EncodeSmallest(target, *patchRect, reference, settings.lz).data;
+                }
+                patch = VideoPart(patchRect.value_or(Rect{}), std::move(data),
+                                  patchPalette ? &targetPalette : nullptr);
             }
-            parts.push_back(VideoPart(rect.value_or(Rect{}), std::move(data),
-                                      newPalette ? &targetPalette : nullptr));
-            ++stats.videoPartsMade;
-            stats.paletteParts += newPalette;
-        };
-        const bool keepVideo = inStep && unchanged;
-        std::vector<Part> parts;
-        bool videoPlaced = false;
-        for (const Part& p : original.Parts()) {
-            if (p.Type() != vmd::kPartVideo) {
-                parts.push_back(p);
-            } else if (keepVideo) {
-                parts.push_back(p);
-                ++stats.videoPartsKept;
-            } else if (!videoPlaced) {
-                // Made where the original's first video part was.
-                madePart(parts);
-                videoPlaced = true;
+            if (patch && cost(parts, std::max<std::size_t>(patch->payload.size(), 1)) <= madeCost) {
+                parts.push_back(std::move(*patch));
+                stats.videoPartsKept += keptVideoParts;
+                ++stats.videoPartsMade;
+            } else {
+                stats.videoPartsMade += made.size() + keptVideoParts - original.Parts().size();
+                parts = std::move(made);
             }
+        } else {
+            stats.videoPartsKept += keptVideoParts;
         }
-        if (!keepVideo && !videoPlaced) {
-            madePart(parts);
+        mostParts = std::max(mostParts, parts.size());
+        for (const Part& p : parts) {
+            stats.paletteParts += !p.stored && p.Type() == vmd::kPartVideo &&
+                                  (p.entry[vmd::kPartFlags] & vmd::kPartFlagPalette) != 0;
         }
-        builder.AddFrame(std::move(parts));
-        shown = std::move(target);
+        writer.AddFrame(std::move(parts));
+        if (writer.PastLimit())
+            return Failure(settings.outputName + ": " + writer.Fits().Error().Message());
+        std::swap(shown, target);
         shownPalette = targetPalette;
-        before = originalPicture;
+        std::swap(before, originalPicture);
         beforePalette = originalPalette;
         ++stats.frames;
     }
-
-    // The original's header, but for what the new parts decide; its buffer
-    // sizes never shrink below the original's.
-    const auto u16 = [&](std::size_t at) {
-        const auto& hd = original.Header();
-        return static_cast<std::uint16_t>(hd[at] | hd[at + 1] << 8);
-    };
-    const auto u32 = [](const std::uint8_t* at) {
-        return static_cast<std::uint32_t>(at[0] | at[1] << 8 | at[2] << 16) |
-               static_cast<std::uint32_t>(at[3]) << 24;
-    };
-    builder.SetPartsPerFrame(
-        std::max(u16(vmd::kPartsPerFrame), builder.BuildWithLayout().layout.partsPerFrame));
-    Bytes file = builder.Build();
-    Bytes header(original.Header().begin(), original.Header().end());
-    for (std::size_t keep : {vmd::kFrameCount, vmd::kPartsPerFrame}) {
-        header[keep] = file[2 + keep];
-        header[keep + 1] = file[2 + keep + 1];
-    }
-    for (std::size_t keep : {vmd::kFrameDataSize, vmd::kVideoBufferSize, vmd::kFrameTableOffset}) {
-        std::uint32_t value = u32(file.data() + 2 + keep);
-        if (keep != vmd::kFrameTableOffset)
-            value = std::max(value, u32(original.Header().data() + keep));
-        for (std::size_t i = 0; i < 4; ++i)
-            header[keep + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-    std::copy(header.begin(), header.end(), file.begin() + 2);
-    return file;
+    if (auto fits = writer.Fits(); !fits)
+        return Failure(settings.outputName + ": " + fits.Error().Message());
+    if (auto written = writer.WriteTo(write); !written)
+        return written.Error();
+    return writer.FileSize();
 }
 
 } // namespace orvane::encoder

@@ -177,6 +177,7 @@ MovieWriter EncodeFrames(const MovieInput& input, const EncodeSettings& settings
             : FramesForSound(input.sound, input.samples.size(), input.pictures.size());
 
     MovieWriter movie;
+    movie.SetSizeLimit(settings.sizeLimit);
     movie.SetSize(static_cast<std::uint16_t>(input.width),
                   static_cast<std::uint16_t>(input.height));
     if (!input.palettes.empty())
@@ -246,6 +247,10 @@ MovieWriter EncodeFrames(const MovieInput& input, const EncodeSettings& settings
         }
         palette = nowPalette;
         movie.AddFrame(std::move(parts));
+        // A movie past what its fields address is refused (WriteTo says at
+        // which frame): no frame after that one is worth making.
+        if (movie.PastLimit())
+            break;
         if (settings.progress)
             settings.progress(f + 1, frames);
     }
@@ -262,8 +267,8 @@ EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings
     return out;
 }
 
-bool EncodeMovieTo(const MovieInput& input, const EncodeSettings& settings,
-                   const MovieWriter::ByteSink& write, EncodedMovie& out) {
+Result<> EncodeMovieTo(const MovieInput& input, const EncodeSettings& settings,
+                       const MovieWriter::ByteSink& write, EncodedMovie& out) {
     out = EncodedMovie{};
     const MovieWriter movie = EncodeFrames(input, settings, false, out);
     return movie.WriteTo([&](const std::uint8_t* data, std::size_t n) {

@@ -91,16 +91,23 @@ struct EncodeSettings {
     LZOptions lz;
     // Called after every frame with the frames done and the frames in all.
     std::function<void(std::size_t, std::size_t)> progress;
+    // The largest movie file (MovieWriter::SetSizeLimit): coding stops at
+    // the frame that passes it.
+    std::uint64_t sizeLimit = kMaxMovieBytes;
 };
 
 // The movie. The input must be consistent (pictures of the movie's size, a
 // palette for each) and its shape accepted by CheckShape: the caller checks it.
+// Throws std::length_error for a movie past the size limit (in memory, only
+// tests make one).
 EncodedMovie EncodeMovie(const MovieInput& input, const EncodeSettings& settings = {});
 
 // As EncodeMovie, but the file's bytes go to `write` as they are laid out
 // (`file` stays empty) and the decoded sound is not kept, so that neither is
-// held beside the movie's parts; false when `write` refuses a piece.
-bool EncodeMovieTo(const MovieInput& input, const EncodeSettings& settings,
-                   const MovieWriter::ByteSink& write, EncodedMovie& out);
+// held beside the movie's parts. Fails, before a byte is written, for a movie
+// past the size limit (coding stops at the frame that passes it), and when
+// `write` refuses a piece.
+Result<> EncodeMovieTo(const MovieInput& input, const EncodeSettings& settings,
+                       const MovieWriter::ByteSink& write, EncodedMovie& out);
 
 } // namespace orvane::encoder

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace orvane::encoder {
@@ -15,14 +16,24 @@ namespace orvane::encoder {
 // 256 x (red, green, blue), 6-bit values.
 using Palette = std::array<std::uint8_t, 768>;
 
+// A payload left where it lies in another file: the writer reads it back
+// while it writes (MovieWriter::SetPayloadReader), so that it is never held.
+struct StoredPayload {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+};
+
 struct Part {
     std::array<std::uint8_t, 16> entry{};
     Bytes payload;
     // The writer puts payload.size() into the entry's Size field; when false
     // the entry's Size is kept as set (parts whose Size means something else).
     bool sizeFromPayload = true;
+    // When set, the payload is these bytes of another file, and `payload` is empty.
+    std::optional<StoredPayload> stored;
 
     std::uint8_t Type() const { return entry[0]; }
+    std::size_t PayloadSize() const { return stored ? stored->size : payload.size(); }
 };
 
 // Type 2: `videoData` (method byte first, as EncodeVideo makes it) for `rect`,

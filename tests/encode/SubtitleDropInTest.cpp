@@ -228,6 +228,36 @@ TEST(SubtitleDropInErrors, ReasonsNameTheFileAndLeaveNoOutput) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+TEST(SubtitleDropIn, TheReportWarnsWhenTheMovieGrowsByMoreThanHalf) {
+    TempFile scratch({}, "placeholder");
+    // One colour throughout: its frames store next to nothing, the text a lot.
+    MovieInput flat;
+    flat.width = 160;
+    flat.height = 100;
+    for (int f = 0; f < 40; ++f) {
+        flat.pictures.push_back(Picture(160, 100, 3));
+        flat.palettes.push_back(Palette{});
+    }
+    const fs::path srt = scratch.dir() / "cues.srt";
+    std::ofstream(srt) << kCues;
+    for (const auto& [movie, warned] :
+         {std::pair{EncodeMovie(flat).file, true}, std::pair{StudyWithSound(), false}}) {
+        const fs::path original = scratch.dir() / "ORIG.VMD", out = scratch.dir() / "OUT.VMD";
+        ASSERT_TRUE(WriteWholeFile(original.string(), movie));
+        const ToolRun run = Encode("--like " + original.string() + " --subtitles " + srt.string() +
+                                       " -o " + out.string(),
+                                   scratch.dir());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const auto grown =
+            static_cast<double>(fs::file_size(out)) / static_cast<double>(fs::file_size(original));
+        EXPECT_EQ(grown > 1.5, warned) << grown;
+        EXPECT_EQ(run.err.find("orvane-encode: warning: " + out.string() + " is ") !=
+                      std::string::npos,
+                  warned)
+            << run.err;
+    }
+}
+
 // An RGB PNG: a checkerboard of two colours that moves with `f`.
 void WriteFramePng(const fs::path& path, int w, int h, int f) {
     Bytes rgb;

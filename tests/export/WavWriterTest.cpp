@@ -69,5 +69,33 @@ TEST(WavWriter, RefusesSoundBeyondWhatItsSizeFieldsHold) {
     EXPECT_TRUE(wav.Write(samples, static_cast<std::size_t>(0)));
 }
 
+TEST(WavWriter, ALimitIsKeptToTheByteAndAFileRefusedLeavesNothing) {
+    TempFile scratch({});
+    const std::size_t before = FilesIn(scratch.dir());
+    const std::uint8_t samples[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (const std::uint64_t most : {7u, 8u}) {
+        SCOPED_TRACE(most);
+        const auto path = scratch.dir() / "limited.wav";
+        {
+            WavWriter wav;
+            ASSERT_TRUE(wav.Open(path.string(), 1, 22050, 8, most));
+            ASSERT_TRUE(wav.Write(samples, 4));
+            const Result<> rest = wav.Write(samples + 4, 4);
+            if (most == 8) {
+                ASSERT_TRUE(rest);
+                ASSERT_TRUE(wav.Finish());
+                continue;
+            }
+            ASSERT_FALSE(rest);
+            EXPECT_EQ(rest.Error().Message(),
+                      path.string() + ": the sound is longer than a WAV file can hold (7 bytes)");
+        }
+        EXPECT_EQ(FilesIn(scratch.dir()), before);
+    }
+    const Bytes written = ReadWholeFile((scratch.dir() / "limited.wav").string());
+    ASSERT_EQ(written.size(), 44u + 8u);
+    EXPECT_EQ(U32At(written, 40), 8u);
+}
+
 } // namespace
 } // namespace orvane

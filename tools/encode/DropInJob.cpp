@@ -7,6 +7,7 @@
 #include "FrameList.h"
 #include "MovieEncoder.h"
 #include "OriginalMovie.h"
+#include "OutputFile.h"
 #include "PngInput.h"
 #include "Quantize.h"
 #include "WavInput.h"
@@ -20,6 +21,30 @@
 namespace orvane::encode {
 
 namespace {
+
+// A warning when the new movie is more than half as large again as the
+// original: a drop-in grows by what its changes take, which is seldom that much.
+std::string Growth(const EncodeOptions& o, long long before, long long after) {
+    if (before <= 0 || 2 * after <= 3 * before)
+        return {};
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "orvane-encode: warning: %s is %.0f %% larger than %s: the changes cover much "
+                  "of the picture\n",
+                  o.output.c_str(),
+                  100.0 * static_cast<double>(after - before) / static_cast<double>(before),
+                  o.likePath.c_str());
+    return line;
+}
+
+// The movie's bytes go to `out` as they are laid out; `written` keeps the
+// reason the first refused piece was refused.
+encoder::MovieWriter::ByteSink SinkInto(OutputFile& out, Result<>& written) {
+    return [&out, &written](const std::uint8_t* data, std::size_t n) {
+        written = out.Write(data, n);
+        return static_cast<bool>(written);
+    };
+}
 
 // The summary line: the size against the original's, and what was kept.
 std::string Summary(const EncodeOptions& o, const encoder::OriginalFrames& original,
@@ -37,10 +62,10 @@ std::string Summary(const EncodeOptions& o, const encoder::OriginalFrames& origi
                    : 0.0,
         o.likePath.c_str(), stats.frames, original.Width(), original.Height(), stats.framesChanged,
         changed, stats.videoPartsKept, stats.videoPartsMade, stats.paletteParts);
-    return line;
+    return line + Growth(o, before, after);
 }
 
-Result<DropInResult> Subtitled(const EncodeOptions& o) {
+Result<std::string> Subtitled(const EncodeOptions& o, OutputFile& out) {
     auto loaded = subtitles::SubtitleTrack::Load(o.subtitles);
     if (!loaded.track) {
         return Failure(loaded.error);
@@ -61,29 +86,30 @@ Result<DropInResult> Subtitled(const EncodeOptions& o) {
         burner.Scan(n, std::span<const std::uint8_t>((*scan)->Pixels(), pixels));
     }
     encoder::DropInStats stats;
-    auto file = encoder::MakeDropIn(
-        *original,
-        [&](std::size_t n, encoder::Picture& p, encoder::Palette& palette) {
-            return burner.Burn(n, p.pixels, palette);
-        },
-        stats);
-    if (!file)
-        return file.Error();
-    DropInResult result;
-    result.file = std::move(*file);
-    result.report = Summary(o, *original, stats, result.file.size(), "with text");
+    Result<> written;
+    auto size =
+        encoder::MakeDropIn(*original,
+                            [&](std::size_t n, encoder::Picture& p, encoder::Palette& palette) {
+                                return burner.Burn(n, p.pixels, palette);
+                            },
+                            stats, SinkInto(out, written), {{}, encoder::kMaxMovieBytes, o.output});
+    if (!written)
+        return written.Error();
+    if (!size)
+        return size.Error();
+    std::string report = Summary(o, *original, stats, *size, "with text");
     if (burner.Runs().empty()) {
-        result.report += "orvane-encode: no cue falls on a frame of the movie; it is unchanged\n";
+        report += "orvane-encode: no cue falls on a frame of the movie; it is unchanged\n";
     }
     for (const std::string& l : burner.Report()) {
-        result.report += "orvane-encode: " + l + "\n";
+        report += "orvane-encode: " + l + "\n";
     }
-    return result;
+    return report;
 }
 
 // The original with new pictures from frame --first (0 when not given) on;
 // its other frames and its sound parts are kept.
-Result<DropInResult> Redrawn(const EncodeOptions& o) {
+Result<std::string> Redrawn(const EncodeOptions& o, OutputFile& out) {
     const std::size_t first = o.first.value_or(0);
     auto opened = encoder::OriginalFrames::Open(o.likePath);
     if (!opened)
@@ -140,46 +166,47 @@ Result<DropInResult> Redrawn(const EncodeOptions& o) {
     }
     const WorstFrame worst = FindWorstFrame(paletted.value());
     encoder::DropInStats stats;
-    auto file = encoder::MakeDropIn(
-        *original,
-        [&](std::size_t n, encoder::Picture& p, encoder::Palette& palette) {
-            if (n < first || n >= first + files.size()) {
-                return false;
-            }
-            p = paletted->pictures[n - first];
-            palette = paletted->palettes[n - first];
-            return true;
-        },
-        stats);
-    if (!file)
-        return file.Error();
-    DropInResult result;
-    result.file = std::move(*file);
-    result.report = Summary(o, *original, stats, result.file.size(), "changed");
-    result.report += "orvane-encode: frames " + std::to_string(first) + "-" +
-                     std::to_string(first + files.size() - 1) + " are the pictures given" +
-                     (exact ? ", exactly" : ", mapped to 256 colours with libimagequant");
+    Result<> written;
+    auto size =
+        encoder::MakeDropIn(*original,
+                            [&](std::size_t n, encoder::Picture& p, encoder::Palette& palette) {
+                                if (n < first || n >= first + files.size()) {
+                                    return false;
+                                }
+                                p = paletted->pictures[n - first];
+                                palette = paletted->palettes[n - first];
+                                return true;
+                            },
+                            stats, SinkInto(out, written), {{}, encoder::kMaxMovieBytes, o.output});
+    if (!written)
+        return written.Error();
+    if (!size)
+        return size.Error();
+    std::string report = Summary(o, *original, stats, *size, "changed");
+    report += "orvane-encode: frames " + std::to_string(first) + "-" +
+              std::to_string(first + files.size() - 1) + " are the pictures given" +
+              (exact ? ", exactly" : ", mapped to 256 colours with libimagequant");
     if (!scaledFrom.empty())
-        result.report +=
+        report +=
             ", scaled from " + scaledFrom + " to " + std::to_string(w) + "x" + std::to_string(h);
-    result.report += "\n";
+    report += "\n";
     if (std::isinf(worst.psnr)) {
-        result.report += "orvane-encode: pictures exact\n";
+        report += "orvane-encode: pictures exact\n";
     } else {
         char line[160];
         std::snprintf(line, sizeof line,
                       "orvane-encode: pictures %.2f dB PSNR against the input at worst (frame "
                       "%zu)\n",
                       worst.psnr, first + worst.frame);
-        result.report += line;
+        report += line;
     }
-    return result;
+    return report;
 }
 
 // The original's pictures, exactly, with new sound in the original's layout,
 // rate, slices and ring: a dub. The sound is cut, or ended with silence, to
 // the original's length.
-Result<DropInResult> Dubbed(const EncodeOptions& o) {
+Result<std::string> Dubbed(const EncodeOptions& o, OutputFile& out) {
     const auto shape = encoder::ReadOriginalShape(o.likePath);
     if (!shape)
         return shape.Error();
@@ -231,11 +258,16 @@ Result<DropInResult> Dubbed(const EncodeOptions& o) {
     keep = low * static_cast<std::size_t>(channels);
     input.samples.assign(wav.samples.begin(),
                          wav.samples.begin() + static_cast<std::ptrdiff_t>(keep));
-    encoder::EncodedMovie movie = encoder::EncodeMovie(input);
-    DropInResult result;
-    result.file = std::move(movie.file);
+    encoder::EncodedMovie movie;
+    Result<> written;
+    const auto encoded = encoder::EncodeMovieTo(input, {}, SinkInto(out, written), movie);
+    if (!written)
+        return written.Error();
+    if (!encoded)
+        return Failure(o.output + ": " + encoded.Error().Message());
+    std::string report;
     const auto before = static_cast<long long>(original->FileSize());
-    const auto after = static_cast<long long>(result.file.size());
+    const auto after = static_cast<long long>(movie.fileSize);
     char line[512];
     std::snprintf(
         line, sizeof line,
@@ -246,8 +278,8 @@ Result<DropInResult> Dubbed(const EncodeOptions& o) {
                    : 0.0,
         o.likePath.c_str(), input.pictures.size(), input.width, input.height, o.audioPath.c_str(),
         cut ? ", cut to the movie's length" : "");
-    result.report = line;
-    const double snr = SoundSnr(input, movie.decodedSound);
+    report = line;
+    const double snr = SoundSnr(movie);
     if (std::isinf(snr))
         std::snprintf(line, sizeof line, "orvane-encode: sound exact, %zu silent slices\n",
                       movie.stats.silentSlices);
@@ -255,16 +287,16 @@ Result<DropInResult> Dubbed(const EncodeOptions& o) {
         std::snprintf(line, sizeof line,
                       "orvane-encode: sound %.2f dB SNR against the input, %zu silent slices\n",
                       snr, movie.stats.silentSlices);
-    result.report += line;
-    return result;
+    report += line;
+    return report;
 }
 
 } // namespace
 
-Result<DropInResult> MakeDropInMovie(const EncodeOptions& o) {
+Result<std::string> WriteDropInMovie(const EncodeOptions& o, OutputFile& out) {
     if (!o.audioPath.empty())
-        return Dubbed(o);
-    return o.subtitles.empty() ? Redrawn(o) : Subtitled(o);
+        return Dubbed(o, out);
+    return o.subtitles.empty() ? Redrawn(o, out) : Subtitled(o, out);
 }
 
 } // namespace orvane::encode

@@ -3,20 +3,21 @@
 // frame --first on): everything else kept, the sound's parts always.
 #pragma once
 
-#include "Bytes.h"
 #include "EncodeOptions.h"
 #include "Result.h"
 
 #include <string>
 
+namespace orvane {
+class OutputFile;
+}
+
 namespace orvane::encode {
 
-struct DropInResult {
-    encoder::Bytes file;
-    std::string report; // lines for the log, once the file is written
-};
-
-// The new movie, or a failure naming the file at fault.
-Result<DropInResult> MakeDropInMovie(const EncodeOptions& options);
+// Writes the new movie to `out` as it is made (the caller commits it) and
+// gives the report's lines for the log, or a failure naming the file at
+// fault. A movie that would not fit a movie file's 32-bit positions is
+// refused before a byte of it is written.
+Result<std::string> WriteDropInMovie(const EncodeOptions& options, OutputFile& out);
 
 } // namespace orvane::encode

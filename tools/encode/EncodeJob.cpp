@@ -286,14 +286,12 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
         OutputFile out;
         if (auto opened = out.Open(o.output); !opened)
             return opened;
-        const auto dropIn = MakeDropInMovie(o);
-        if (!dropIn)
-            return dropIn.Error();
-        if (auto written = out.Write(dropIn->file.data(), dropIn->file.size()); !written)
-            return written;
+        const auto report = WriteDropInMovie(o, out);
+        if (!report)
+            return report.Error();
         if (auto committed = out.Commit(); !committed)
             return committed;
-        std::fputs(dropIn->report.c_str(), log);
+        std::fputs(report->c_str(), log);
         return {};
     }
     const bool terminal = ::isatty(::fileno(log)) != 0;
@@ -402,7 +400,7 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
     // The movie goes to the file as it is laid out, never whole in memory.
     EncodedMovie movie;
     Result<> written;
-    EncodeMovieTo(
+    const auto encoded = EncodeMovieTo(
         input, settings,
         [&](const std::uint8_t* data, std::size_t n) {
             written = out.Write(data, n);
@@ -411,6 +409,8 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
         movie);
     if (!written)
         return written;
+    if (!encoded)
+        return Failure(o.output + ": " + encoded.Error().Message());
     if (auto committed = out.Commit(); !committed)
         return committed;
 

@@ -19,7 +19,9 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 }
 } // namespace
 
-Result<> WavWriter::Open(const std::string& path, int channels, int sampleRate, int bitsPerSample) {
+Result<> WavWriter::Open(const std::string& path, int channels, int sampleRate, int bitsPerSample,
+                         std::uint64_t maxDataBytes) {
+    maxDataBytes_ = std::min(maxDataBytes, kMaxWavDataBytes);
     if (auto opened = out_.Open(path); !opened)
         return opened;
     streamed_ = out_.InPlace() && ::lseek(fileno(out_.Stream()), 0, SEEK_CUR) < 0;
@@ -45,8 +47,14 @@ Result<> WavWriter::Open(const std::string& path, int channels, int sampleRate, 
 }
 
 Result<> WavWriter::Write(const std::uint8_t* data, std::size_t n) {
-    if (n > kMaxWavDataBytes - dataBytes_)
-        return Failure(out_.Path() + ": the sound is longer than a WAV file can hold (4 GiB)");
+    if (n > maxDataBytes_ - dataBytes_) {
+        const std::string most = maxDataBytes_ == kMaxWavDataBytes
+                                     ? std::string("4 GiB")
+                                     : std::to_string(maxDataBytes_) + " bytes";
+        return Failure(out_.Path() + ": the sound is longer than a WAV file can hold (" + most +
+                       ")" +
+                       (out_.InPlace() ? "; what was written before it cannot be taken back" : ""));
+    }
     if (auto written = out_.Write(data, n); !written)
         return written;
     dataBytes_ += n;

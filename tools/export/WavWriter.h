@@ -21,10 +21,13 @@ constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36 - 1;
 
 class WavWriter {
   public:
-    // Creates the file and writes its header.
-    Result<> Open(const std::string& path, int channels, int sampleRate, int bitsPerSample);
-    // Fails, with nothing written, when the sound would grow past
-    // kMaxWavDataBytes; fails too when the write fails.
+    // Creates the file and writes its header. `maxDataBytes` is the most
+    // sound it takes (kMaxWavDataBytes; tests reach a smaller one).
+    Result<> Open(const std::string& path, int channels, int sampleRate, int bitsPerSample,
+                  std::uint64_t maxDataBytes = kMaxWavDataBytes);
+    // Fails, with nothing of it written, when the sound would grow past the
+    // most it takes (a file is then removed unless finished; a pipe has had
+    // what came before); fails too when the write fails.
     Result<> Write(const std::uint8_t* data, std::size_t n);
     // Writes the final sizes and renames the file into place.
     Result<> Finish();
@@ -32,6 +35,7 @@ class WavWriter {
   private:
     OutputFile out_;
     std::uint64_t dataBytes_ = 0;
+    std::uint64_t maxDataBytes_ = kMaxWavDataBytes;
     bool streamed_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "OutputFile.h"
 #include "WebmWriter.h"
 
+#include <algorithm>
 #include <malloc.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -19,6 +20,7 @@ struct WebpWriter::State {
     std::uint64_t rateNum = 10;
     std::uint64_t rateDen = 1;
     std::int64_t frames = 0;
+    std::uint64_t limit = kMaxWebpBytes;
     std::string name;
 
     ~State() {
@@ -43,6 +45,10 @@ struct WebpWriter::State {
 
 WebpWriter::WebpWriter() : state_(std::make_unique<State>()) {}
 WebpWriter::~WebpWriter() = default;
+
+void WebpWriter::SetSizeLimit(std::uint64_t bytes) {
+    state_->limit = std::min(bytes, kMaxWebpBytes);
+}
 
 Result<> WebpWriter::Begin(const std::string& name, int width, int height, std::uint64_t rateNum,
                            std::uint64_t rateDen) {
@@ -105,6 +111,14 @@ Result<> WebpWriter::Finish(OutputFile& out) {
     WebPDataInit(&data);
     if (!WebPAnimEncoderAssemble(st.encoder, &data))
         return st.Error();
+    if (data.size > st.limit) {
+        WebPDataClear(&data);
+        return st.Fail("the animation would take more than " +
+                       (st.limit == kMaxWebpBytes ? std::string("4 GiB")
+                                                  : std::to_string(st.limit) + " bytes") +
+                       ", the most a WebP file can hold (" + std::to_string(st.frames) +
+                       " frames); export fewer frames or a smaller scale");
+    }
     Result<> written = out.Write(data.bytes, data.size);
     WebPDataClear(&data);
     return written;
