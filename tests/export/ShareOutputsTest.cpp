@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <opus/opus.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -183,6 +184,94 @@ TEST(ShareOutputs, LosslessWebmAndWebpGiveBackEveryFrameAtItsTime) {
             EXPECT_EQ(*shown, FrameOf(video.out, kFrameBytes, k)) << "frame " << k << " at " << ms;
         }
     }
+}
+
+// A WebM file is laid out for seeking: the Segment's size is the bytes after
+// its head, every Cluster's size is known, a SeekHead finds Info, Tracks and
+// Cues, and each video key frame starts a Cluster that a CuePoint finds.
+void ExpectSeekable(const ReadWebm& webm) {
+    ASSERT_TRUE(webm.ok);
+    EXPECT_EQ(webm.segmentSize, webm.fileSize - webm.segmentData);
+    ASSERT_FALSE(webm.clusters.empty());
+    for (const WebmCluster& c : webm.clusters) {
+        EXPECT_NE(c.size, kUnknownSize) << "cluster at " << c.position;
+        EXPECT_LT(c.position, webm.fileSize);
+    }
+    for (const std::uint32_t id : {0x1549A966u, 0x1654AE6Bu, 0x1C53BB6Bu}) {
+        const auto seek = std::find_if(webm.seeks.begin(), webm.seeks.end(),
+                                       [&](const WebmSeek& s) { return s.id == id; });
+        const auto element = std::find_if(webm.elements.begin(), webm.elements.end(),
+                                          [&](const WebmSeek& s) { return s.id == id; });
+        ASSERT_NE(seek, webm.seeks.end()) << std::hex << "no Seek for " << id;
+        ASSERT_NE(element, webm.elements.end()) << std::hex << "no element " << id;
+        EXPECT_EQ(seek->position, element->position) << std::hex << "the Seek for " << id;
+    }
+    std::vector<std::uint64_t> keyTimes;
+    for (const WebmBlock& b : webm.video)
+        if (b.key)
+            keyTimes.push_back(static_cast<std::uint64_t>(b.timeMs));
+    std::vector<std::uint64_t> cueTimes;
+    for (const WebmCue& cue : webm.cues) {
+        cueTimes.push_back(cue.timeMs);
+        EXPECT_EQ(cue.track, 1u);
+        const auto cluster =
+            std::find_if(webm.clusters.begin(), webm.clusters.end(), [&](const WebmCluster& c) {
+                return c.position == webm.segmentData + cue.clusterPosition;
+            });
+        ASSERT_NE(cluster, webm.clusters.end()) << "the cue at " << cue.timeMs << " ms";
+        EXPECT_EQ(static_cast<std::uint64_t>(cluster->timeMs), cue.timeMs);
+    }
+    EXPECT_EQ(cueTimes, keyTimes) << "a cue for every key frame, and only for them";
+}
+
+TEST(ShareOutputs, WebmFilesCanBeSeekedAndTheStreamFormStillParses) {
+    // 13 s at 10 frames a second: key frames at 0, 5 and 10 s at least.
+    StudyMovieSpec spec;
+    spec.frames = 130;
+    spec.sliceSize = 2205;
+    spec.varied = false;
+    spec.distinctSlices = 4;
+    TempFile movie(BuildStudyMovie(spec), "long.vmd");
+    const RunResult video = RunExporter("--video - " + movie.path());
+    ASSERT_EQ(video.exitCode, 0) << video.err;
+    const std::size_t frameBytes = std::size_t{spec.width} * spec.height * 3;
+    ASSERT_EQ(video.out.size(), frameBytes * 130);
+
+    for (const char* args : {"--lossless", "--quality 30 --scale 2"}) {
+        SCOPED_TRACE(args);
+        const std::string path = (movie.dir() / "long.webm").string();
+        const RunResult r = RunExporter("--webm " + path + " " + args + " " + movie.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const ReadWebm webm = ParseWebm(path);
+        ExpectSeekable(webm);
+        EXPECT_GE(webm.cues.size(), 3u);
+        EXPECT_NEAR(webm.durationUnits, 13000.0, 1e-6);
+        ASSERT_EQ(webm.video.size(), 130u);
+        for (std::size_t k = 0; k < webm.video.size(); ++k)
+            EXPECT_EQ(webm.video[k].timeMs, static_cast<std::int64_t>(k) * 100) << "frame " << k;
+        double peak = 0;
+        EXPECT_EQ(HeardSamples(webm, &peak), 13 * 48000);
+    }
+
+    // To a pipe: a live stream, sizes unknown and no cues, with the same pictures.
+    const RunResult r = RunExporter("--webm - --lossless " + movie.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const TempFile streamed(std::vector<std::uint8_t>(r.out.begin(), r.out.end()), "streamed.webm");
+    const ReadWebm webm = ParseWebm(streamed.path());
+    ASSERT_TRUE(webm.ok);
+    EXPECT_EQ(webm.segmentSize, kUnknownSize);
+    EXPECT_TRUE(webm.cues.empty());
+    ASSERT_FALSE(webm.clusters.empty());
+    EXPECT_EQ(webm.clusters.front().size, kUnknownSize);
+    const DecodedVideo decoded = DecodeVp9(webm.video);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    ASSERT_EQ(decoded.frames.size(), 130u);
+    for (std::size_t k = 0; k < decoded.frames.size(); ++k) {
+        EXPECT_EQ(webm.video[k].timeMs, static_cast<std::int64_t>(k) * 100) << "frame " << k;
+        ASSERT_EQ(decoded.frames[k], FrameOf(video.out, frameBytes, k)) << "frame " << k;
+    }
+    double peak = 0;
+    EXPECT_EQ(HeardSamples(webm, &peak), 13 * 48000);
 }
 
 TEST(ShareOutputs, ScaledPicturesRepeatPixelsAndRowsAndPadToEvenSizes) {
