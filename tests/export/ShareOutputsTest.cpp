@@ -3,6 +3,8 @@
 // padded with black), every frame starts at its time, the sound track lasts
 // as long as the pictures, a silent movie has none.
 #include "ExportMovies.h"
+#include "ExportOptions.h"
+#include "ExportOutput.h"
 #include "ExportRun.h"
 #include "MovieBuilder.h"
 #include "ShareReadBack.h"
@@ -437,6 +439,83 @@ TEST(ShareOutputs, BadSettingsAndFailuresLeaveNothingBehind) {
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(std::distance(fs::directory_iterator(movie.dir()), fs::directory_iterator()), 1)
         << "a temporary file was left behind";
+}
+
+// The pictures' size within the memory the outputs take: auto steps down to
+// the largest zoom that fits, a scale asked for is refused with the reason.
+TEST(ShareOutputs, PictureSizeStaysWithinTheOutputsMemory) {
+    const auto& kinds = ExportOutputs();
+    const auto memoryOf = [&](std::initializer_list<std::string_view> flags, bool lossless) {
+        ExportOptions options;
+        options.webmLossless = lossless;
+        PictureMemory memory;
+        for (const OutputKind& kind : kinds)
+            for (std::string_view flag : flags)
+                if (kind.flag == flag)
+                    memory.mibPerMegapixel += kind.mibPerMegapixel(options);
+        memory.outputs = "the outputs";
+        return memory;
+    };
+    const PictureMemory webm = memoryOf({"--webm"}, false);
+    const PictureMemory lossless = memoryOf({"--webm"}, true);
+    const PictureMemory all = memoryOf({"--video", "--png", "--gif", "--webm", "--webp"}, true);
+    // What the bound is for: 1920 x 1080 in VP9, lossless too.
+    EXPECT_GE(lossless.MaxPixels(), 1920u * 1080u);
+    EXPECT_LT(lossless.MaxPixels(), webm.MaxPixels());
+    EXPECT_LT(webm.MaxPixels(), 2560u * 1280u);
+    struct Case {
+        int width, height;
+        int zoom; // 0: auto
+        bool tall;
+        PictureMemory memory;
+        int wantZoom; // 0: refused
+        const char* says;
+    };
+    const Case cases[] = {
+        {640, 320, 0, false, PictureMemory{}, 4, ""}, // 1280 rows, no picture output's bound
+        {640, 320, 0, false, webm, 3, ""},            // 2560 x 1280 is too large for VP9
+        {640, 320, 0, true, webm, 3, ""},             // 1920 x 1152 reaches 1080 rows
+        {640, 320, 0, true, lossless, 2, ""},         // but not in 4:4:4
+        {640, 320, 0, false, all, 2, ""},             // every output at once: less
+        {640, 320, 3, false, all, 0, "(a smaller --scale fits)"}, // asked for: not lowered
+        {640, 320, 4, false, webm, 0,
+         "the picture at scale 4 would be 2560 x 1280 pixels, more than the outputs can write "
+         "within 256 MiB of memory (at most "},
+        {2048, 2048, 0, false, webm, 0, "the picture at scale 1 would be 2048 x 2048 pixels, more"},
+        {1100, 16, 0, false, webm, 7, ""}, // bound by the side, 8191 pixels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                     std::to_string(c.zoom));
+        const auto size = ResolvePictureSize(c.width, c.height, {c.zoom, c.tall}, c.memory);
+        if (c.wantZoom == 0) {
+            ASSERT_FALSE(size);
+            EXPECT_NE(size.Error().Message().find(c.says), std::string::npos)
+                << size.Error().Message();
+            continue;
+        }
+        ASSERT_TRUE(size) << size.Error().Message();
+        EXPECT_EQ(size->zoom, c.wantZoom);
+        EXPECT_LE(static_cast<std::uint64_t>(size->width) *
+                      static_cast<std::uint64_t>(size->height),
+                  c.memory.MaxPixels());
+    }
+
+    // Through the command line: refused before any work, nothing left behind.
+    StudyMovieSpec spec;
+    spec.frames = 2;
+    spec.width = 1000;
+    spec.height = 500;
+    spec.varied = false;
+    TempFile movie(BuildStudyMovie(spec), "large.vmd");
+    const std::string out = (movie.dir() / "large.webm").string();
+    const RunResult r = RunExporter("--webm " + out + " --scale 4 " + movie.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(out + ": the picture at scale 4 would be 4000 x 2000 pixels, more than "
+                               "--webm can write within 256 MiB of memory"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(movie.dir()), fs::directory_iterator()), 1);
 }
 
 // The published samples, when they are beside the clone: real pictures and
