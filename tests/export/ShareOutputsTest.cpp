@@ -324,21 +324,50 @@ TEST(ShareOutputs, LossyWebmIsCloseToTheFrames) {
     TempFile movie(EveryMethodMovie());
     const RunResult video = RunExporter("--video - " + movie.path());
     ASSERT_EQ(video.exitCode, 0) << video.err;
-    const std::string webmPath = (movie.dir() / "q.webm").string();
-    // At 4x every 2 x 2 chroma block lies inside one pixel of the movie.
-    const RunResult r =
-        RunExporter("--webm " + webmPath + " --scale 4 --quality 4 " + movie.path());
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const DecodedVideo webm = DecodeVp9(ParseWebm(webmPath).video);
-    ASSERT_TRUE(webm.ok) << webm.error;
-    EXPECT_FALSE(webm.rgbPlanes);
-    ASSERT_EQ(webm.frames.size(), kEveryMethodFrames);
-    for (std::size_t k = 0; k < kEveryMethodFrames; ++k) {
-        const Rgb want = Scaled(FrameOf(video.out, kFrameBytes, k), 4, kH * 4, kW * 4, kH * 4);
-        double error = 0;
-        for (std::size_t i = 0; i < want.size(); ++i)
-            error += std::abs(int(want[i]) - int(webm.frames[k][i]));
-        EXPECT_LT(error / static_cast<double>(want.size()), 4.0) << "frame " << k;
+    struct Case {
+        const char* args;
+        int zoom;
+        int rows; // of the picture; the WebM pads it to an even height with black
+    };
+    // At 4x every 2 x 2 chroma block lies inside one pixel of the movie, and
+    // each pixel is close; at 3x and 1x blocks straddle pixels (and the
+    // padding), and each block's mean colour is close.
+    const Case cases[] = {{"--scale 4", 4, 24}, {"--scale 3", 3, 18}, {"--aspect 4:3", 1, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string webmPath = (movie.dir() / "q.webm").string();
+        const RunResult r =
+            RunExporter("--webm " + webmPath + " " + c.args + " --quality 4 " + movie.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const DecodedVideo webm = DecodeVp9(ParseWebm(webmPath).video);
+        ASSERT_TRUE(webm.ok) << webm.error;
+        EXPECT_FALSE(webm.rgbPlanes);
+        ASSERT_EQ(webm.frames.size(), kEveryMethodFrames);
+        const int w = webm.width, h = webm.height;
+        for (std::size_t k = 0; k < kEveryMethodFrames; ++k) {
+            const Rgb want = Scaled(FrameOf(video.out, kFrameBytes, k), c.zoom, c.rows, w, h);
+            const Rgb& got = webm.frames[k];
+            double pixelError = 0, blockError = 0;
+            for (std::size_t i = 0; i < want.size(); ++i)
+                pixelError += std::abs(int(want[i]) - int(got[i]));
+            for (int y = 0; y < h; y += 2) {
+                for (int x = 0; x < w; x += 2) {
+                    for (int ch = 0; ch < 3; ++ch) {
+                        int sum = 0;
+                        for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+                            const auto at =
+                                (static_cast<std::size_t>(y + dy) * w + (x + dx)) * 3 + ch;
+                            sum += int(want[at]) - int(got[at]);
+                        }
+                        blockError += std::abs(sum) / 4.0;
+                    }
+                }
+            }
+            if (c.zoom % 2 == 0) {
+                EXPECT_LT(pixelError / static_cast<double>(want.size()), 4.0) << "frame " << k;
+            }
+            EXPECT_LT(blockError * 4 / static_cast<double>(want.size()), 4.0) << "frame " << k;
+        }
     }
 }
 

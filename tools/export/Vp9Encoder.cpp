@@ -192,6 +192,7 @@ void ToI420(const std::uint8_t* indices, int width, int height, const std::uint8
         const std::uint8_t* bottom = rowsInside ? rowOf(2 * y + 1) : nullptr;
         for (int x = 0; x < planeWidth / 2; ++x) {
             const int x0 = 2 * x;
+            int mean[3];
             if (rowsInside && x0 + 1 < width) {
                 const std::uint8_t i = top[x0];
                 if (top[x0 + 1] == i && bottom[x0] == i && bottom[x0 + 1] == i) {
@@ -199,12 +200,18 @@ void ToI420(const std::uint8_t* indices, int width, int height, const std::uint8
                     v[x] = red[i];
                     continue;
                 }
-            }
-            int mean[3];
-            for (int c = 0; c < 3; ++c) {
-                mean[c] = (colour(x0, 2 * y, c) + colour(x0 + 1, 2 * y, c) +
-                           colour(x0, 2 * y + 1, c) + colour(x0 + 1, 2 * y + 1, c) + 2) >>
-                          2;
+                const std::uint8_t* a = palette + 3 * std::size_t{i};
+                const std::uint8_t* b = palette + 3 * std::size_t{top[x0 + 1]};
+                const std::uint8_t* c = palette + 3 * std::size_t{bottom[x0]};
+                const std::uint8_t* d = palette + 3 * std::size_t{bottom[x0 + 1]};
+                for (int k = 0; k < 3; ++k)
+                    mean[k] = (a[k] + b[k] + c[k] + d[k] + 2) >> 2;
+            } else {
+                for (int k = 0; k < 3; ++k) {
+                    mean[k] = (colour(x0, 2 * y, k) + colour(x0 + 1, 2 * y, k) +
+                               colour(x0, 2 * y + 1, k) + colour(x0 + 1, 2 * y + 1, k) + 2) >>
+                              2;
+                }
             }
             u[x] = ChromaBlue(mean[0], mean[1], mean[2]);
             v[x] = ChromaRed(mean[0], mean[1], mean[2]);
