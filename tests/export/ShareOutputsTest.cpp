@@ -3,6 +3,8 @@
 // padded with black), every frame starts at its time, the sound track lasts
 // as long as the pictures, a silent movie has none.
 #include "ExportMovies.h"
+#include "ExportOptions.h"
+#include "ExportOutput.h"
 #include "ExportRun.h"
 #include "MovieBuilder.h"
 #include "ShareReadBack.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <opus/opus.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -185,6 +188,94 @@ TEST(ShareOutputs, LosslessWebmAndWebpGiveBackEveryFrameAtItsTime) {
     }
 }
 
+// A WebM file is laid out for seeking: the Segment's size is the bytes after
+// its head, every Cluster's size is known, a SeekHead finds Info, Tracks and
+// Cues, and each video key frame starts a Cluster that a CuePoint finds.
+void ExpectSeekable(const ReadWebm& webm) {
+    ASSERT_TRUE(webm.ok);
+    EXPECT_EQ(webm.segmentSize, webm.fileSize - webm.segmentData);
+    ASSERT_FALSE(webm.clusters.empty());
+    for (const WebmCluster& c : webm.clusters) {
+        EXPECT_NE(c.size, kUnknownSize) << "cluster at " << c.position;
+        EXPECT_LT(c.position, webm.fileSize);
+    }
+    for (const std::uint32_t id : {0x1549A966u, 0x1654AE6Bu, 0x1C53BB6Bu}) {
+        const auto seek = std::find_if(webm.seeks.begin(), webm.seeks.end(),
+                                       [&](const WebmSeek& s) { return s.id == id; });
+        const auto element = std::find_if(webm.elements.begin(), webm.elements.end(),
+                                          [&](const WebmSeek& s) { return s.id == id; });
+        ASSERT_NE(seek, webm.seeks.end()) << std::hex << "no Seek for " << id;
+        ASSERT_NE(element, webm.elements.end()) << std::hex << "no element " << id;
+        EXPECT_EQ(seek->position, element->position) << std::hex << "the Seek for " << id;
+    }
+    std::vector<std::uint64_t> keyTimes;
+    for (const WebmBlock& b : webm.video)
+        if (b.key)
+            keyTimes.push_back(static_cast<std::uint64_t>(b.timeMs));
+    std::vector<std::uint64_t> cueTimes;
+    for (const WebmCue& cue : webm.cues) {
+        cueTimes.push_back(cue.timeMs);
+        EXPECT_EQ(cue.track, 1u);
+        const auto cluster =
+            std::find_if(webm.clusters.begin(), webm.clusters.end(), [&](const WebmCluster& c) {
+                return c.position == webm.segmentData + cue.clusterPosition;
+            });
+        ASSERT_NE(cluster, webm.clusters.end()) << "the cue at " << cue.timeMs << " ms";
+        EXPECT_EQ(static_cast<std::uint64_t>(cluster->timeMs), cue.timeMs);
+    }
+    EXPECT_EQ(cueTimes, keyTimes) << "a cue for every key frame, and only for them";
+}
+
+TEST(ShareOutputs, WebmFilesCanBeSeekedAndTheStreamFormStillParses) {
+    // 13 s at 10 frames a second: key frames at 0, 5 and 10 s at least.
+    StudyMovieSpec spec;
+    spec.frames = 130;
+    spec.sliceSize = 2205;
+    spec.varied = false;
+    spec.distinctSlices = 4;
+    TempFile movie(BuildStudyMovie(spec), "long.vmd");
+    const RunResult video = RunExporter("--video - " + movie.path());
+    ASSERT_EQ(video.exitCode, 0) << video.err;
+    const std::size_t frameBytes = std::size_t{spec.width} * spec.height * 3;
+    ASSERT_EQ(video.out.size(), frameBytes * 130);
+
+    for (const char* args : {"--lossless", "--quality 30 --scale 2"}) {
+        SCOPED_TRACE(args);
+        const std::string path = (movie.dir() / "long.webm").string();
+        const RunResult r = RunExporter("--webm " + path + " " + args + " " + movie.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const ReadWebm webm = ParseWebm(path);
+        ExpectSeekable(webm);
+        EXPECT_GE(webm.cues.size(), 3u);
+        EXPECT_NEAR(webm.durationUnits, 13000.0, 1e-6);
+        ASSERT_EQ(webm.video.size(), 130u);
+        for (std::size_t k = 0; k < webm.video.size(); ++k)
+            EXPECT_EQ(webm.video[k].timeMs, static_cast<std::int64_t>(k) * 100) << "frame " << k;
+        double peak = 0;
+        EXPECT_EQ(HeardSamples(webm, &peak), 13 * 48000);
+    }
+
+    // To a pipe: a live stream, sizes unknown and no cues, with the same pictures.
+    const RunResult r = RunExporter("--webm - --lossless " + movie.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const TempFile streamed(std::vector<std::uint8_t>(r.out.begin(), r.out.end()), "streamed.webm");
+    const ReadWebm webm = ParseWebm(streamed.path());
+    ASSERT_TRUE(webm.ok);
+    EXPECT_EQ(webm.segmentSize, kUnknownSize);
+    EXPECT_TRUE(webm.cues.empty());
+    ASSERT_FALSE(webm.clusters.empty());
+    EXPECT_EQ(webm.clusters.front().size, kUnknownSize);
+    const DecodedVideo decoded = DecodeVp9(webm.video);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    ASSERT_EQ(decoded.frames.size(), 130u);
+    for (std::size_t k = 0; k < decoded.frames.size(); ++k) {
+        EXPECT_EQ(webm.video[k].timeMs, static_cast<std::int64_t>(k) * 100) << "frame " << k;
+        ASSERT_EQ(decoded.frames[k], FrameOf(video.out, frameBytes, k)) << "frame " << k;
+    }
+    double peak = 0;
+    EXPECT_EQ(HeardSamples(webm, &peak), 13 * 48000);
+}
+
 TEST(ShareOutputs, ScaledPicturesRepeatPixelsAndRowsAndPadToEvenSizes) {
     TempFile movie(EveryMethodMovie());
     const RunResult video = RunExporter("--video - " + movie.path());
@@ -233,21 +324,50 @@ TEST(ShareOutputs, LossyWebmIsCloseToTheFrames) {
     TempFile movie(EveryMethodMovie());
     const RunResult video = RunExporter("--video - " + movie.path());
     ASSERT_EQ(video.exitCode, 0) << video.err;
-    const std::string webmPath = (movie.dir() / "q.webm").string();
-    // At 4x every 2 x 2 chroma block lies inside one pixel of the movie.
-    const RunResult r =
-        RunExporter("--webm " + webmPath + " --scale 4 --quality 4 " + movie.path());
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const DecodedVideo webm = DecodeVp9(ParseWebm(webmPath).video);
-    ASSERT_TRUE(webm.ok) << webm.error;
-    EXPECT_FALSE(webm.rgbPlanes);
-    ASSERT_EQ(webm.frames.size(), kEveryMethodFrames);
-    for (std::size_t k = 0; k < kEveryMethodFrames; ++k) {
-        const Rgb want = Scaled(FrameOf(video.out, kFrameBytes, k), 4, kH * 4, kW * 4, kH * 4);
-        double error = 0;
-        for (std::size_t i = 0; i < want.size(); ++i)
-            error += std::abs(int(want[i]) - int(webm.frames[k][i]));
-        EXPECT_LT(error / static_cast<double>(want.size()), 4.0) << "frame " << k;
+    struct Case {
+        const char* args;
+        int zoom;
+        int rows; // of the picture; the WebM pads it to an even height with black
+    };
+    // At 4x every 2 x 2 chroma block lies inside one pixel of the movie, and
+    // each pixel is close; at 3x and 1x blocks straddle pixels (and the
+    // padding), and each block's mean colour is close.
+    const Case cases[] = {{"--scale 4", 4, 24}, {"--scale 3", 3, 18}, {"--aspect 4:3", 1, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string webmPath = (movie.dir() / "q.webm").string();
+        const RunResult r =
+            RunExporter("--webm " + webmPath + " " + c.args + " --quality 4 " + movie.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const DecodedVideo webm = DecodeVp9(ParseWebm(webmPath).video);
+        ASSERT_TRUE(webm.ok) << webm.error;
+        EXPECT_FALSE(webm.rgbPlanes);
+        ASSERT_EQ(webm.frames.size(), kEveryMethodFrames);
+        const int w = webm.width, h = webm.height;
+        for (std::size_t k = 0; k < kEveryMethodFrames; ++k) {
+            const Rgb want = Scaled(FrameOf(video.out, kFrameBytes, k), c.zoom, c.rows, w, h);
+            const Rgb& got = webm.frames[k];
+            double pixelError = 0, blockError = 0;
+            for (std::size_t i = 0; i < want.size(); ++i)
+                pixelError += std::abs(int(want[i]) - int(got[i]));
+            for (int y = 0; y < h; y += 2) {
+                for (int x = 0; x < w; x += 2) {
+                    for (int ch = 0; ch < 3; ++ch) {
+                        int sum = 0;
+                        for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+                            const auto at =
+                                (static_cast<std::size_t>(y + dy) * w + (x + dx)) * 3 + ch;
+                            sum += int(want[at]) - int(got[at]);
+                        }
+                        blockError += std::abs(sum) / 4.0;
+                    }
+                }
+            }
+            if (c.zoom % 2 == 0) {
+                EXPECT_LT(pixelError / static_cast<double>(want.size()), 4.0) << "frame " << k;
+            }
+            EXPECT_LT(blockError * 4 / static_cast<double>(want.size()), 4.0) << "frame " << k;
+        }
     }
 }
 
@@ -348,6 +468,83 @@ TEST(ShareOutputs, BadSettingsAndFailuresLeaveNothingBehind) {
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(std::distance(fs::directory_iterator(movie.dir()), fs::directory_iterator()), 1)
         << "a temporary file was left behind";
+}
+
+// The pictures' size within the memory the outputs take: auto steps down to
+// the largest zoom that fits, a scale asked for is refused with the reason.
+TEST(ShareOutputs, PictureSizeStaysWithinTheOutputsMemory) {
+    const auto& kinds = ExportOutputs();
+    const auto memoryOf = [&](std::initializer_list<std::string_view> flags, bool lossless) {
+        ExportOptions options;
+        options.webmLossless = lossless;
+        PictureMemory memory;
+        for (const OutputKind& kind : kinds)
+            for (std::string_view flag : flags)
+                if (kind.flag == flag)
+                    memory.mibPerMegapixel += kind.mibPerMegapixel(options);
+        memory.outputs = "the outputs";
+        return memory;
+    };
+    const PictureMemory webm = memoryOf({"--webm"}, false);
+    const PictureMemory lossless = memoryOf({"--webm"}, true);
+    const PictureMemory all = memoryOf({"--video", "--png", "--gif", "--webm", "--webp"}, true);
+    // What the bound is for: 1920 x 1080 in VP9, lossless too.
+    EXPECT_GE(lossless.MaxPixels(), 1920u * 1080u);
+    EXPECT_LT(lossless.MaxPixels(), webm.MaxPixels());
+    EXPECT_LT(webm.MaxPixels(), 2560u * 1280u);
+    struct Case {
+        int width, height;
+        int zoom; // 0: auto
+        bool tall;
+        PictureMemory memory;
+        int wantZoom; // 0: refused
+        const char* says;
+    };
+    const Case cases[] = {
+        {640, 320, 0, false, PictureMemory{}, 4, ""}, // 1280 rows, no picture output's bound
+        {640, 320, 0, false, webm, 3, ""},            // 2560 x 1280 is too large for VP9
+        {640, 320, 0, true, webm, 3, ""},             // 1920 x 1152 reaches 1080 rows
+        {640, 320, 0, true, lossless, 2, ""},         // but not in 4:4:4
+        {640, 320, 0, false, all, 2, ""},             // every output at once: less
+        {640, 320, 3, false, all, 0, "(a smaller --scale fits)"}, // asked for: not lowered
+        {640, 320, 4, false, webm, 0,
+         "the picture at scale 4 would be 2560 x 1280 pixels, more than the outputs can write "
+         "within 256 MiB of memory (at most "},
+        {2048, 2048, 0, false, webm, 0, "the picture at scale 1 would be 2048 x 2048 pixels, more"},
+        {1100, 16, 0, false, webm, 7, ""}, // bound by the side, 8191 pixels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                     std::to_string(c.zoom));
+        const auto size = ResolvePictureSize(c.width, c.height, {c.zoom, c.tall}, c.memory);
+        if (c.wantZoom == 0) {
+            ASSERT_FALSE(size);
+            EXPECT_NE(size.Error().Message().find(c.says), std::string::npos)
+                << size.Error().Message();
+            continue;
+        }
+        ASSERT_TRUE(size) << size.Error().Message();
+        EXPECT_EQ(size->zoom, c.wantZoom);
+        EXPECT_LE(static_cast<std::uint64_t>(size->width) *
+                      static_cast<std::uint64_t>(size->height),
+                  c.memory.MaxPixels());
+    }
+
+    // Through the command line: refused before any work, nothing left behind.
+    StudyMovieSpec spec;
+    spec.frames = 2;
+    spec.width = 1000;
+    spec.height = 500;
+    spec.varied = false;
+    TempFile movie(BuildStudyMovie(spec), "large.vmd");
+    const std::string out = (movie.dir() / "large.webm").string();
+    const RunResult r = RunExporter("--webm " + out + " --scale 4 " + movie.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(out + ": the picture at scale 4 would be 4000 x 2000 pixels, more than "
+                               "--webm can write within 256 MiB of memory"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(movie.dir()), fs::directory_iterator()), 1);
 }
 
 // The published samples, when they are beside the clone: real pictures and

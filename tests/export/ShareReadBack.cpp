@@ -22,6 +22,29 @@ class Collect : public webm::Callback {
         out_.docType = ebml.doc_type.value();
         return webm::Status(webm::Status::kOkCompleted);
     }
+    webm::Status OnSegmentBegin(const webm::ElementMetadata& m, webm::Action* action) override {
+        out_.segmentData = m.position + m.header_size;
+        out_.segmentSize = Size(m);
+        *action = webm::Action::kRead;
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnSeek(const webm::ElementMetadata&, const webm::Seek& seek) override {
+        out_.seeks.push_back({static_cast<std::uint32_t>(seek.id.value()), seek.position.value()});
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnCuePoint(const webm::ElementMetadata&, const webm::CuePoint& point) override {
+        for (const auto& p : point.cue_track_positions)
+            out_.cues.push_back(
+                {point.time.value(), p.value().track.value(), p.value().cluster_position.value()});
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnElementBegin(const webm::ElementMetadata& m, webm::Action* action) override {
+        if (m.id == webm::Id::kInfo || m.id == webm::Id::kTracks || m.id == webm::Id::kCues)
+            out_.elements.push_back(
+                {static_cast<std::uint32_t>(m.id), m.position - out_.segmentData});
+        *action = webm::Action::kRead;
+        return webm::Status(webm::Status::kOkCompleted);
+    }
     webm::Status OnInfo(const webm::ElementMetadata&, const webm::Info& info) override {
         out_.timeUnitNs = info.timecode_scale.value();
         out_.durationUnits = info.duration.value();
@@ -42,9 +65,10 @@ class Collect : public webm::Callback {
         }
         return webm::Status(webm::Status::kOkCompleted);
     }
-    webm::Status OnClusterBegin(const webm::ElementMetadata&, const webm::Cluster& c,
+    webm::Status OnClusterBegin(const webm::ElementMetadata& m, const webm::Cluster& c,
                                 webm::Action* action) override {
         clusterTime_ = static_cast<std::int64_t>(c.timecode.value());
+        out_.clusters.push_back({m.position, Size(m), clusterTime_});
         *action = webm::Action::kRead;
         return webm::Status(webm::Status::kOkCompleted);
     }
@@ -88,6 +112,9 @@ class Collect : public webm::Callback {
     }
 
   private:
+    static std::uint64_t Size(const webm::ElementMetadata& m) {
+        return m.size == webm::kUnknownElementSize ? kUnknownSize : m.size;
+    }
     void Start(std::uint64_t track, std::int16_t relative, bool key) {
         pending_ = {};
         pending_.track = track;
@@ -108,6 +135,9 @@ ReadWebm ParseWebm(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return out;
+    std::fseek(file, 0, SEEK_END);
+    out.fileSize = static_cast<std::uint64_t>(std::ftell(file));
+    std::fseek(file, 0, SEEK_SET);
     webm::FileReader reader(file);
     Collect collect(out);
     webm::WebmParser parser;

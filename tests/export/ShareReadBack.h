@@ -20,8 +20,33 @@ struct WebmBlock {
     std::vector<std::uint8_t> data;
 };
 
+// Where the file's level-1 elements are, as libwebm reports them. Positions
+// are in the file; sizes are of the element's data, kUnknownSize when unknown.
+inline constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
+struct WebmCluster {
+    std::uint64_t position = 0;
+    std::uint64_t size = kUnknownSize;
+    std::int64_t timeMs = 0;
+};
+struct WebmCue {
+    std::uint64_t timeMs = 0;
+    std::uint64_t track = 0;
+    std::uint64_t clusterPosition = 0; // from the segment's data
+};
+struct WebmSeek {
+    std::uint32_t id = 0;
+    std::uint64_t position = 0; // from the segment's data
+};
+
 struct ReadWebm {
     bool ok = false;
+    std::uint64_t fileSize = 0;
+    std::uint64_t segmentData = 0; // where the segment's data starts in the file
+    std::uint64_t segmentSize = kUnknownSize;
+    std::vector<WebmSeek> seeks;
+    std::vector<WebmCluster> clusters;
+    std::vector<WebmSeek> elements; // Info, Tracks and Cues: where each is, from the segment's data
+    std::vector<WebmCue> cues;
     std::string docType;
     std::uint64_t timeUnitNs = 0;
     double durationUnits = 0;

@@ -82,6 +82,11 @@ struct OutputKind {
     // Binary data: refused when standard output is a terminal.
     bool binary;
     std::unique_ptr<ExportOutput> (*make)();
+    // The output's peak memory with these options, in MiB per million
+    // pixels of the pictures it writes, as bench/export-memory.sh measures
+    // it over the largest pictures; null for outputs that write no pictures.
+    // It bounds the pictures' size: see ResolvePictureSize.
+    double (*mibPerMegapixel)(const ExportOptions&);
 
     bool NamesFolder() const { return batchSuffix.empty(); }
 };

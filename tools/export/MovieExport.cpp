@@ -93,7 +93,20 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
     const std::vector<OutputKind>& kinds = ExportOutputs();
     const int width = movie.Facts().MovieWidth;
     const int height = movie.Facts().MovieHeight;
-    auto size = ResolvePictureSize(width, height, o.shareScale);
+    // The memory the picture outputs take bounds the pictures' size.
+    PictureMemory memory;
+    std::vector<std::string_view> hungry;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i].empty() || kinds[i].mibPerMegapixel == nullptr)
+            continue;
+        memory.mibPerMegapixel += kinds[i].mibPerMegapixel(o);
+        hungry.push_back(kinds[i].flag);
+    }
+    for (std::size_t i = 0; i < hungry.size(); ++i) {
+        memory.outputs += i == 0 ? "" : i + 1 == hungry.size() ? " and " : ", ";
+        memory.outputs += hungry[i];
+    }
+    auto size = ResolvePictureSize(width, height, o.shareScale, memory);
     if (!size) {
         for (std::size_t i = 0; i < out.size(); ++i)
             if (!out[i].empty() && WritesPictures(kinds[i]))

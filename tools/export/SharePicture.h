@@ -8,6 +8,7 @@
 #include "Result.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orvane {
@@ -34,9 +35,26 @@ struct PictureSize {
     bool Scaled() const { return zoom != 1 || tallPixels; }
 };
 
+// Every export stays within this much memory (peak resident set): the
+// pictures' size is bounded by what the outputs asked for take per pixel,
+// beyond what any export takes (the decoder, the sound, the libraries).
+inline constexpr double kExportMemoryMiB = 256;
+inline constexpr double kExportBaseMemoryMiB = 28;
+
+// The memory the picture outputs of a run take: MiB per million pixels in
+// all (ExportOutputs()'s figures added up) and their options, for messages.
+struct PictureMemory {
+    double mibPerMegapixel = 0;
+    std::string outputs; // "--webm", "--gif and --webm"
+    // The most pixels a picture may have; no bound when no output writes pictures.
+    std::uint64_t MaxPixels() const;
+};
+
 // A failure (without the output's name) when the scale asked for makes the
-// picture larger than kMaxShareSide; --scale auto stays within it.
-Result<PictureSize> ResolvePictureSize(int width, int height, ShareScale scale);
+// picture larger than kMaxShareSide on a side or than `memory` allows;
+// --scale auto steps down to the largest zoom within both.
+Result<PictureSize> ResolvePictureSize(int width, int height, ShareScale scale,
+                                       const PictureMemory& memory);
 
 class SharePicture {
   public:

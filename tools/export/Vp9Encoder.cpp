@@ -4,6 +4,7 @@
 #include <vpx/vpx_encoder.h>
 
 #include <algorithm>
+#include <array>
 
 namespace orvane {
 
@@ -83,9 +84,14 @@ Result<> Vp9Encoder::Open(const Vp9Settings& s, Sink sink) {
         return vpx_codec_control_(&st.codec, id, value) == VPX_CODEC_OK;
     };
     // The fastest real-time speeds: a movie exports many times faster than it
-    // plays. Lossless pictures lose nothing to the fastest one.
+    // plays. Lossless pictures lose nothing to the fastest one. Tuned for
+    // screen content: flat colours and hard edges, as drawn pictures scaled
+    // by whole pixels are; on the 640x320 sample at 1080 lines it makes the
+    // file 10 % smaller at the same quality. Each frame's probabilities adapt
+    // to the frame before (no frame-parallel decoding): 1 to 2 % smaller.
     bool ok = ctl(VP8E_SET_CPUUSED, s.lossless ? 9 : 8) && ctl(VP9E_SET_ROW_MT, 1) &&
-              ctl(VP9E_SET_TILE_COLUMNS, 2) && ctl(VP9E_SET_FRAME_PARALLEL_DECODING, 1);
+              ctl(VP9E_SET_TILE_COLUMNS, 2) && ctl(VP9E_SET_FRAME_PARALLEL_DECODING, 0) &&
+              ctl(VP9E_SET_TUNE_CONTENT, VP9E_CONTENT_SCREEN);
     if (s.lossless) {
         ok = ok && ctl(VP9E_SET_LOSSLESS, 1) && ctl(VP9E_SET_COLOR_SPACE, VPX_CS_SRGB) &&
              ctl(VP9E_SET_COLOR_RANGE, VPX_CR_FULL_RANGE);
@@ -117,55 +123,113 @@ inline std::uint8_t ChromaRed(int r, int g, int b) {
                                      16);
 }
 
-void ToGbrPlanes(const std::uint8_t* rgb, int width, int height, vpx_image_t& img) {
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* px =
-            rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
+// The picture's 8-bit indices through their colours into the planes, the
+// picture at the top left and black beyond it (the planes' sizes are even).
+// Each colour is converted once per frame, not once per pixel.
+void ToGbrPlanes(const std::uint8_t* indices, int width, int height, const std::uint8_t* palette,
+                 vpx_image_t& img) {
+    const int planeWidth = static_cast<int>(img.d_w);
+    const int planeHeight = static_cast<int>(img.d_h);
+    for (int y = 0; y < planeHeight; ++y) {
         std::uint8_t* g = img.planes[VPX_PLANE_Y] + static_cast<std::ptrdiff_t>(y) * img.stride[0];
         std::uint8_t* b = img.planes[VPX_PLANE_U] + static_cast<std::ptrdiff_t>(y) * img.stride[1];
         std::uint8_t* r = img.planes[VPX_PLANE_V] + static_cast<std::ptrdiff_t>(y) * img.stride[2];
-        for (int x = 0; x < width; ++x, px += 3) {
-            r[x] = px[0];
-            g[x] = px[1];
-            b[x] = px[2];
+        int x = 0;
+        if (y < height) {
+            const std::uint8_t* row =
+                indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            for (; x < width; ++x) {
+                const std::uint8_t* c = palette + 3 * std::size_t{row[x]};
+                r[x] = c[0];
+                g[x] = c[1];
+                b[x] = c[2];
+            }
         }
+        for (; x < planeWidth; ++x)
+            r[x] = g[x] = b[x] = 0;
     }
 }
 
-void ToI420(const std::uint8_t* rgb, int width, int height, vpx_image_t& img) {
-    const auto stride = static_cast<std::size_t>(width) * 3;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* px = rgb + static_cast<std::size_t>(y) * stride;
-        std::uint8_t* luma =
-            img.planes[VPX_PLANE_Y] + static_cast<std::ptrdiff_t>(y) * img.stride[0];
-        for (int x = 0; x < width; ++x, px += 3)
-            luma[x] = Luma(px[0], px[1], px[2]);
+void ToI420(const std::uint8_t* indices, int width, int height, const std::uint8_t* palette,
+            vpx_image_t& img) {
+    std::array<std::uint8_t, 256> luma{}, blue{}, red{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        const std::uint8_t* c = palette + 3 * i;
+        luma[i] = Luma(c[0], c[1], c[2]);
+        blue[i] = ChromaBlue(c[0], c[1], c[2]);
+        red[i] = ChromaRed(c[0], c[1], c[2]);
     }
-    // Chroma of each 2 x 2 block from its mean colour (sizes are even).
-    for (int y = 0; y < height / 2; ++y) {
-        const std::uint8_t* top = rgb + static_cast<std::size_t>(2 * y) * stride;
-        const std::uint8_t* bottom = top + stride;
+    const int planeWidth = static_cast<int>(img.d_w);
+    const int planeHeight = static_cast<int>(img.d_h);
+    const auto rowOf = [&](int y) {
+        return indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    };
+    for (int y = 0; y < planeHeight; ++y) {
+        std::uint8_t* out =
+            img.planes[VPX_PLANE_Y] + static_cast<std::ptrdiff_t>(y) * img.stride[0];
+        int x = 0;
+        if (y < height) {
+            const std::uint8_t* row = rowOf(y);
+            for (; x < width; ++x)
+                out[x] = luma[row[x]];
+        }
+        for (; x < planeWidth; ++x)
+            out[x] = Luma(0, 0, 0);
+    }
+    // Chroma of each 2 x 2 block from its mean colour; a block of one colour
+    // (all of them in a picture scaled by an even zoom) from the table.
+    // Outside the picture the colour is black.
+    const auto colour = [&](int x, int y, int c) -> int {
+        return x < width && y < height
+                   ? palette[3 * std::size_t{rowOf(y)[x]} + static_cast<std::size_t>(c)]
+                   : 0;
+    };
+    for (int y = 0; y < planeHeight / 2; ++y) {
         std::uint8_t* u = img.planes[VPX_PLANE_U] + static_cast<std::ptrdiff_t>(y) * img.stride[1];
         std::uint8_t* v = img.planes[VPX_PLANE_V] + static_cast<std::ptrdiff_t>(y) * img.stride[2];
-        for (int x = 0; x < width / 2; ++x) {
-            const std::size_t i = static_cast<std::size_t>(x) * 6;
-            const int r = (top[i] + top[i + 3] + bottom[i] + bottom[i + 3] + 2) >> 2;
-            const int g = (top[i + 1] + top[i + 4] + bottom[i + 1] + bottom[i + 4] + 2) >> 2;
-            const int b = (top[i + 2] + top[i + 5] + bottom[i + 2] + bottom[i + 5] + 2) >> 2;
-            u[x] = ChromaBlue(r, g, b);
-            v[x] = ChromaRed(r, g, b);
+        const bool rowsInside = 2 * y + 1 < height;
+        const std::uint8_t* top = rowsInside ? rowOf(2 * y) : nullptr;
+        const std::uint8_t* bottom = rowsInside ? rowOf(2 * y + 1) : nullptr;
+        for (int x = 0; x < planeWidth / 2; ++x) {
+            const int x0 = 2 * x;
+            int mean[3];
+            if (rowsInside && x0 + 1 < width) {
+                const std::uint8_t i = top[x0];
+                if (top[x0 + 1] == i && bottom[x0] == i && bottom[x0 + 1] == i) {
+                    u[x] = blue[i];
+                    v[x] = red[i];
+                    continue;
+                }
+                const std::uint8_t* a = palette + 3 * std::size_t{i};
+                const std::uint8_t* b = palette + 3 * std::size_t{top[x0 + 1]};
+                const std::uint8_t* c = palette + 3 * std::size_t{bottom[x0]};
+                const std::uint8_t* d = palette + 3 * std::size_t{bottom[x0 + 1]};
+                for (int k = 0; k < 3; ++k)
+                    mean[k] = (a[k] + b[k] + c[k] + d[k] + 2) >> 2;
+            } else {
+                for (int k = 0; k < 3; ++k) {
+                    mean[k] = (colour(x0, 2 * y, k) + colour(x0 + 1, 2 * y, k) +
+                               colour(x0, 2 * y + 1, k) + colour(x0 + 1, 2 * y + 1, k) + 2) >>
+                              2;
+                }
+            }
+            u[x] = ChromaBlue(mean[0], mean[1], mean[2]);
+            v[x] = ChromaRed(mean[0], mean[1], mean[2]);
         }
     }
 }
 
 } // namespace
 
-Result<> Vp9Encoder::Encode(const std::uint8_t* rgb) {
+Result<> Vp9Encoder::Encode(const std::uint8_t* indices, int width, int height,
+                            const std::uint8_t* palette) {
     State& st = *state_;
+    if (width > st.settings.width || height > st.settings.height)
+        return Failure("VP9: a picture larger than the encoder's");
     if (st.settings.lossless)
-        ToGbrPlanes(rgb, st.settings.width, st.settings.height, st.image);
+        ToGbrPlanes(indices, width, height, palette, st.image);
     else
-        ToI420(rgb, st.settings.width, st.settings.height, st.image);
+        ToI420(indices, width, height, palette, st.image);
     if (vpx_codec_encode(&st.codec, &st.image, st.next, 1, 0, VPX_DL_REALTIME) != VPX_CODEC_OK)
         return st.Error("encoding failed");
     ++st.next;

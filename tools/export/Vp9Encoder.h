@@ -1,4 +1,6 @@
-// VP9 pictures through libvpx: RGB24 frames in, compressed frames out.
+// VP9 pictures through libvpx: 8-bit pictures and their colours in,
+// compressed frames out. The colours are converted to the codec's planes
+// straight from the indices, without an RGB picture in between.
 //
 // Lossy: BT.601 studio-range 4:2:0 (profile 0), constant quality. Lossless:
 // VP9's lossless mode on 4:4:4 planes holding green, blue and red as they are
@@ -38,8 +40,11 @@ class Vp9Encoder {
 
     // A failure carries the reason libvpx gave.
     Result<> Open(const Vp9Settings& settings, Sink sink);
-    // One frame, RGB24 of width x height, rows top first.
-    Result<> Encode(const std::uint8_t* rgb);
+    // One frame: `indices` (width x height, rows top first, at most the
+    // encoder's size) with `palette` (256 x red, green, blue), at the top
+    // left of the encoder's picture, black beyond it.
+    Result<> Encode(const std::uint8_t* indices, int width, int height,
+                    const std::uint8_t* palette);
     // Drains the frames the encoder still holds.
     Result<> Finish();
 

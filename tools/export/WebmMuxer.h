@@ -1,8 +1,17 @@
-// WebM through libebml and libmatroska: a VP9 track and, for a movie with
-// sound, an Opus track, written as a stream (the segment's size is left
-// open, as for live WebM), so that a pipe works as well as a file. Blocks are
-// written in time order, whichever track they come from; a cluster starts at
-// each key frame. Times are in milliseconds (the file's time unit).
+// WebM: a VP9 track and, for a movie with sound, an Opus track. The file's
+// head (EBML header, Info, Tracks) is made with libebml and libmatroska; the
+// clusters, blocks, cues and seek head are written here as they come, so
+// nothing but the packets waiting for the other track is held in memory.
+//
+// Blocks are written in time order, whichever track they come from; a
+// cluster starts at each video key frame (and after 30 s without one).
+// Written to a regular file, the file is finished as desktop players and
+// editors expect to seek it: the Segment's and every Cluster's size filled
+// in, a CuePoint for each cluster that starts with a video key frame, and a
+// SeekHead pointing at Info, Tracks and Cues. Written to a pipe or a device,
+// which cannot be written back into, it is a live WebM stream: the Segment
+// and Clusters of unknown size, no Cues, no SeekHead.
+// Times are in milliseconds (the file's time unit).
 // Not thread-safe; one per output file.
 #pragma once
 

@@ -3,7 +3,6 @@
 #include "ExportOptions.h"
 #include "ExportOutput.h"
 #include "OutputFile.h"
-#include "SharePicture.h"
 #include "WebmWriter.h"
 
 #include "container/TVMD.h"
@@ -21,12 +20,12 @@ class WebmOutput final : public ExportOutput {
         if (setup.range.Count() == 0)
             return Failure(setup.path + ": the movie has no frames to show");
         const TVMD& movie = setup.movie;
-        picture_.emplace(setup.picture.width, setup.picture.height, true);
         if (auto opened = file_.Open(setup.path); !opened)
             return opened;
         Vp9Settings video;
-        video.width = picture_->Width();
-        video.height = picture_->Height();
+        // VP9's 4:2:0 planes are of even sizes: black pads the picture.
+        video.width = setup.picture.width + setup.picture.width % 2;
+        video.height = setup.picture.height + setup.picture.height % 2;
         video.rateNum = setup.rate.num;
         video.rateDen = setup.rate.den;
         video.quality = setup.options.webmQuality;
@@ -39,7 +38,7 @@ class WebmOutput final : public ExportOutput {
     }
 
     Result<> Frame(const ExportFrame& frame) override {
-        return webm_.Frame(picture_->Render(frame).data());
+        return webm_.Frame(frame.indices, frame.width, frame.height, frame.palette.data());
     }
 
     bool WantsSound() const override { return wantsSound_; }
@@ -56,7 +55,6 @@ class WebmOutput final : public ExportOutput {
   private:
     // Declared before the writer, which writes into it: destroyed after it.
     OutputFile file_;
-    std::optional<SharePicture> picture_;
     WebmWriter webm_;
     bool wantsSound_ = false;
 };

@@ -68,8 +68,9 @@ Result<> WebmWriter::Begin(OutputFile& out, const std::string& name, const Vp9Se
         }));
 }
 
-Result<> WebmWriter::Frame(const std::uint8_t* rgb) {
-    return Named(vp9_.Encode(rgb));
+Result<> WebmWriter::Frame(const std::uint8_t* indices, int width, int height,
+                           const std::uint8_t* palette) {
+    return Named(vp9_.Encode(indices, width, height, palette));
 }
 
 Result<> WebmWriter::Sound(const std::uint8_t* pcm, std::size_t bytes) {

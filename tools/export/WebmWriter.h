@@ -36,8 +36,9 @@ class WebmWriter {
     // `sound`: the PCM layout Sound() receives, none for a silent movie.
     Result<> Begin(OutputFile& out, const std::string& name, const Vp9Settings& video,
                    std::int64_t frames, std::optional<WebmSound> sound);
-    // One frame, RGB24 of the size given.
-    Result<> Frame(const std::uint8_t* rgb);
+    // One frame: 8-bit indices of width x height (at most the size given)
+    // and their colours (256 x red, green, blue); black pads the rest.
+    Result<> Frame(const std::uint8_t* indices, int width, int height, const std::uint8_t* palette);
     // Sound bytes as the WAV output holds them.
     Result<> Sound(const std::uint8_t* pcm, std::size_t bytes);
     Result<> Finish();
