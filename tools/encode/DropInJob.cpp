@@ -53,6 +53,8 @@ Result<DropInResult> Subtitled(const EncodeOptions& o) {
         return opened.Error();
     auto& original = *opened;
     const int w = original->Width(), h = original->Height();
+    if (auto why = loaded.track->CheckLimits(w, h); !why.empty())
+        return Failure(why);
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     subtitles::CueBurner burner(*loaded.track, w, h, original->Rate());
     for (std::size_t n = 0; n < (*scan)->FrameCount(); ++n) {
@@ -69,6 +71,8 @@ Result<DropInResult> Subtitled(const EncodeOptions& o) {
         stats);
     if (!file)
         return file.Error();
+    if (!burner.Error().empty())
+        return Failure(burner.Error());
     DropInResult result;
     result.file = std::move(*file);
     result.report = Summary(o, *original, stats, result.file.size(), "with text");
