@@ -50,6 +50,7 @@ struct Look {
     double bordX = 0, bordY = 0, shadX = 0, shadY = 0;
     double blur = 0, be = 0, fsp = 0, fax = 0, fay = 0;
     int p = 0; // drawing mode and its scale: coordinates are divided by 2^(p-1)
+    bool rotated = false;
 };
 
 Look FromStyle(const ASS_Style& s) {
@@ -61,6 +62,7 @@ Look FromStyle(const ASS_Style& s) {
     l.shadX = l.shadY = s.Shadow;
     l.blur = s.Blur;
     l.fsp = s.Spacing;
+    l.rotated = s.Angle != 0;
     return l;
 }
 
@@ -111,9 +113,13 @@ std::string CheckLook(const Look& l, const Units& u) {
     return {};
 }
 
-// The pixels a glyph drawn with `l` may cover: its box with outline, shadow,
-// blur and spacing, as wide as a whole em (more than most glyphs).
-double GlyphArea(const Look& l, const Units& u) {
+// The box of a glyph drawn with `l`: as wide as a whole em (more than most
+// glyphs), with its outline, shadow, blur and spacing.
+struct Box {
+    double w = 0, h = 0;
+};
+
+Box GlyphBox(const Look& l, const Units& u) {
     const double emX = std::fabs(l.fs * u.ux * l.scx / 100);
     const double emY = std::fabs(l.fs * u.uy * l.scy / 100);
     const double grow = std::max(1.0, std::max(std::fabs(l.scx), std::fabs(l.scy)) / 100);
@@ -122,7 +128,7 @@ double GlyphArea(const Look& l, const Units& u) {
                        6 * std::fabs(l.blur) * u.bu + 2 * std::fabs(l.be) + 2;
     const double w = emX + std::fabs(l.fsp) * u.ux + std::fabs(l.fax) * emY + pad;
     const double h = emY + std::fabs(l.fay) * emX + pad;
-    return w * h;
+    return {w, h};
 }
 
 // A number as libass reads an override's argument (sign, digits, fraction,
@@ -211,6 +217,9 @@ void ApplyOverrides(std::string_view block, const ASS_Track& track, const ASS_St
             // Animated between values, no shorter or longer than these.
             if (ReadNumber(block, at, value))
                 (name == "fscx" ? l.scx : l.scy) = value;
+        } else if (name == "fr" || name == "frx" || name == "fry" || name == "frz") {
+            if (ReadNumber(block, at, value) && value != 0)
+                l.rotated = true;
         } else if (name == "p") {
             if (ReadNumber(block, at, value))
                 l.p = value > 0 && value < 64 ? static_cast<int>(value) : 0;
@@ -227,7 +236,8 @@ void ApplyOverrides(std::string_view block, const ASS_Track& track, const ASS_St
 }
 
 // A drawing's commands ("m 0 0 l 100 0 100 100"): its extent in pixels.
-std::string CheckDrawing(std::string_view text, const Look& l, const Units& u, double& area) {
+std::string CheckDrawing(std::string_view text, const Look& l, const Units& u, double& area,
+                         double& length) {
     const double scale = std::ldexp(1.0, 1 - l.p);
     const double sx = u.ux * std::fabs(l.scx) / 100 * scale;
     const double sy = u.uy * std::fabs(l.scy) / 100 * scale;
@@ -256,6 +266,7 @@ std::string CheckDrawing(std::string_view text, const Look& l, const Units& u, d
                std::to_string(u.height) + " picture";
     }
     area += (w + 2) * (h + 2);
+    length += w + h;
     return {};
 }
 
@@ -274,6 +285,10 @@ EventCost CostOf(const ASS_Track& track, const ASS_Event& event, const Units& u)
     Look l = FromStyle(style);
     if (cost.reason = CheckLook(l, u); !cost.reason.empty())
         return cost;
+    // A rotated line's bitmap is the box around it turned: as wide and as
+    // high as the line is long.
+    bool rotated = l.rotated;
+    double length = 0, height = 0;
     std::size_t at = 0;
     while (at < text.size()) {
         if (text[at] == '{') {
@@ -282,6 +297,7 @@ EventCost CostOf(const ASS_Track& track, const ASS_Event& event, const Units& u)
                 ApplyOverrides(text.substr(at + 1, close - at - 1), track, style, l);
                 if (cost.reason = CheckLook(l, u); !cost.reason.empty())
                     return cost;
+                rotated = rotated || l.rotated;
                 at = close + 1;
                 continue;
             }
@@ -291,7 +307,7 @@ EventCost CostOf(const ASS_Track& track, const ASS_Event& event, const Units& u)
             next = text.size();
         const std::string_view run = text.substr(at, next - at);
         if (l.p > 0) {
-            if (cost.reason = CheckDrawing(run, l, u, cost.area); !cost.reason.empty())
+            if (cost.reason = CheckDrawing(run, l, u, cost.area, length); !cost.reason.empty())
                 return cost;
         } else {
             std::size_t glyphs = 0;
@@ -302,10 +318,15 @@ EventCost CostOf(const ASS_Track& track, const ASS_Event& event, const Units& u)
                 else if ((static_cast<unsigned char>(run[i]) & 0xC0) != 0x80)
                     ++glyphs;
             }
-            cost.area += static_cast<double>(glyphs) * GlyphArea(l, u);
+            const Box box = GlyphBox(l, u);
+            cost.area += static_cast<double>(glyphs) * box.w * box.h;
+            length += static_cast<double>(glyphs) * box.w;
+            height = std::max(height, box.h);
         }
         at = next;
     }
+    if (rotated)
+        cost.area = std::max(cost.area, (length + height) * (length + height));
     return cost;
 }
 

@@ -69,6 +69,14 @@ TEST(SubtitleLimits, OrdinaryTextStaysWithinAtAnySize) {
         for (auto [w, h] : {std::pair{320, 200}, {640, 480}, {2560, 1600}, {1920, 1080}})
             EXPECT_EQ(loaded.track->CheckLimits(w, h), "") << w << "x" << h;
     }
+    // Each value just inside its bound passes, and draws.
+    for (const auto& e : testing::EdgeSubtitles()) {
+        auto loaded = SubtitleTrack::FromText(e.text, FormatOf(e.name), e.name);
+        ASSERT_TRUE(loaded.track) << loaded.error;
+        for (auto [w, h] : {std::pair{320, 200}, {2560, 1600}})
+            EXPECT_EQ(loaded.track->CheckLimits(w, h), "") << w << "x" << h;
+        EXPECT_FALSE(loaded.track->Render(1000, 320, 200).Empty()) << e.name;
+    }
 }
 
 TEST(SubtitleLimits, OnlyARegularFileOfAtMostTheLimitIsRead) {

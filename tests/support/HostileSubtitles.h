@@ -18,5 +18,8 @@ struct HostileSubtitle {
 };
 
 std::vector<HostileSubtitle> HostileSubtitles();
+// Files just inside the limits at any picture size (no reason): each value
+// near its bound, the longest texts and the most cues at once that pass.
+std::vector<HostileSubtitle> EdgeSubtitles();
 
 } // namespace orvane::testing
