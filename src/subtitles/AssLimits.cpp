@@ -258,10 +258,10 @@ std::string CheckDrawing(std::string_view text, const Look& l, const Units& u, d
         axis = 1 - axis;
     }
     const double w = hi[0] - lo[0], h = hi[1] - lo[1];
-    if (Over(w, kMaxGlyphTimesPicture * u.width) || Over(h, kMaxGlyphTimesPicture * u.height)) {
+    if (Over(w, kMaxDrawingTimesPicture * u.width) || Over(h, kMaxDrawingTimesPicture * u.height)) {
         char s[160];
         std::snprintf(s, sizeof s, "a drawing of %.0fx%.0f pixels is above the limit of %.0fx%.0f",
-                      w, h, kMaxGlyphTimesPicture * u.width, kMaxGlyphTimesPicture * u.height);
+                      w, h, kMaxDrawingTimesPicture * u.width, kMaxDrawingTimesPicture * u.height);
         return std::string(s) + " for a " + std::to_string(u.width) + "x" +
                std::to_string(u.height) + " picture";
     }

@@ -22,8 +22,10 @@ namespace orvane::subtitles {
 inline constexpr std::size_t kMaxFileBytes = 4u << 20;
 inline constexpr std::size_t kMaxEventCharacters = 4000;
 inline constexpr std::size_t kMaxEventsAtOnce = 64;
-// A glyph's height (width) at most this many times the picture's.
+// A glyph's height (width) at most this many times the picture's; a drawing
+// (\p), filled whole, at most the picture's.
 inline constexpr double kMaxGlyphTimesPicture = 2;
+inline constexpr double kMaxDrawingTimesPicture = 1;
 // Outlines, shadows and blur as fractions of the picture's height, spacing
 // of its width.
 inline constexpr double kMaxBorderOfPicture = 0.25;

@@ -105,7 +105,7 @@ std::vector<HostileSubtitle> EdgeSubtitles() {
         {"edge-spacing.ass", EdgeAss("{\\fsp90}Hello wide world"), ""},
         {"edge-shear.ass", EdgeAss("{\\fax2\\fay2\\fs60}Hello"), ""},
         {"edge-rotation.ass", EdgeAss("{\\frz45\\frx30}Rotated sign text"), ""},
-        {"edge-drawing.ass", EdgeAss("{\\p1}m 0 0 l 760 0 760 570 0 570{\\p0}"), ""},
+        {"edge-drawing.ass", EdgeAss("{\\p1}m 0 0 l 380 0 380 285 0 285{\\p0}"), ""},
         {"edge-combining.srt", EdgeSrt("a" + Repeat("\xCC\x81", 600)), ""},
         {"edge-text.srt", EdgeSrt(Repeat("Sixty-four words and more in a cue. ", 15)), ""},
         {"edge-many-at-once.srt", many, ""},
