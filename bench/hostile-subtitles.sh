@@ -3,16 +3,17 @@
 # orvane_hostile_subtitles writes, and for a 1 GiB sparse file and /dev/zero,
 # the exporter's exit status, wall time and peak memory (maximum resident set,
 # from /usr/bin/time -v) burning it into a 320x200 movie of 12 s at --scale 8,
-# and the same for the player in full screen (off screen, SDL's dummy sound
-# driver) for SECONDS. hostile-* files must be refused (exit 1), edge-* files
-# (just inside the limits) drawn (exit 0): for those the worst frame is the
-# export's time divided by nothing, so the script also reports the slowest
-# export per frame with text.
+# and the player's peak memory with the file beside the movie, in full screen
+# on a 2560x1600 Xvfb screen (F pressed once the window shows; SDL's dummy
+# sound driver) for SECONDS. hostile-* files must be refused (exit 1); edge-*
+# files, just inside the limits, are drawn (exit 0), and their wall time is
+# that of 180 frames, 150 of them with text (bench/subtitles' EdgeFirstFrame
+# gives their first frame's layout time alone).
 #
 #   bench/hostile-subtitles.sh BUILD_DIR [SECONDS]
 #
 # BUILD_DIR is a build configured with -DORVANE_BENCH=ON (orvane_hostile_subtitles,
-# orvane-export and orvane built).
+# orvane-export and orvane built). Needs Xvfb and xdotool.
 set -euo pipefail
 
 (($# >= 1)) || { echo "usage: $0 BUILD_DIR [SECONDS]" >&2; exit 2; }
