@@ -3,6 +3,7 @@
 // packing, so that the fuzzers start from the format rather than from noise.
 //   orvane_fuzz_seeds DIR   ->  DIR/fuzz_movie/, DIR/fuzz_unpack_lz/, DIR/fuzz_video_part/,
 //                               DIR/fuzz_subtitles/
+#include "HostileSubtitles.h"
 #include "OutputFile.h"
 #include "PackLZ.h"
 #include "VariedMovies.h"
@@ -106,7 +107,7 @@ void VideoPartSeeds(const fs::path& dir) {
 }
 
 // Subtitle files, led by the byte that picks the format: '0' SubRip, '1' ASS,
-// '2' SubRip for the parser alone.
+// '2' SubRip for the parser alone; the hostile ones are refused by the limits.
 void SubtitleSeeds(const fs::path& dir) {
     const std::vector<std::pair<const char*, std::string>> files = {
         {"plain.srt", "0"
@@ -131,6 +132,14 @@ void SubtitleSeeds(const fs::path& dir) {
          "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\pos(160,40)}Placed\n"
          "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,{\\b1\\c&H00FF00&}Bold\\Ngreen\n"},
     };
+    // Files past the limits, small enough for a seed: each must be refused.
+    for (const HostileSubtitle& h : HostileSubtitles()) {
+        if (h.text.size() > 64 * 1024)
+            continue;
+        const char format = h.name.ends_with(".ass") ? '1' : '0';
+        const std::string text = format + h.text;
+        Save(dir, "hostile_" + h.name, Bytes(text.begin(), text.end()));
+    }
     for (const auto& [name, text] : files) {
         Save(dir, name, Bytes(text.begin(), text.end()));
         if (text[0] == '0') { // the same file for the parser alone

@@ -2,13 +2,14 @@
 // (1); its bit 1 stops a SubRip input after the parser, which then runs many
 // times faster than libass starts; the rest is the file. The SubRip parser gives cues or one bad
 // line with its reason; the track loader gives a track or a reason naming the file; a track that
-// loads shows each of its first cues while they last and renders them into a small picture, inside
-// it.
+// loads is refused with a reason or stays within its limits, and then shows each of its first cues
+// while they last and renders them into a small picture, inside it.
 #include "subtitles/SubRip.h"
 #include "subtitles/SubtitleTrack.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 using namespace orvane::subtitles;
@@ -37,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     SubtitleTrack& track = *loaded.track;
     constexpr int kWidth = 64, kHeight = 36;
+    // Text past the limits is refused before it is rendered, as every
+    // program does; the reason names the file.
+    if (const std::string why = track.CheckLimits(kWidth, kHeight); !why.empty()) {
+        if (why.rfind("in: ", 0) != 0 || why.find('\n') != std::string::npos)
+            std::abort();
+        return 0;
+    }
     for (std::size_t i = 0; i < track.EventCount() && i < 4; ++i) {
         const SubtitleEvent event = track.Event(i);
         if (event.startMs < event.endMs) {

@@ -9,7 +9,13 @@
 // PlayerCue: laying out and drawing the cue of one frame for a 1920x1080
 // picture, as the player's overlay asks for it, a new frame each time;
 // `_steady` while one cue shows, `_changing` with another cue every frame.
+//
+// EdgeFirstFrame: the first frame of each file just inside the subtitle
+// limits (tests/support/HostileSubtitles.h), laid out for a 2560x1600 picture
+// (a 320x200 movie at --scale 8) by a new track, nothing cached: the worst
+// frame a file within the limits can cost.
 #include "DropInJob.h"
+#include "HostileSubtitles.h"
 #include "StudyMovie.h"
 #include "TempFile.h"
 
@@ -91,5 +97,30 @@ void PlayerCue(benchmark::State& state, bool changing) {
 }
 BENCHMARK_CAPTURE(PlayerCue, steady, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PlayerCue, changing, true)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+void EdgeFirstFrame(benchmark::State& state, std::size_t index) {
+    const auto edge = orvane::testing::EdgeSubtitles()[index];
+    const auto format = edge.name.ends_with(".ass") ? orvane::subtitles::SubtitleFormat::Ass
+                                                    : orvane::subtitles::SubtitleFormat::SubRip;
+    for (auto _ : state) {
+        state.PauseTiming(); // a new track: nothing cached
+        auto loaded = orvane::subtitles::SubtitleTrack::FromText(edge.text, format, edge.name);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(loaded.track->Render(1000, 2560, 1600).rgba.data());
+    }
+}
+
+const bool kEdgesRegistered = [] {
+    const auto edges = orvane::testing::EdgeSubtitles();
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        benchmark::RegisterBenchmark(("EdgeFirstFrame/" + edges[i].name).c_str(), EdgeFirstFrame, i)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    return true;
+}();
 
 } // namespace

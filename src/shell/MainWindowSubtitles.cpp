@@ -32,6 +32,16 @@ bool MainWindow::LoadSubtitles(const std::string& path) {
         SayLater(this, loaded.error);
         return false;
     }
+    // Checked against the movie's own picture: the limits grow with the
+    // picture, so a file within them stays within them at any zoom.
+    if (const auto movie = player_.CurrentMovie()) {
+        const std::string why =
+            loaded.track->CheckLimits(movie->Facts().MovieWidth, movie->Facts().MovieHeight);
+        if (!why.empty()) {
+            SayLater(this, why);
+            return false;
+        }
+    }
     subtitles_->SetTrack(std::move(loaded.track), player_.MovieFileName);
     return true;
 }

@@ -3,6 +3,10 @@
 // screen and with 4:3 pixels) and drawn over it. The picture itself is never
 // changed, and with no track, or with the subtitles off, nothing is drawn.
 //
+// The text is laid out by a SubtitleWorker off the window's thread: a paint
+// draws the text ready for the frame on screen (or, while the frame's own is
+// being laid out, the same cues' text of an earlier frame), and never waits.
+//
 // A transparent child covering the picture, under the position overlay; the
 // mouse goes through it. Window's thread only.
 #pragma once
@@ -13,12 +17,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
 class DisplayWidget;
 class Player;
+class SubtitleWorker;
 namespace subtitles {
 class SubtitleTrack;
 }
@@ -32,7 +39,9 @@ class SubtitleOverlay : public QWidget {
     // The track for the movie `moviePath` (replacing any), or none.
     void SetTrack(std::unique_ptr<subtitles::SubtitleTrack> track, const std::string& moviePath);
     void ClearTrack();
-    bool HasTrack() const { return track_ != nullptr; }
+    bool HasTrack() const { return worker_ != nullptr; }
+    // True while the text of a frame is being laid out.
+    bool Laying() const;
     // The movie the track was loaded for.
     const std::string& TrackMovie() const { return trackMovie_; }
 
@@ -49,10 +58,17 @@ class SubtitleOverlay : public QWidget {
 
   private:
     void Watch();
+    void TakeText();
 
     DisplayWidget* display_;
     Player& player_;
-    std::unique_ptr<subtitles::SubtitleTrack> track_;
+    std::unique_ptr<SubtitleWorker> worker_;
+    // Workers of replaced tracks, still ending the frame they lay out.
+    std::vector<std::unique_ptr<SubtitleWorker>> retired_;
+    struct Text;
+    std::unique_ptr<Text> text_; // the newest text laid out
+    std::int32_t askedFrame_ = -1;
+    int askedWidth_ = 0, askedHeight_ = 0;
     std::string trackMovie_;
     bool on_ = true;
     QTimer watch_; // notices a new frame on screen, whoever showed it

@@ -1,7 +1,9 @@
 #include "CueBurner.h"
 
 #include "SubtitleClock.h"
+#include "SubtitleLimits.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace orvane::subtitles {
@@ -23,6 +25,8 @@ void CueBurner::Scan(std::size_t n, std::span<const std::uint8_t> pixels) {
 }
 
 bool CueBurner::Burn(std::size_t n, std::span<std::uint8_t> pixels, Palette6& palette) {
+    if (!error_.empty())
+        return false;
     if (run_ < runs_.size() && runs_[run_].first > n) {
         run_ = 0; // an earlier frame than the last one burnt: look again from the start
     }
@@ -34,6 +38,17 @@ bool CueBurner::Burn(std::size_t n, std::span<std::uint8_t> pixels, Palette6& pa
     }
     CueRun& run = runs_[run_];
     const auto& layer = track_.Render(FrameTimeMs(rate_, n), width_, height_);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(track_.LastRenderTime()).count();
+    if (took > kFrameBudgetMs) {
+        std::string cues;
+        for (std::size_t c : run.cues)
+            cues += (cues.empty() ? "" : ", ") + track_.Describe(c);
+        error_ = track_.Name() + ": " + cues + ": frame " + std::to_string(n) + " took " +
+                 std::to_string(took) + " ms to lay out, above the limit of " +
+                 std::to_string(kFrameBudgetMs) + " ms";
+        return false;
+    }
     if (!run.planned && !layer.Empty()) {
         run.plan = PlanTextColours(run.used, layer.colours);
         run.entriesSet = run.plan.size();

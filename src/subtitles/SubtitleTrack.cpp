@@ -1,16 +1,19 @@
 #include "SubtitleTrack.h"
 
+#include "AssLimits.h"
 #include "SubRip.h"
+#include "SubtitleLimits.h"
 
 #include <ass/ass.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace orvane::subtitles {
 namespace {
@@ -43,6 +46,76 @@ std::string LowerExtension(const std::string& path) {
 }
 
 void Quiet(int, const char*, va_list, void*) {}
+
+// libass's caches, far below its defaults (10000 glyphs, 128 MB of bitmaps):
+// a frame's text needs a few hundred glyphs.
+constexpr int kCachedGlyphs = 2000;
+constexpr int kCachedBitmapsMB = 32;
+
+// What a file that is not a regular file is, for the reason.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
+}
+
+// The whole file, read once: a regular file of at most kMaxFileBytes. Opened
+// without blocking, so that a FIFO is refused rather than waited on; the
+// kind is checked on the opened descriptor, the file that is read.
+bool ReadSubtitleFile(const std::string& path, std::string& text, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = path + ": " + KindOf(st.st_mode) + ", not a subtitle file";
+        return false;
+    }
+    const auto tooLarge = [&](unsigned long long size) {
+        error = path + ": " + std::to_string(size) + " bytes is above the limit of " +
+                std::to_string(kMaxFileBytes) + " bytes (" + std::to_string(kMaxFileBytes >> 20) +
+                " MiB) for a subtitle file";
+        return false;
+    };
+    if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes)
+        return tooLarge(static_cast<unsigned long long>(st.st_size));
+    // One byte more than the limit, in case the file grows while it is read.
+    text.resize(kMaxFileBytes + 1);
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > kMaxFileBytes)
+        return tooLarge(got);
+    text.resize(got);
+    text.shrink_to_fit();
+    return true;
+}
 
 // libass accepts nearly anything; these are the mistakes worth a line number:
 // no [Script Info] at all, and Dialogue lines without their fields or times.
@@ -102,6 +175,8 @@ struct SubtitleTrack::Impl {
     int height = 0;
     bool rendered = false;
     TextLayer layer;
+    std::string name;
+    std::chrono::steady_clock::duration lastRender{};
 
     ~Impl() {
         if (track) {
@@ -120,23 +195,17 @@ SubtitleTrack::SubtitleTrack(std::unique_ptr<Impl> impl) : impl_(std::move(impl)
 SubtitleTrack::~SubtitleTrack() = default;
 
 LoadedTrack SubtitleTrack::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {nullptr, path + ": " + std::strerror(errno)};
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        return {nullptr, path + ": could not be read"};
-    }
+    std::string text, error;
+    if (!ReadSubtitleFile(path, text, error))
+        return {nullptr, error};
     const std::string ext = LowerExtension(path);
     SubtitleFormat format = SubtitleFormat::SubRip;
     if (ext == ".ass" || ext == ".ssa") {
         format = SubtitleFormat::Ass;
-    } else if (ext != ".srt" && text.str().find("[Script Info]") != std::string::npos) {
+    } else if (ext != ".srt" && text.find("[Script Info]") != std::string::npos) {
         format = SubtitleFormat::Ass;
     }
-    return FromText(text.str(), format, path);
+    return FromText(text, format, path);
 }
 
 LoadedTrack SubtitleTrack::FromText(std::string_view text, SubtitleFormat format,
@@ -168,6 +237,7 @@ LoadedTrack SubtitleTrack::FromText(std::string_view text, SubtitleFormat format
     }
 
     auto impl = std::make_unique<Impl>();
+    impl->name = name;
     impl->library = ass_library_init();
     if (!impl->library) {
         return {nullptr, name + ": the text renderer could not start"};
@@ -177,6 +247,7 @@ LoadedTrack SubtitleTrack::FromText(std::string_view text, SubtitleFormat format
     if (!impl->renderer) {
         return {nullptr, name + ": the text renderer could not start"};
     }
+    ass_set_cache_limits(impl->renderer, kCachedGlyphs, kCachedBitmapsMB);
     ass_set_fonts(impl->renderer, nullptr, "DejaVu Sans", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
     impl->track = ass_read_memory(impl->library, script.data(), script.size(), nullptr);
     if (!impl->track) {
@@ -214,7 +285,31 @@ std::vector<std::size_t> SubtitleTrack::ActiveEvents(std::int64_t ms) const {
     return active;
 }
 
+std::string SubtitleTrack::CheckLimits(int width, int height) const {
+    std::string why = CheckAssLimits(*impl_->track, width, height);
+    return why.empty() ? why : impl_->name + ": " + why;
+}
+
+std::string SubtitleTrack::Describe(std::size_t event) const {
+    return "cue " + std::to_string(event + 1) + " (" + CueTime(Event(event).startMs) + ")";
+}
+
+const std::string& SubtitleTrack::Name() const {
+    return impl_->name;
+}
+
+std::chrono::steady_clock::duration SubtitleTrack::LastRenderTime() const {
+    return impl_->lastRender;
+}
+
 const TextLayer& SubtitleTrack::Render(std::int64_t ms, int width, int height) {
+    const auto start = std::chrono::steady_clock::now();
+    const TextLayer& layer = RenderLayer(ms, width, height);
+    impl_->lastRender = std::chrono::steady_clock::now() - start;
+    return layer;
+}
+
+const TextLayer& SubtitleTrack::RenderLayer(std::int64_t ms, int width, int height) {
     Impl& s = *impl_;
     if (width <= 0 || height <= 0) {
         s.layer = {};

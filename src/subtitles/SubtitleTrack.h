@@ -9,10 +9,15 @@
 // is drawn at (the movie's own pixels for burning in, the screen's for the
 // player), so the text's size follows the picture's.
 //
+// Subtitle files are untrusted: Load reads only a regular file of a bounded
+// size, and CheckLimits (SubtitleLimits.h) says whether the text stays within
+// what rendering it for a picture may cost; callers check it before Render.
+//
 // Not thread-safe: one thread uses a track (libass's renderer keeps caches).
 // Failures are values: Load returns the reason, naming the file and the line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,6 +62,8 @@ enum class SubtitleFormat { SubRip, Ass };
 class SubtitleTrack {
   public:
     // The file's format from its name (.srt) or, failing that, its contents.
+    // Refused with a reason: anything but a regular file, and a file larger
+    // than kMaxFileBytes.
     static LoadedTrack Load(const std::string& path);
     // `name` is what messages call the text.
     static LoadedTrack FromText(std::string_view text, SubtitleFormat format,
@@ -71,11 +78,22 @@ class SubtitleTrack {
     // The events showing at `ms`, in file order.
     std::vector<std::size_t> ActiveEvents(std::int64_t ms) const;
 
+    // Empty when every cue stays within the bounds of SubtitleLimits.h for a
+    // picture of width x height pixels; else "NAME: cue N (M:SS.s): reason".
+    std::string CheckLimits(int width, int height) const;
+    // "cue N (M:SS.s)" for event `event`, as reasons name it.
+    std::string Describe(std::size_t event) const;
+    // What messages call the text: the file's name.
+    const std::string& Name() const;
+
     // The text at `ms` for a picture of width x height pixels. The layer stays
     // valid until the next call.
     const TextLayer& Render(std::int64_t ms, int width, int height);
+    // How long the last Render took, for the per-frame budget.
+    std::chrono::steady_clock::duration LastRenderTime() const;
 
   private:
+    const TextLayer& RenderLayer(std::int64_t ms, int width, int height);
     struct Impl;
     explicit SubtitleTrack(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

@@ -4,6 +4,7 @@
 // per cue how the text fitted the palette.
 #include "DecodedMovie.h"
 #include "DropIn.h"
+#include "HostileSubtitles.h"
 #include "MovieEncoder.h"
 #include "OutputFile.h"
 #include "StudyMovie.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace orvane::testing {
@@ -255,6 +257,38 @@ TEST(SubtitleDropIn, TheReportWarnsWhenTheMovieGrowsByMoreThanHalf) {
                       std::string::npos,
                   warned)
             << run.err;
+    }
+}
+
+// Files past the subtitle limits, and files that are no subtitle file at all
+// (a FIFO is never waited on, /dev/zero and a 1 GiB file never read), are
+// refused with one line before any output, which is not written.
+TEST(SubtitleDropInErrors, HostileFilesAreRefusedBeforeAnyOutput) {
+    TempFile scratch({}, "placeholder");
+    const fs::path dir = scratch.dir();
+    const fs::path original = dir / "ORIG.VMD";
+    ASSERT_TRUE(WriteWholeFile(original.string(), StudyWithSound()));
+    std::vector<std::pair<std::string, std::string>> cases; // path, reason
+    for (const HostileSubtitle& h : HostileSubtitles()) {
+        std::ofstream(dir / h.name, std::ios::binary) << h.text;
+        cases.emplace_back((dir / h.name).string(), h.reason);
+    }
+    std::ofstream(dir / "huge.srt").close();
+    fs::resize_file(dir / "huge.srt", 1ull << 30);
+    fs::create_directory(dir / "folder.srt");
+    ASSERT_EQ(::mkfifo((dir / "fifo.srt").c_str(), 0600), 0);
+    cases.insert(cases.end(), {{(dir / "huge.srt").string(), "1073741824 bytes is above the limit"},
+                               {(dir / "folder.srt").string(), "a directory, not a subtitle file"},
+                               {(dir / "fifo.srt").string(), "a FIFO, not a subtitle file"},
+                               {"/dev/zero", "a device, not a subtitle file"}});
+    const fs::path out = dir / "OUT.VMD";
+    for (const auto& [path, reason] : cases) {
+        const ToolRun run = Encode(
+            "--like " + original.string() + " --subtitles " + path + " -o " + out.string(), dir);
+        EXPECT_EQ(run.exitCode, 1) << path;
+        EXPECT_EQ(run.err.find("orvane-encode: " + path + ": " + reason), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(out)) << path;
     }
 }
 

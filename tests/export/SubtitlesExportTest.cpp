@@ -4,6 +4,7 @@
 // --scale and --aspect, the frames blown up pixel for pixel and the text laid
 // out and drawn at the larger size.
 #include "ExportRun.h"
+#include "HostileSubtitles.h"
 #include "ShareReadBack.h"
 #include "StudyMovie.h"
 #include "TempFile.h"
@@ -249,6 +250,35 @@ TEST(SubtitlesExport, UnusableSubtitlesAreRefusedWithTheirLine) {
     EXPECT_EQ(noPictures.exitCode, 2);
     EXPECT_NE(noPictures.err.find("--subtitles needs a picture output"), std::string::npos)
         << noPictures.err;
+}
+
+// Files past the subtitle limits for the picture drawn on (at --scale 8 too)
+// are refused with one line naming the cue and the limit, before any output.
+TEST(SubtitlesExport, HostileFilesAreRefusedBeforeAnyOutput) {
+    TempFile movie(Movie());
+    const fs::path dir = movie.dir();
+    for (const HostileSubtitle& h : HostileSubtitles()) {
+        std::ofstream(dir / h.name, std::ios::binary) << h.text;
+        for (const char* scale : {"", "--scale 8 "}) {
+            const RunResult r =
+                RunExporter(std::string(scale) + "--subtitles '" + (dir / h.name).string() +
+                            "' --png '" + (dir / "out").string() + "' --video '" +
+                            (dir / "v.rgb").string() + "' '" + movie.path() + "'");
+            EXPECT_EQ(r.exitCode, 1) << h.name;
+            // After the movie's name, as every reason about one movie of a batch.
+            EXPECT_EQ(r.err.rfind("orvane-export: ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find((dir / h.name).string() + ": " + h.reason), std::string::npos)
+                << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_FALSE(fs::exists(dir / "out")) << h.name;
+            EXPECT_FALSE(fs::exists(dir / "v.rgb")) << h.name;
+        }
+    }
+    const RunResult zero = RunExporter("--subtitles /dev/zero --png '" + (dir / "out").string() +
+                                       "' '" + movie.path() + "'");
+    EXPECT_EQ(zero.exitCode, 1);
+    EXPECT_NE(zero.err.find(": /dev/zero: a device, not a subtitle file\n"), std::string::npos)
+        << zero.err;
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // shows the cue of frame N after a step and after a seek (with the text
 // drawn over the picture, the picture itself untouched), V turns them off and
 // on, and a file that cannot be read is named with its line while the movie
-// plays on.
+// plays on. A file past the limits is refused in the tools' words; the text
+// is laid out away from the window, whose keys are answered meanwhile.
 #include "Commands.h"
 #include "DisplayWidget.h"
 #include "MainWindow.h"
@@ -22,8 +23,9 @@ namespace {
 class SubtitlesTest : public ShellTest {
   protected:
     // 64 x 40, 10 frames a second (no sound): the cue covers frames 10 to 19.
-    void Open(const std::string& subtitleName, const std::string& subtitleText) {
-        shape_ = MovieShape{.width = 64, .height = 40, .frames = 40};
+    void Open(const std::string& subtitleName, const std::string& subtitleText,
+              MovieShape shape = MovieShape{.width = 64, .height = 40, .frames = 40}) {
+        shape_ = shape;
         player.MovieFileName = WriteMovie("intro.vmd", shape_);
         std::ofstream(dir_.filePath(QString::fromStdString(subtitleName)).toStdString())
             << subtitleText;
@@ -110,6 +112,48 @@ TEST_F(SubtitlesTest, AnUnreadableFileIsNamedWithItsLineAndTheMoviePlaysOn) {
     ASSERT_TRUE(window_->LoadSubtitles(good.toStdString()));
     window_->OnCommand(CM_STOP);
     ASSERT_TRUE(WaitFor([&] { return !window_->Subtitles()->PaintedText().isEmpty(); }));
+}
+
+TEST_F(SubtitlesTest, AFilePastTheLimitsIsRefusedInTheToolsWordsAndTheMoviePlaysOn) {
+    Open("intro.ass", "[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, End, "
+                      "Style, Name, MarginL, MarginR, MarginV, Effect, Text\nDialogue: "
+                      "0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\fs10000}HELLO\n");
+    ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); }));
+    EXPECT_NE(boxes_[0].text.find("intro.ass: cue 1 (0:01.0): font size 10000 is above the limit "
+                                  "of 576 for a 64x40 picture"),
+              std::string::npos)
+        << boxes_[0].text;
+    EXPECT_FALSE(window_->Subtitles()->HasTrack());
+    window_->OnCommand(CM_PLAY);
+    ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() >= 12; })) << "the movie plays on";
+}
+
+TEST_F(SubtitlesTest, KeysAreAnsweredWhileACostlyCueIsLaidOut) {
+    // Within the limits, but slow to lay out at a large zoom: many blur
+    // passes over large outlined glyphs.
+    std::string text = "1\n00:00:00,000 --> 00:01:00,000\n{\\be32\\bord6\\blur8}";
+    for (int i = 0; i < 5; ++i)
+        text += "MWMW ";
+    Open("intro.srt", text + "\n", MovieShape{.width = 640, .height = 400, .frames = 40});
+    ASSERT_TRUE(window_->Subtitles()->HasTrack());
+    // Each zoom lays the text out anew; V is answered while that runs (seen
+    // at least once: a layout may also end before the key is pressed).
+    bool answeredWhileLaying = false;
+    for (int attempt = 0; attempt < 40 && !answeredWhileLaying; ++attempt) {
+        Key(attempt % 2 == 0 ? Qt::Key_2 : Qt::Key_1);
+        if (!WaitFor([&] { return window_->Subtitles()->Laying(); }, 2000))
+            continue;
+        const bool on = window_->KeyAction(KeyCommand::Subtitles)->isChecked();
+        Key(Qt::Key_V);
+        answeredWhileLaying = window_->KeyAction(KeyCommand::Subtitles)->isChecked() != on &&
+                              window_->Subtitles()->Laying();
+        if (!window_->Subtitles()->On())
+            Key(Qt::Key_V);
+    }
+    EXPECT_TRUE(answeredWhileLaying);
+    // The text laid out at last is shown.
+    ASSERT_TRUE(WaitFor([&] { return !window_->Subtitles()->PaintedText().isEmpty(); }));
+    EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
 }
 
 } // namespace

@@ -78,6 +78,8 @@ Result<std::string> Subtitled(const EncodeOptions& o, OutputFile& out) {
         return opened.Error();
     auto& original = *opened;
     const int w = original->Width(), h = original->Height();
+    if (auto why = loaded.track->CheckLimits(w, h); !why.empty())
+        return Failure(why);
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     subtitles::CueBurner burner(*loaded.track, w, h, original->Rate());
     for (std::size_t n = 0; n < (*scan)->FrameCount(); ++n) {
@@ -97,6 +99,8 @@ Result<std::string> Subtitled(const EncodeOptions& o, OutputFile& out) {
         return written.Error();
     if (!size)
         return size.Error();
+    if (!burner.Error().empty())
+        return Failure(burner.Error());
     std::string report = Summary(o, *original, stats, *size, "with text");
     if (burner.Runs().empty()) {
         report += "orvane-encode: no cue falls on a frame of the movie; it is unchanged\n";

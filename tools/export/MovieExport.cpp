@@ -166,6 +166,10 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
             d.lastDecoded = n;
             DisplayPalette palette{};
             const std::uint8_t* pixels = pictures.Frame(movie, n, palette);
+            if (auto burnt = pictures.Burnt(); !burnt) {
+                d.failure = burnt.Error();
+                throw OutputFailed{};
+            }
             if (partsFrame != n)
                 parts.clear(); // a frame with no parts
             const ExportFrame frame{movie, n, pixels, size->width, size->height, palette, parts};

@@ -13,6 +13,10 @@ Result<> PictureFrames::BurnSubtitles(const std::string& subtitlesPath,
     auto loaded = subtitles::SubtitleTrack::Load(subtitlesPath);
     if (!loaded.track)
         return Failure(loaded.error);
+    // Bounded before any frame is laid out: the text is drawn at the size
+    // the pictures are written at.
+    if (auto why = loaded.track->CheckLimits(size_.width, size_.height); !why.empty())
+        return Failure(why);
     track_ = std::move(loaded.track);
     TVMD scan(moviePath);
     if (!scan.LoadHeader())
@@ -25,6 +29,12 @@ Result<> PictureFrames::BurnSubtitles(const std::string& subtitlesPath,
         scan.DecodeFrame(n);
         burner_->Scan(static_cast<std::size_t>(n), scan.FrameBuffer.span());
     }
+    return {};
+}
+
+Result<> PictureFrames::Burnt() const {
+    if (burner_ && !burner_->Error().empty())
+        return Failure(burner_->Error());
     return {};
 }
 

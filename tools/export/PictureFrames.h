@@ -36,6 +36,8 @@ class PictureFrames {
     // Frame n (the movie's current frame) as the outputs write it, Size()
     // large; `palette` receives its shown colours. Valid until the next call.
     const std::uint8_t* Frame(const TVMD& movie, std::int32_t n, DisplayPalette& palette);
+    // A failure once a frame's text took longer than its budget to lay out.
+    Result<> Burnt() const;
 
   private:
     PictureSize size_;
