@@ -4,9 +4,9 @@ namespace orvane::testing {
 namespace {
 
 // An ASS script (libass's default 384x288 script size unless `playRes`
-// says otherwise) with one cue from 0:01 to 0:05 holding `text`.
+// says otherwise) with one cue from 0:01 to `end` (0:05) holding `text`.
 std::string Ass(const std::string& text, const std::string& playRes = "",
-                const std::string& fontSize = "20") {
+                const std::string& fontSize = "20", const std::string& end = "0:00:05.00") {
     return "[Script Info]\nScriptType: v4.00+\n" + playRes +
            "\n[V4+ Styles]\n"
            "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
@@ -17,30 +17,22 @@ std::string Ass(const std::string& text, const std::string& playRes = "",
            ",&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,2,0,2,10,10,10,1\n"
            "\n[Events]\n"
            "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
-           "Dialogue: 0,0:00:01.00,0:00:05.00,Default,,0,0,0,," +
-           text + "\n";
+           "Dialogue: 0,0:00:01.00," +
+           end + ",Default,,0,0,0,," + text + "\n";
 }
 
-std::string Srt(const std::string& text) {
-    return "1\n00:00:01,000 --> 00:00:05,000\n" + text + "\n";
+std::string Srt(const std::string& text, const std::string& end = "00:00:05,000") {
+    return "1\n00:00:01,000 --> " + end + "\n" + text + "\n";
 }
 
 // libass's default 384x288 script: at 320x200 one script unit is 0.69
 // pixels high, 0.83 wide. Every cue from 0:01 to 0:11.
 std::string EdgeAss(const std::string& text) {
-    return "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
-           "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
-           "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
-           "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
-           "Style: Default,DejaVu Sans,20,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,"
-           "100,100,0,0,1,2,0,2,10,10,10,1\n\n[Events]\n"
-           "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
-           "Dialogue: 0,0:00:01.00,0:00:11.00,Default,,0,0,0,," +
-           text + "\n";
+    return Ass(text, "", "20", "0:00:11.00");
 }
 
 std::string EdgeSrt(const std::string& text) {
-    return "1\n00:00:01,000 --> 00:00:11,000\n" + text + "\n";
+    return Srt(text, "00:00:11,000");
 }
 
 std::string Repeat(const std::string& s, std::size_t n) {
