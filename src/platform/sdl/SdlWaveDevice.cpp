@@ -1,6 +1,6 @@
 #include "platform/sdl/SdlWaveDevice.h"
 
-#include "core/container/MovieLimits.h"
+#include "container/MovieLimits.h"
 #include "platform/PullWaveDevice.h"
 
 #include <SDL.h>
