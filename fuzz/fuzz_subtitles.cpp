@@ -20,27 +20,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool ass = (data[0] & 1) != 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     if (!ass) {
-        const SubRipResult parsed = ParseSubRip(text);
-        if ((parsed.errorLine == 0) != parsed.error.empty())
+        const auto parsed = ParseSubRip(text);
+        if (!parsed && parsed.Error().Message().rfind("line ", 0) != 0)
             std::abort();
-        for (const SubRipCue& cue : parsed.cues)
-            if (cue.line < 1 || cue.text.find('\n') != std::string::npos)
-                std::abort();
+        if (parsed)
+            for (const SubRipCue& cue : *parsed)
+                if (cue.line < 1 || cue.text.find('\n') != std::string::npos)
+                    std::abort();
         if ((data[0] & 2) != 0)
             return 0;
     }
-    LoadedTrack loaded =
+    auto loaded =
         SubtitleTrack::FromText(text, ass ? SubtitleFormat::Ass : SubtitleFormat::SubRip, "in");
-    if (!loaded.track) {
-        if (loaded.error.rfind("in: ", 0) != 0)
+    if (!loaded) {
+        if (loaded.Error().Message().rfind("in: ", 0) != 0)
             std::abort();
         return 0;
     }
-    SubtitleTrack& track = *loaded.track;
+    SubtitleTrack& track = **loaded;
     constexpr int kWidth = 64, kHeight = 36;
     // Text past the limits is refused before it is rendered, as every
     // program does; the reason names the file.
-    if (const std::string why = track.CheckLimits(kWidth, kHeight); !why.empty()) {
+    if (const auto within = track.CheckLimits(kWidth, kHeight); !within) {
+        const std::string& why = within.Error().Message();
         if (why.rfind("in: ", 0) != 0 || why.find('\n') != std::string::npos)
             std::abort();
         return 0;

@@ -89,7 +89,7 @@ void PlayerCue(benchmark::State& state, bool changing) {
     const FrameRate rate{15, 1};
     std::uint64_t frame = 5 * 15 + 1;
     for (auto _ : state) {
-        const auto& layer = loaded.track->Render(subtitles::FrameTimeMs(rate, frame++), 1920, 1080);
+        const auto& layer = (*loaded)->Render(subtitles::FrameTimeMs(rate, frame++), 1920, 1080);
         benchmark::DoNotOptimize(layer.rgba.data());
         if (frame > 2000)
             frame = 5 * 15 + 1;
@@ -110,7 +110,7 @@ void EdgeFirstFrame(benchmark::State& state, std::size_t index) {
         state.PauseTiming(); // a new track: nothing cached
         auto loaded = orvane::subtitles::SubtitleTrack::FromText(edge.text, format, edge.name);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(loaded.track->Render(1000, 2560, 1600).rgba.data());
+        benchmark::DoNotOptimize((*loaded)->Render(1000, 2560, 1600).rgba.data());
     }
 }
 

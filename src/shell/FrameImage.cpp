@@ -61,16 +61,15 @@ std::optional<std::int32_t> ParsePosition(const QString& text, double fps, std::
     return static_cast<std::int32_t>(std::clamp(frame, 0.0, static_cast<double>(total - 1)));
 }
 
-QString SavePng(const QImage& image, const QString& path) {
+Result<> SavePng(const QImage& image, const QString& path) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image))
-        return QStringLiteral("%1: %2").arg(path, writer.errorString());
+        return Failure(QStringLiteral("%1: %2").arg(path, writer.errorString()).toStdString());
     const std::vector<std::uint8_t> bytes(png.begin(), png.end());
-    const Result<> written = WriteWholeFile(QFile::encodeName(path).toStdString(), bytes);
-    return written ? QString() : QString::fromStdString(written.Error().Message());
+    return WriteWholeFile(QFile::encodeName(path).toStdString(), bytes);
 }
 
 } // namespace orvane

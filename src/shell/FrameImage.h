@@ -2,6 +2,8 @@
 // the names and positions a person types or is offered for it.
 #pragma once
 
+#include "Result.h"
+
 #include <QImage>
 #include <QString>
 
@@ -26,7 +28,7 @@ QString FrameFileName(const std::string& moviePath, std::int32_t frame, bool asS
 std::optional<std::int32_t> ParsePosition(const QString& text, double fps, std::int32_t total);
 
 // Writes `image` as a PNG file at `path` with the programs' one file writer
-// (a failure leaves whatever was there). Empty on success, else the reason.
-QString SavePng(const QImage& image, const QString& path);
+// (a failure leaves whatever was there).
+Result<> SavePng(const QImage& image, const QString& path);
 
 } // namespace orvane

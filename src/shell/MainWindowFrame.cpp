@@ -47,9 +47,9 @@ void MainWindow::SaveFrame(bool asShown) {
         QStringLiteral("PNG image (*.png)"));
     if (path.isEmpty())
         return;
-    const QString failed = SavePng(image, path);
-    if (!failed.isEmpty())
-        ShowMessageBox("Can not save the frame", "Error", MessageIcon::Error, failed.toStdString());
+    if (const auto saved = SavePng(image, path); !saved)
+        ShowMessageBox("Can not save the frame", "Error", MessageIcon::Error,
+                       saved.Error().Message());
 }
 
 void MainWindow::CopyShownFrame() {

@@ -28,21 +28,21 @@ void SayLater(QObject* owner, const std::string& error) {
 
 bool MainWindow::LoadSubtitles(const std::string& path) {
     auto loaded = subtitles::SubtitleTrack::Load(path);
-    if (!loaded.track) {
-        SayLater(this, loaded.error);
+    if (!loaded) {
+        SayLater(this, loaded.Error().Message());
         return false;
     }
     // Checked against the movie's own picture: the limits grow with the
     // picture, so a file within them stays within them at any zoom.
     if (const auto movie = player_.CurrentMovie()) {
-        const std::string why =
-            loaded.track->CheckLimits(movie->Facts().MovieWidth, movie->Facts().MovieHeight);
-        if (!why.empty()) {
-            SayLater(this, why);
+        const auto within =
+            (*loaded)->CheckLimits(movie->Facts().MovieWidth, movie->Facts().MovieHeight);
+        if (!within) {
+            SayLater(this, within.Error().Message());
             return false;
         }
     }
-    subtitles_->SetTrack(std::move(loaded.track), player_.MovieFileName);
+    subtitles_->SetTrack(std::move(*loaded), player_.MovieFileName);
     return true;
 }
 

@@ -79,4 +79,10 @@ std::vector<std::string> CueBurner::Report() const {
     return lines;
 }
 
+Result<> CueBurner::Burnt() const {
+    if (!error_.empty())
+        return Failure(error_);
+    return {};
+}
+
 } // namespace orvane::subtitles

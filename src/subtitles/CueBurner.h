@@ -38,11 +38,11 @@ class CueBurner {
     void Scan(std::size_t n, std::span<const std::uint8_t> pixels);
     // The second pass, frames in increasing order (a range may start anywhere):
     // burns frame n's text into `pixels` and `palette`; false when it shows none.
-    // A frame whose text took longer than kFrameBudgetMs to lay out sets
-    // Error(), and no text is burnt from then on: the caller gives up.
+    // A frame whose text took longer than kFrameBudgetMs to lay out makes
+    // Burnt() fail, and no text is burnt from then on: the caller gives up.
     bool Burn(std::size_t n, std::span<std::uint8_t> pixels, Palette6& palette);
-    // Empty, or "NAME: cue N (M:SS.s): why" once a frame was over its budget.
-    const std::string& Error() const { return error_; }
+    // Fails with "NAME: cue N (M:SS.s): why" once a frame was over its budget.
+    Result<> Burnt() const;
 
     const std::vector<CueRun>& Runs() const { return runs_; }
     // One line per run: which cues, which frames, how the text's colours were

@@ -227,13 +227,10 @@ std::string ConvertTags(std::string_view line) {
 
 } // namespace
 
-SubRipResult ParseSubRip(std::string_view text) {
-    SubRipResult result;
-    auto fail = [&](int line, std::string why) {
-        result.cues.clear();
-        result.errorLine = line;
-        result.error = std::move(why);
-        return result;
+Result<std::vector<SubRipCue>> ParseSubRip(std::string_view text) {
+    std::vector<SubRipCue> cues;
+    auto fail = [](int line, const std::string& why) {
+        return Failure("line " + std::to_string(line) + ": " + why);
     };
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
@@ -279,9 +276,9 @@ SubRipResult ParseSubRip(std::string_view text) {
             first = false;
             ++i;
         }
-        result.cues.push_back(std::move(cue));
+        cues.push_back(std::move(cue));
     }
-    return result;
+    return cues;
 }
 
 } // namespace orvane::subtitles

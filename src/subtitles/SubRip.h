@@ -11,8 +11,11 @@
 // ',' before the milliseconds, hours of any length, cues out of order or
 // overlapping. <i>, <b>, <u>, <s> and <font color="..."> become the matching
 // ASS overrides; other text is kept as it is. A line that fits none of this is
-// an error naming its line number; nothing is guessed.
+// a failure naming the first such line ("line 5: not a cue number or a time
+// line"); nothing is guessed.
 #pragma once
+
+#include "Result.h"
 
 #include <cstdint>
 #include <string>
@@ -28,12 +31,6 @@ struct SubRipCue {
     int line = 0;           // the line of its time line, for messages
 };
 
-struct SubRipResult {
-    std::vector<SubRipCue> cues;
-    int errorLine = 0; // 0 when the file was read; else the first bad line
-    std::string error; // what is wrong with that line
-};
-
-SubRipResult ParseSubRip(std::string_view text);
+Result<std::vector<SubRipCue>> ParseSubRip(std::string_view text);
 
 } // namespace orvane::subtitles

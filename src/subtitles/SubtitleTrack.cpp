@@ -68,44 +68,35 @@ const char* KindOf(mode_t mode) {
 // The whole file, read once: a regular file of at most kMaxFileBytes. Opened
 // without blocking, so that a FIFO is refused rather than waited on; the
 // kind is checked on the opened descriptor, the file that is read.
-bool ReadSubtitleFile(const std::string& path, std::string& text, std::string& error) {
+Result<std::string> ReadSubtitleFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0)
+        return Failure(path + ": " + std::strerror(errno));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = path + ": " + KindOf(st.st_mode) + ", not a subtitle file";
-        return false;
-    }
+    if (::fstat(fd, &st) != 0)
+        return Failure(path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return Failure(path + ": " + KindOf(st.st_mode) + ", not a subtitle file");
     const auto tooLarge = [&](unsigned long long size) {
-        error = path + ": " + std::to_string(size) + " bytes is above the limit of " +
-                std::to_string(kMaxFileBytes) + " bytes (" + std::to_string(kMaxFileBytes >> 20) +
-                " MiB) for a subtitle file";
-        return false;
+        return Failure(path + ": " + std::to_string(size) + " bytes is above the limit of " +
+                       std::to_string(kMaxFileBytes) + " bytes (" +
+                       std::to_string(kMaxFileBytes >> 20) + " MiB) for a subtitle file");
     };
     if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes)
         return tooLarge(static_cast<unsigned long long>(st.st_size));
     // One byte more than the limit, in case the file grows while it is read.
-    text.resize(kMaxFileBytes + 1);
+    std::string text(kMaxFileBytes + 1, '\0');
     std::size_t got = 0;
     while (got < text.size()) {
         const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
+        if (n < 0)
+            return Failure(path + ": " + std::strerror(errno));
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
@@ -114,7 +105,7 @@ bool ReadSubtitleFile(const std::string& path, std::string& text, std::string& e
         return tooLarge(got);
     text.resize(got);
     text.shrink_to_fit();
-    return true;
+    return text;
 }
 
 // libass accepts nearly anything; these are the mistakes worth a line number:
@@ -194,10 +185,11 @@ struct SubtitleTrack::Impl {
 SubtitleTrack::SubtitleTrack(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SubtitleTrack::~SubtitleTrack() = default;
 
-LoadedTrack SubtitleTrack::Load(const std::string& path) {
-    std::string text, error;
-    if (!ReadSubtitleFile(path, text, error))
-        return {nullptr, error};
+Result<std::unique_ptr<SubtitleTrack>> SubtitleTrack::Load(const std::string& path) {
+    auto read = ReadSubtitleFile(path);
+    if (!read)
+        return read.Error();
+    const std::string& text = *read;
     const std::string ext = LowerExtension(path);
     SubtitleFormat format = SubtitleFormat::SubRip;
     if (ext == ".ass" || ext == ".ssa") {
@@ -208,17 +200,15 @@ LoadedTrack SubtitleTrack::Load(const std::string& path) {
     return FromText(text, format, path);
 }
 
-LoadedTrack SubtitleTrack::FromText(std::string_view text, SubtitleFormat format,
-                                    const std::string& name) {
+Result<std::unique_ptr<SubtitleTrack>>
+SubtitleTrack::FromText(std::string_view text, SubtitleFormat format, const std::string& name) {
     std::string script;
     std::vector<SubRipCue> cues;
     if (format == SubtitleFormat::SubRip) {
         auto parsed = ParseSubRip(text);
-        if (parsed.errorLine != 0) {
-            return {nullptr,
-                    name + ": line " + std::to_string(parsed.errorLine) + ": " + parsed.error};
-        }
-        cues = std::move(parsed.cues);
+        if (!parsed)
+            return Failure(name + ": " + parsed.Error().Message());
+        cues = std::move(*parsed);
         script = kSubRipHeader;
         for (const auto& cue : cues) {
             // The times are set exactly below; libass reads centiseconds.
@@ -231,7 +221,7 @@ LoadedTrack SubtitleTrack::FromText(std::string_view text, SubtitleFormat format
         int line = 0;
         std::string why = CheckAss(text, line);
         if (!why.empty()) {
-            return {nullptr, name + ": line " + std::to_string(line) + ": " + why};
+            return Failure(name + ": line " + std::to_string(line) + ": " + why);
         }
         script = text;
     }
@@ -240,29 +230,29 @@ LoadedTrack SubtitleTrack::FromText(std::string_view text, SubtitleFormat format
     impl->name = name;
     impl->library = ass_library_init();
     if (!impl->library) {
-        return {nullptr, name + ": the text renderer could not start"};
+        return Failure(name + ": the text renderer could not start");
     }
     ass_set_message_cb(impl->library, Quiet, nullptr);
     impl->renderer = ass_renderer_init(impl->library);
     if (!impl->renderer) {
-        return {nullptr, name + ": the text renderer could not start"};
+        return Failure(name + ": the text renderer could not start");
     }
     ass_set_cache_limits(impl->renderer, kCachedGlyphs, kCachedBitmapsMB);
     ass_set_fonts(impl->renderer, nullptr, "DejaVu Sans", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
     impl->track = ass_read_memory(impl->library, script.data(), script.size(), nullptr);
     if (!impl->track) {
-        return {nullptr, name + ": not a subtitle file libass can read"};
+        return Failure(name + ": not a subtitle file libass can read");
     }
     if (format == SubtitleFormat::SubRip) {
         if (static_cast<std::size_t>(impl->track->n_events) != cues.size()) {
-            return {nullptr, name + ": the text could not be laid out"};
+            return Failure(name + ": the text could not be laid out");
         }
         for (std::size_t i = 0; i < cues.size(); ++i) {
             impl->track->events[i].Start = cues[i].startMs;
             impl->track->events[i].Duration = cues[i].endMs - cues[i].startMs;
         }
     }
-    return {std::unique_ptr<SubtitleTrack>(new SubtitleTrack(std::move(impl))), {}};
+    return std::unique_ptr<SubtitleTrack>(new SubtitleTrack(std::move(impl)));
 }
 
 std::size_t SubtitleTrack::EventCount() const {
@@ -285,9 +275,11 @@ std::vector<std::size_t> SubtitleTrack::ActiveEvents(std::int64_t ms) const {
     return active;
 }
 
-std::string SubtitleTrack::CheckLimits(int width, int height) const {
-    std::string why = CheckAssLimits(*impl_->track, width, height);
-    return why.empty() ? why : impl_->name + ": " + why;
+Result<> SubtitleTrack::CheckLimits(int width, int height) const {
+    const std::string why = CheckAssLimits(*impl_->track, width, height);
+    if (!why.empty())
+        return Failure(impl_->name + ": " + why);
+    return {};
 }
 
 std::string SubtitleTrack::Describe(std::size_t event) const {

@@ -17,6 +17,8 @@
 // Failures are values: Load returns the reason, naming the file and the line.
 #pragma once
 
+#include "Result.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -52,22 +54,17 @@ struct SubtitleEvent {
 
 class SubtitleTrack;
 
-struct LoadedTrack {
-    std::unique_ptr<SubtitleTrack> track; // null when the file could not be used
-    std::string error;                    // then: "FILE: line N: reason" or "FILE: reason"
-};
-
 enum class SubtitleFormat { SubRip, Ass };
 
 class SubtitleTrack {
   public:
     // The file's format from its name (.srt) or, failing that, its contents.
     // Refused with a reason: anything but a regular file, and a file larger
-    // than kMaxFileBytes.
-    static LoadedTrack Load(const std::string& path);
+    // than kMaxFileBytes. A failure is "FILE: line N: reason" or "FILE: reason".
+    static Result<std::unique_ptr<SubtitleTrack>> Load(const std::string& path);
     // `name` is what messages call the text.
-    static LoadedTrack FromText(std::string_view text, SubtitleFormat format,
-                                const std::string& name);
+    static Result<std::unique_ptr<SubtitleTrack>>
+    FromText(std::string_view text, SubtitleFormat format, const std::string& name);
 
     ~SubtitleTrack();
     SubtitleTrack(const SubtitleTrack&) = delete;
@@ -78,9 +75,9 @@ class SubtitleTrack {
     // The events showing at `ms`, in file order.
     std::vector<std::size_t> ActiveEvents(std::int64_t ms) const;
 
-    // Empty when every cue stays within the bounds of SubtitleLimits.h for a
-    // picture of width x height pixels; else "NAME: cue N (M:SS.s): reason".
-    std::string CheckLimits(int width, int height) const;
+    // Succeeds when every cue stays within the bounds of SubtitleLimits.h for
+    // a picture of width x height pixels; else "NAME: cue N (M:SS.s): reason".
+    Result<> CheckLimits(int width, int height) const;
     // "cue N (M:SS.s)" for event `event`, as reasons name it.
     std::string Describe(std::size_t event) const;
     // What messages call the text: the file's name.

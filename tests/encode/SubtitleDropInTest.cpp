@@ -131,12 +131,12 @@ TEST_P(SubtitleDropIn, KeepsEverythingButTheTextsArea) {
     ASSERT_TRUE(opened) << opened.Error().Message();
     const auto& movie = *opened;
     auto track = subtitles::SubtitleTrack::Load(srt.string());
-    ASSERT_TRUE(track.track) << track.error;
+    ASSERT_TRUE(track) << track.Error().Message();
     const int w = before.width, h = before.height;
     int framesWithText = 0;
     for (std::size_t n = 0; n < before.frames.size(); ++n) {
         const std::int64_t t = subtitles::FrameTimeMs(movie->Rate(), n);
-        const auto& layer = track.track->Render(t, w, h);
+        const auto& layer = (*track)->Render(t, w, h);
         if (layer.Empty()) {
             ASSERT_EQ(after.frames[n], before.frames[n]) << "frame " << n;
             ASSERT_EQ(after.palettes[n], before.palettes[n]) << "frame " << n;

@@ -110,7 +110,7 @@ TEST(SubtitlesExport, ScaledPicturesAreTheFramesBlownUpWithTheTextDrawnLarge) {
     ASSERT_EQ(RunExporter("--video '" + (dir / "plain.rgb").string() + "'" + m).exitCode, 0);
     const std::string plain = ReadAll(dir / "plain.rgb");
     auto track = subtitles::SubtitleTrack::Load(srt.string());
-    ASSERT_TRUE(track.track) << track.error;
+    ASSERT_TRUE(track) << track.Error().Message();
     const FrameRate rate{15, 1};
 
     struct Case {
@@ -167,7 +167,7 @@ TEST(SubtitlesExport, ScaledPicturesAreTheFramesBlownUpWithTheTextDrawnLarge) {
                 // takes at this size only, and is drawn at this size: some
                 // zoom x zoom block of it is not of one colour.
                 const subtitles::TextLayer& layer =
-                    track.track->Render(subtitles::FrameTimeMs(rate, n), w, c.rows);
+                    (*track)->Render(subtitles::FrameTimeMs(rate, n), w, c.rows);
                 ASSERT_FALSE(layer.Empty());
                 std::size_t changed = 0, outside = 0;
                 for (int y = 0; y < c.rows; ++y)

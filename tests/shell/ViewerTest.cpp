@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -97,6 +98,29 @@ TEST(FrameImageTest, PositionsNamesAndTheMovieFrameOfADoubledSurface) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(frame.pixelIndex(x, y), doubled.pixelIndex(x, 2 * y));
+}
+
+// A saved frame reads back as the picture; a save that cannot be made is a
+// failure naming the file, and leaves whatever was there.
+TEST(FrameImageTest, SavePngWritesThePictureOrSaysWhyNot) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage picture = Checker(5, 3);
+    const QString path = dir.filePath(QStringLiteral("frame.png"));
+    const auto saved = SavePng(picture, path);
+    ASSERT_TRUE(saved) << saved.Error().Message();
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32),
+              picture.convertToFormat(QImage::Format_RGB32));
+
+    const QString folder = dir.filePath(QStringLiteral("folder.png"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& bad : {dir.filePath(QStringLiteral("missing/frame.png")), folder}) {
+        const auto failed = SavePng(picture, bad);
+        ASSERT_FALSE(failed) << bad.toStdString();
+        EXPECT_EQ(failed.Error().Message().rfind(bad.toStdString() + ": ", 0), 0u)
+            << failed.Error().Message();
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 // Answers the next save dialog with `path`, and records the name it offered.

@@ -69,18 +69,22 @@ class SubRipCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SubRipCases, ParsesAsPlayersDo) {
     const Case& c = GetParam();
-    const SubRipResult r = ParseSubRip(c.file);
-    EXPECT_EQ(r.errorLine, c.errorLine) << r.error;
+    const auto r = ParseSubRip(c.file);
     if (c.errorLine != 0) {
-        EXPECT_FALSE(r.error.empty());
-        EXPECT_TRUE(r.cues.empty());
+        ASSERT_FALSE(r);
+        // "line N: " and then what is wrong with it.
+        const std::string& why = r.Error().Message();
+        const std::string line = "line " + std::to_string(c.errorLine) + ": ";
+        EXPECT_EQ(why.rfind(line, 0), 0u) << why;
+        EXPECT_GT(why.size(), line.size()) << why;
         return;
     }
-    ASSERT_EQ(r.cues.size(), c.cues.size());
+    ASSERT_TRUE(r) << r.Error().Message();
+    ASSERT_EQ(r->size(), c.cues.size());
     for (std::size_t i = 0; i < c.cues.size(); ++i) {
-        EXPECT_EQ(r.cues[i].startMs, c.cues[i].start) << i;
-        EXPECT_EQ(r.cues[i].endMs, c.cues[i].end) << i;
-        EXPECT_EQ(r.cues[i].text, c.cues[i].text) << i;
+        EXPECT_EQ((*r)[i].startMs, c.cues[i].start) << i;
+        EXPECT_EQ((*r)[i].endMs, c.cues[i].end) << i;
+        EXPECT_EQ((*r)[i].text, c.cues[i].text) << i;
     }
 }
 

@@ -30,16 +30,19 @@ TEST(SubtitleLimits, EveryHostileFileIsRefusedWithOneLineNamingTheCueAndTheLimit
     for (const auto& h : HostileSubtitles()) {
         SCOPED_TRACE(h.name);
         auto loaded = SubtitleTrack::FromText(h.text, FormatOf(h.name), h.name);
-        ASSERT_TRUE(loaded.track) << loaded.error;
+        ASSERT_TRUE(loaded) << loaded.Error().Message();
         for (auto [w, h2] : {std::pair{320, 200}, {2560, 1600}}) {
-            const std::string why = loaded.track->CheckLimits(w, h2);
+            const auto within = (*loaded)->CheckLimits(w, h2);
+            ASSERT_FALSE(within);
+            const std::string& why = within.Error().Message();
             EXPECT_EQ(why.rfind(h.name + ": " + h.reason, 0), 0u) << why;
             EXPECT_EQ(why.find('\n'), std::string::npos) << why;
         }
     }
     // The limit is given for the picture it is checked against.
     auto big = SubtitleTrack::FromText(HostileSubtitles()[0].text, SubtitleFormat::Ass, "my.ass");
-    EXPECT_EQ(big.track->CheckLimits(320, 200),
+    ASSERT_TRUE(big);
+    EXPECT_EQ((*big)->CheckLimits(320, 200).Error().Message(),
               "my.ass: cue 1 (0:01.0): font size 10000 is above the limit of 576 for a 320x200 "
               "picture");
 }
@@ -65,17 +68,21 @@ TEST(SubtitleLimits, OrdinaryTextStaysWithinAtAnySize) {
     for (const auto& [text, format] :
          {std::pair{ass, SubtitleFormat::Ass}, std::pair{srt, SubtitleFormat::SubRip}}) {
         auto loaded = SubtitleTrack::FromText(text, format, "ok");
-        ASSERT_TRUE(loaded.track) << loaded.error;
-        for (auto [w, h] : {std::pair{320, 200}, {640, 480}, {2560, 1600}, {1920, 1080}})
-            EXPECT_EQ(loaded.track->CheckLimits(w, h), "") << w << "x" << h;
+        ASSERT_TRUE(loaded) << loaded.Error().Message();
+        for (auto [w, h] : {std::pair{320, 200}, {640, 480}, {2560, 1600}, {1920, 1080}}) {
+            const auto within = (*loaded)->CheckLimits(w, h);
+            EXPECT_TRUE(within) << w << "x" << h << ": " << within.Error().Message();
+        }
     }
     // Each value just inside its bound passes, and draws.
     for (const auto& e : testing::EdgeSubtitles()) {
         auto loaded = SubtitleTrack::FromText(e.text, FormatOf(e.name), e.name);
-        ASSERT_TRUE(loaded.track) << loaded.error;
-        for (auto [w, h] : {std::pair{320, 200}, {2560, 1600}})
-            EXPECT_EQ(loaded.track->CheckLimits(w, h), "") << w << "x" << h;
-        EXPECT_FALSE(loaded.track->Render(1000, 320, 200).Empty()) << e.name;
+        ASSERT_TRUE(loaded) << loaded.Error().Message();
+        for (auto [w, h] : {std::pair{320, 200}, {2560, 1600}}) {
+            const auto within = (*loaded)->CheckLimits(w, h);
+            EXPECT_TRUE(within) << w << "x" << h << ": " << within.Error().Message();
+        }
+        EXPECT_FALSE((*loaded)->Render(1000, 320, 200).Empty()) << e.name;
     }
 }
 
@@ -88,8 +95,8 @@ TEST(SubtitleLimits, OnlyARegularFileOfAtMostTheLimitIsRead) {
         out << cue << std::string(kMaxFileBytes - cue.size(), '\n');
     }
     auto atLimit = SubtitleTrack::Load(file.path());
-    ASSERT_TRUE(atLimit.track) << atLimit.error;
-    EXPECT_EQ(atLimit.track->EventCount(), 1u);
+    ASSERT_TRUE(atLimit) << atLimit.Error().Message();
+    EXPECT_EQ((*atLimit)->EventCount(), 1u);
 
     std::ofstream(dir / "one-more.srt", std::ios::binary) << std::string(kMaxFileBytes + 1, '\n');
     std::ofstream(dir / "huge.srt").close();
@@ -110,8 +117,8 @@ TEST(SubtitleLimits, OnlyARegularFileOfAtMostTheLimitIsRead) {
     };
     for (const auto& r : refused) {
         const auto loaded = SubtitleTrack::Load(r.path);
-        EXPECT_FALSE(loaded.track) << r.path;
-        EXPECT_EQ(loaded.error, r.path + ": " + r.reason);
+        ASSERT_FALSE(loaded) << r.path;
+        EXPECT_EQ(loaded.Error().Message(), r.path + ": " + r.reason);
     }
 }
 

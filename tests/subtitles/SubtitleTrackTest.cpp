@@ -13,8 +13,11 @@ namespace {
 
 std::unique_ptr<SubtitleTrack> Track(const std::string& text, SubtitleFormat format) {
     auto loaded = SubtitleTrack::FromText(text, format, "test");
-    EXPECT_TRUE(loaded.track) << loaded.error;
-    return std::move(loaded.track);
+    if (!loaded) {
+        ADD_FAILURE() << loaded.Error().Message();
+        return nullptr;
+    }
+    return std::move(*loaded);
 }
 
 std::string AssScript(const std::string& events) {
@@ -173,12 +176,13 @@ TEST(SubtitleTrack, UnreadableFilesNameTheFileAndTheLine) {
         const std::string path = (dir.dir() / c.name).string();
         std::ofstream(path, std::ios::binary) << c.text;
         const auto loaded = SubtitleTrack::Load(path);
-        EXPECT_FALSE(loaded.track) << c.name;
-        EXPECT_EQ(loaded.error.rfind(path + ": " + c.expected, 0), 0u) << loaded.error;
+        ASSERT_FALSE(loaded) << c.name;
+        EXPECT_EQ(loaded.Error().Message().rfind(path + ": " + c.expected, 0), 0u)
+            << loaded.Error().Message();
     }
     const auto missing = SubtitleTrack::Load((dir.dir() / "none.srt").string());
-    EXPECT_FALSE(missing.track);
-    EXPECT_NE(missing.error.find("none.srt: "), std::string::npos);
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.Error().Message().find("none.srt: "), std::string::npos);
 }
 
 TEST(SubtitleTrack, FilesBesideTheMovieAreFoundInAnyCase) {
@@ -196,8 +200,8 @@ TEST(SubtitleTrack, FilesBesideTheMovieAreFoundInAnyCase) {
     std::ofstream(dir.dir() / "CAPS.ASS")
         << AssScript("Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,hi\n");
     const auto loaded = SubtitleTrack::Load((dir.dir() / "CAPS.ASS").string());
-    ASSERT_TRUE(loaded.track) << loaded.error;
-    EXPECT_EQ(loaded.track->EventCount(), 1u);
+    ASSERT_TRUE(loaded) << loaded.Error().Message();
+    EXPECT_EQ((*loaded)->EventCount(), 1u);
 }
 
 } // namespace

@@ -67,9 +67,9 @@ std::string Summary(const EncodeOptions& o, const encoder::OriginalFrames& origi
 
 Result<std::string> Subtitled(const EncodeOptions& o, OutputFile& out) {
     auto loaded = subtitles::SubtitleTrack::Load(o.subtitles);
-    if (!loaded.track) {
-        return Failure(loaded.error);
-    }
+    if (!loaded)
+        return loaded.Error();
+    subtitles::SubtitleTrack& track = **loaded;
     auto scan = encoder::OriginalFrames::Open(o.likePath);
     if (!scan)
         return scan.Error();
@@ -78,10 +78,10 @@ Result<std::string> Subtitled(const EncodeOptions& o, OutputFile& out) {
         return opened.Error();
     auto& original = *opened;
     const int w = original->Width(), h = original->Height();
-    if (auto why = loaded.track->CheckLimits(w, h); !why.empty())
-        return Failure(why);
+    if (auto within = track.CheckLimits(w, h); !within)
+        return within.Error();
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    subtitles::CueBurner burner(*loaded.track, w, h, original->Rate());
+    subtitles::CueBurner burner(track, w, h, original->Rate());
     for (std::size_t n = 0; n < (*scan)->FrameCount(); ++n) {
         if (auto next = (*scan)->Next(); !next)
             return next.Error();
@@ -99,8 +99,8 @@ Result<std::string> Subtitled(const EncodeOptions& o, OutputFile& out) {
         return written.Error();
     if (!size)
         return size.Error();
-    if (!burner.Error().empty())
-        return Failure(burner.Error());
+    if (auto burnt = burner.Burnt(); !burnt)
+        return burnt.Error();
     std::string report = Summary(o, *original, stats, *size, "with text");
     if (burner.Runs().empty()) {
         report += "orvane-encode: no cue falls on a frame of the movie; it is unchanged\n";

@@ -1,6 +1,7 @@
 #include "EncodeJob.h"
 
 #include "DropInJob.h"
+#include "EncodeReport.h"
 #include "ExactPalette.h"
 #include "Fidelity.h"
 #include "FitPicture.h"
@@ -68,11 +69,6 @@ Result<> ReadPictureSize(PictureSource& src) {
     src.width = size->width;
     src.height = size->height;
     return {};
-}
-
-// "1 frame", "2 frames".
-std::string Counted(std::size_t n, const char* what) {
-    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
 Result<Frames> ReadPictures(const EncodeOptions& o, const PictureSource& src, int movieW,
@@ -164,23 +160,6 @@ SoundLayout DefaultLayout(const WavSound& wav) {
     return wav.bits == 8 ? SoundLayout::Stereo8 : SoundLayout::Stereo16;
 }
 
-const char* LayoutName(SoundLayout layout) {
-    switch (layout) {
-    case SoundLayout::Mono8:
-        return "mono 8-bit";
-    case SoundLayout::Mono16:
-        return "mono 16-bit";
-    case SoundLayout::Stereo8:
-        return "stereo 8-bit";
-    case SoundLayout::Stereo16:
-        return "stereo 16-bit";
-    case SoundLayout::Interleaved16:
-        return "interleaved 16-bit";
-    default:
-        return "none";
-    }
-}
-
 // The WAV's samples with the layout's channel count: mono is doubled,
 // stereo mixed down, in place.
 std::vector<std::int16_t> ToChannels(WavSound&& wav, int channels) {
@@ -265,139 +244,93 @@ Result<> SetUpSound(const EncodeOptions& o, const std::optional<OriginalShape>& 
     return {};
 }
 
-Result<> Encode(const EncodeOptions& o, std::FILE* log) {
-    if (o.KeepsOriginalParts()) {
-        // Before any work: the movie can be written, and it is none of the
-        // inputs: the original, the picture files (not their folder), the
-        // subtitles, the sound.
-        std::vector<std::string> inputs;
-        if (!o.frames.empty()) {
-            auto listed = ListFrames(o.frames);
-            if (!listed)
-                return listed.Error();
-            inputs = std::move(*listed);
-        }
-        inputs.push_back(o.likePath);
-        for (const std::string* also : {&o.subtitles, &o.audioPath})
-            if (!also->empty())
-                inputs.push_back(*also);
-        if (auto distinct = CheckNotAnInput(o.output, inputs); !distinct)
-            return distinct;
-        OutputFile out;
-        if (auto opened = out.Open(o.output); !opened)
-            return opened;
-        const auto report = WriteDropInMovie(o, out);
-        if (!report)
-            return report.Error();
-        if (auto committed = out.Commit(); !committed)
-            return committed;
-        std::fputs(report->c_str(), log);
-        return {};
-    }
-    const bool terminal = ::isatty(::fileno(log)) != 0;
-    // Before any work: the movie can be written, and it is none of the inputs.
-    auto listed = ListPictures(o);
-    if (!listed)
-        return listed.Error();
-    PictureSource& source = *listed;
-    std::vector<std::string> inputs = source.files;
-    if (!o.audioPath.empty())
-        inputs.push_back(o.audioPath);
-    if (!o.likePath.empty())
-        inputs.push_back(o.likePath);
+// Before any work: the movie is none of the inputs, and can be written.
+Result<> OpenOutput(const EncodeOptions& o, const std::vector<std::string>& inputs,
+                    OutputFile& out) {
     if (auto distinct = CheckNotAnInput(o.output, inputs); !distinct)
         return distinct;
+    return out.Open(o.output);
+}
+
+// --like with only --subtitles, only --audio or only FRAMES: a drop-in copy
+// of the original that keeps its parts where nothing replaces them.
+Result<> EncodeDropIn(const EncodeOptions& o, std::FILE* log) {
+    // Its inputs: the original, the picture files (not their folder), the
+    // subtitles, the sound.
+    std::vector<std::string> inputs;
+    if (!o.frames.empty()) {
+        auto listed = ListFrames(o.frames);
+        if (!listed)
+            return listed.Error();
+        inputs = std::move(*listed);
+    }
+    inputs.push_back(o.likePath);
+    for (const std::string* also : {&o.subtitles, &o.audioPath})
+        if (!also->empty())
+            inputs.push_back(*also);
     OutputFile out;
-    if (auto opened = out.Open(o.output); !opened)
+    if (auto opened = OpenOutput(o, inputs, out); !opened)
         return opened;
+    const auto report = WriteDropInMovie(o, out);
+    if (!report)
+        return report.Error();
+    if (auto committed = out.Commit(); !committed)
+        return committed;
+    std::fputs(report->c_str(), log);
+    return {};
+}
 
-    std::optional<OriginalShape> like;
-    if (!o.likePath.empty()) {
-        auto shape = ReadOriginalShape(o.likePath);
-        if (!shape)
-            return shape.Error();
-        like = std::move(*shape);
-    }
+struct MovieSize {
+    int width = 0;
+    int height = 0;
+};
 
-    // Every limit is checked from the headers before a picture or a sample is read.
-    if (auto sized = ReadPictureSize(source); !sized)
-        return sized;
-    int width = source.width;
-    int height = source.height;
-    const std::string firstName = o.rawInput ? "standard input" : source.files.front();
-    if (like && (like->width != width || like->height != height)) {
-        if (!o.scaleToFit)
-            return Failure(firstName + ": the picture is " + std::to_string(width) + "x" +
-                           std::to_string(height) + ", " + o.likePath + " " +
-                           std::to_string(like->width) + "x" + std::to_string(like->height) +
-                           " (--scale-to-fit scales it)");
-        if (std::uint64_t{static_cast<unsigned>(width)} * static_cast<unsigned>(height) >
-            kMaxFramePixels)
-            return Failure(firstName + ": the picture is too large (" + std::to_string(width) +
-                           "x" + std::to_string(height) + ")");
-        width = like->width;
-        height = like->height;
-    }
-    const std::size_t pictureCount = o.rawInput ? 1 : source.files.size();
-    if (auto shape = CheckShape(width, height, pictureCount, {}); !shape)
-        return Failure(firstName + ": " + shape.Error().Message());
+// The movie's picture size: the pictures' own, or the original's with
+// --like, which pictures of another size take only with --scale-to-fit.
+Result<MovieSize> ChooseMovieSize(const EncodeOptions& o, const std::optional<OriginalShape>& like,
+                                  const PictureSource& source, const std::string& firstName) {
+    const int width = source.width;
+    const int height = source.height;
+    if (!like || (like->width == width && like->height == height))
+        return MovieSize{width, height};
+    if (!o.scaleToFit)
+        return Failure(firstName + ": the picture is " + std::to_string(width) + "x" +
+                       std::to_string(height) + ", " + o.likePath + " " +
+                       std::to_string(like->width) + "x" + std::to_string(like->height) +
+                       " (--scale-to-fit scales it)");
+    if (std::uint64_t{static_cast<unsigned>(width)} * static_cast<unsigned>(height) >
+        kMaxFramePixels)
+        return Failure(firstName + ": the picture is too large (" + std::to_string(width) + "x" +
+                       std::to_string(height) + ")");
+    return MovieSize{like->width, like->height};
+}
 
-    MovieInput input;
-    input.width = width;
-    input.height = height;
-    if (!o.audioPath.empty()) {
-        if (auto sound = SetUpSound(o, like, pictureCount, input); !sound)
-            return sound;
-    } else if (like && like->sound.layout != SoundLayout::None) {
-        // The original's sound shape is kept; with no sound given, it is silent.
-        input.sound = like->sound;
-    }
+// The pictures with their palettes: exact ones when no frame has more than
+// 256 colours, else libimagequant's. The colour pictures are handed over and
+// freed as they are used: the movie is built from the paletted ones.
+Result<PalettedFrames> ToPalettes(Frames& frames, bool dither, std::FILE* log) {
+    const auto tooMany = FirstFrameOfManyColours(frames.pictures);
+    if (!tooMany) // then every frame has an exact palette
+        return MakeExactPalettes(std::move(frames.pictures), frames.width, frames.height).value();
+    std::fprintf(log,
+                 "orvane-encode: frame %zu has more than 256 colours: making palettes with "
+                 "libimagequant%s\n",
+                 *tooMany, dither ? ", dithered" : "");
+    return QuantizeFrames(std::move(frames.pictures), frames.width, frames.height, {dither});
+}
 
-    auto read = ReadPictures(o, source, width, height);
-    if (!read)
-        return read.Error();
-    Frames& frames = *read;
-    if (!frames.firstTransparent.empty())
-        std::fprintf(log,
-                     "orvane-encode: note: %s: transparent pixels become black (a movie has no "
-                     "transparency)\n",
-                     ShownText(frames.firstTransparent).c_str());
-    const std::size_t movieFrames =
-        FramesForSound(input.sound, input.samples.size(), frames.pictures.size());
-    if (auto shape = CheckShape(width, height, movieFrames, input.sound); !shape)
-        return shape;
-
-    // The colour pictures are handed over and freed as they are used: the
-    // movie is built from the paletted ones.
-    const std::size_t picturesRead = frames.pictures.size();
-    std::optional<PalettedFrames> paletted;
-    if (const auto tooMany = FirstFrameOfManyColours(frames.pictures)) {
-        std::fprintf(log,
-                     "orvane-encode: frame %zu has more than 256 colours: making palettes with "
-                     "libimagequant%s\n",
-                     *tooMany, o.dither ? ", dithered" : "");
-        auto quantized =
-            QuantizeFrames(std::move(frames.pictures), frames.width, frames.height, {o.dither});
-        if (!quantized)
-            return quantized.Error();
-        paletted = std::move(*quantized);
-    } else {
-        paletted = MakeExactPalettes(std::move(frames.pictures), frames.width, frames.height);
-    }
-    PalettedFrames& made = paletted.value();
-    const WorstFrame worst = FindWorstFrame(made);
-    input.pictures = std::move(made.pictures);
-    input.palettes = std::move(made.palettes);
-
+// Encodes the movie into `out` as it is laid out, never whole in memory, and
+// commits it; with a progress line when `log` is a terminal.
+Result<EncodedMovie> WriteMovie(const MovieInput& input, const std::string& outputName,
+                                OutputFile& out, std::FILE* log) {
     EncodeSettings settings;
-    if (terminal)
+    if (::isatty(::fileno(log)) != 0)
         settings.progress = [log](std::size_t done, std::size_t all) {
             if (done % 16 == 0 || done == all)
                 std::fprintf(log, "\rorvane-encode: frame %zu of %zu", done, all);
             if (done == all)
                 std::fputc('\n', log);
         };
-    // The movie goes to the file as it is laid out, never whole in memory.
     EncodedMovie movie;
     Result<> written;
     const auto encoded = EncodeMovieTo(
@@ -408,93 +341,88 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
         },
         movie);
     if (!written)
-        return written;
+        return written.Error();
     if (!encoded)
-        return Failure(o.output + ": " + encoded.Error().Message());
+        return Failure(outputName + ": " + encoded.Error().Message());
     if (auto committed = out.Commit(); !committed)
-        return committed;
+        return committed.Error();
+    return movie;
+}
 
-    const bool hasSound = input.sound.layout != SoundLayout::None;
-    const SoundShape shape = hasSound ? ShapeOf(input.sound) : SoundShape{};
-    const std::uint32_t played =
-        input.sound.sampleRate == kRateReadAs22050 ? 22050u : std::uint32_t{input.sound.sampleRate};
-    // Frames a second as the player will pace them: one frame a slot, or ten
-    // a second without sound.
-    const double fps = hasSound ? static_cast<double>(played) * (shape.bitsPerSample / 8) *
-                                      shape.channels / static_cast<double>(shape.slotBytes)
-                                : 10.0;
-    if (hasSound && !like)
-        std::fprintf(log,
-                     "orvane-encode: sound %u Hz %s, %u samples a slice: %.3f frames a second\n",
-                     played, LayoutName(input.sound.layout),
-                     input.sound.layout == SoundLayout::Interleaved16 ? shape.sliceSize / 2
-                                                                      : shape.sliceSize,
-                     fps);
-    const EncodeStats& s = movie.stats;
-    std::fprintf(log,
-                 "orvane-encode: %s: %zu bytes, %s of %dx%d (%zu without a video part, "
-                 "%s), video %zu bytes, sound %zu bytes\n",
-                 ShownText(o.output).c_str(), movie.fileSize, Counted(s.frames, "frame").c_str(),
-                 frames.width, frames.height, s.framesWithoutVideo,
-                 Counted(s.paletteChanges, "palette change").c_str(), s.videoBytes, s.audioBytes);
-    if (std::isinf(worst.psnr))
-        std::fprintf(log, "orvane-encode: pictures exact\n");
-    else
-        std::fprintf(log,
-                     "orvane-encode: pictures %.2f dB PSNR against the input at worst (frame "
-                     "%zu)\n",
-                     worst.psnr, worst.frame);
-    if (hasSound && !input.samples.empty()) {
-        const double snr = SoundSnr(movie);
-        if (std::isinf(snr))
-            std::fprintf(log, "orvane-encode: sound exact, %zu silent slices\n", s.silentSlices);
-        else
-            std::fprintf(log,
-                         "orvane-encode: sound %.2f dB SNR against the input, %zu silent "
-                         "slices\n",
-                         snr, s.silentSlices);
-    } else if (hasSound) {
-        std::fprintf(log, "orvane-encode: sound silent (no --audio), %s as in the original\n",
-                     LayoutName(input.sound.layout));
+// Every limit is checked from the headers before a picture or a sample is
+// read, and the output opened before any work.
+Result<> Encode(const EncodeOptions& o, std::FILE* log) {
+    if (o.KeepsOriginalParts())
+        return EncodeDropIn(o, log);
+    auto listed = ListPictures(o);
+    if (!listed)
+        return listed.Error();
+    PictureSource& source = *listed;
+    std::vector<std::string> inputs = source.files;
+    if (!o.audioPath.empty())
+        inputs.push_back(o.audioPath);
+    if (!o.likePath.empty())
+        inputs.push_back(o.likePath);
+    OutputFile out;
+    if (auto opened = OpenOutput(o, inputs, out); !opened)
+        return opened;
+
+    std::optional<OriginalShape> like;
+    if (!o.likePath.empty()) {
+        auto shape = ReadOriginalShape(o.likePath);
+        if (!shape)
+            return shape.Error();
+        like = std::move(*shape);
+    }
+    if (auto sized = ReadPictureSize(source); !sized)
+        return sized;
+    const std::string firstName = o.rawInput ? "standard input" : source.files.front();
+    const auto size = ChooseMovieSize(o, like, source, firstName);
+    if (!size)
+        return size.Error();
+    const std::size_t pictureCount = o.rawInput ? 1 : source.files.size();
+    if (auto shape = CheckShape(size->width, size->height, pictureCount, {}); !shape)
+        return Failure(firstName + ": " + shape.Error().Message());
+
+    MovieInput input;
+    input.width = size->width;
+    input.height = size->height;
+    if (!o.audioPath.empty()) {
+        if (auto sound = SetUpSound(o, like, pictureCount, input); !sound)
+            return sound;
+    } else if (like && like->sound.layout != SoundLayout::None) {
+        // The original's sound shape is kept; with no sound given, it is silent.
+        input.sound = like->sound;
     }
 
-    if (like) {
-        const double before = DurationSeconds(like->frames, like->rate);
-        const double after = DurationSeconds(s.frames, like->rate);
+    auto read = ReadPictures(o, source, size->width, size->height);
+    if (!read)
+        return read.Error();
+    Frames& frames = *read;
+    if (!frames.firstTransparent.empty())
         std::fprintf(log,
-                     "orvane-encode: like %s: %zu frames (the original %zu), %.2f s (the "
-                     "original %.2f s), %.3f frames a second as the original%s\n",
-                     o.likePath.c_str(), s.frames, like->frames, after, before,
-                     like->rate.PerSecond(),
-                     source.width != width || source.height != height
-                         ? (", pictures scaled from " + std::to_string(source.width) + "x" +
-                            std::to_string(source.height) + " to " + std::to_string(width) + "x" +
-                            std::to_string(height))
-                               .c_str()
-                         : ", same picture size");
-        return {};
-    }
-    if (!o.fpsGiven) {
-        if (hasSound)
-            std::fprintf(log,
-                         "orvane-encode: note: %.3f frames a second, from the default --fps 15; "
-                         "--fps or --like sets the rate\n",
-                         fps);
-        else
-            std::fprintf(log, "orvane-encode: note: without sound the player shows 10 frames a "
-                              "second\n");
-    }
-    if (hasSound) {
-        const double soundSeconds =
-            static_cast<double>(input.samples.size()) / ChannelsOf(input.sound.layout) / played;
-        const double pictureSeconds = static_cast<double>(picturesRead) / fps;
-        if (std::abs(soundSeconds - pictureSeconds) > 1.0 / fps)
-            std::fprintf(log,
-                         "orvane-encode: note: the sound lasts %.2f s, the pictures %.2f s at "
-                         "%.3f frames a second%s\n",
-                         soundSeconds, pictureSeconds, fps,
-                         soundSeconds > pictureSeconds ? "; the last picture is held" : "");
-    }
+                     "orvane-encode: note: %s: transparent pixels become black (a movie has no "
+                     "transparency)\n",
+                     ShownText(frames.firstTransparent).c_str());
+    const std::size_t movieFrames =
+        FramesForSound(input.sound, input.samples.size(), frames.pictures.size());
+    if (auto shape = CheckShape(size->width, size->height, movieFrames, input.sound); !shape)
+        return shape;
+
+    const std::size_t picturesRead = frames.pictures.size();
+    auto paletted = ToPalettes(frames, o.dither, log);
+    if (!paletted)
+        return paletted.Error();
+    const WorstFrame worst = FindWorstFrame(*paletted);
+    input.pictures = std::move(paletted->pictures);
+    input.palettes = std::move(paletted->palettes);
+
+    const auto movie = WriteMovie(input, o.output, out, log);
+    if (!movie)
+        return movie.Error();
+    ReportMade({o, like, source.width, source.height, size->width, size->height, picturesRead,
+                input, *movie, worst},
+               log);
     return {};
 }
 

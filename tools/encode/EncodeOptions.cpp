@@ -1,7 +1,9 @@
 #include "EncodeOptions.h"
 
-#include <cmath>
-#include <cstdlib>
+#include "OptionReader.h"
+
+#include <limits>
+#include <string_view>
 
 namespace orvane::encode {
 
@@ -57,108 +59,95 @@ std::optional<SoundLayout> LayoutNamed(const std::string& name) {
     return std::nullopt;
 }
 
-bool ParseSize(const std::string& text, int& w, int& h) {
-    char* end = nullptr;
-    const long a = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || (*end != 'x' && *end != 'X'))
+// "WIDTHxHEIGHT", each from 1 to 65535.
+bool ParseSize(std::string_view text, int& w, int& h) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos)
         return false;
-    const char* second = end + 1;
-    const long b = std::strtol(second, &end, 10);
-    if (end == second || *end != '\0' || a < 1 || b < 1 || a > 65535 || b > 65535)
+    const auto a = ParseWholeNumber(text.substr(0, x));
+    const auto b = ParseWholeNumber(text.substr(x + 1));
+    if (!a || !b || *a < 1 || *b < 1 || *a > 65535 || *b > 65535)
         return false;
-    w = static_cast<int>(a);
-    h = static_cast<int>(b);
+    w = static_cast<int>(*a);
+    h = static_cast<int>(*b);
     return true;
-}
-
-Failure NeedsValue(const std::string& option) {
-    return Failure(option + " needs a value");
 }
 
 } // namespace
 
 Result<EncodeOptions> ParseEncodeOptions(int argc, char** argv) {
     EncodeOptions o;
-    bool noMoreOptions = false;
     bool ringGiven = false;
     bool firstGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (noMoreOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+    OptionReader args(argc, argv);
+    // The value of a path option into `out`.
+    auto path = [&](std::string& out) -> Result<> {
+        auto value = args.Value();
+        if (!value)
+            return value.Error();
+        out = std::move(*value);
+        return {};
+    };
+    while (const auto next = args.Next()) {
+        const std::string arg(next->text);
+        Result<> read;
+        if (next->positional) {
             o.frames.push_back(arg);
-        } else if (arg == "--") {
-            noMoreOptions = true;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--version") {
             o.version = true;
         } else if (arg == "-o" || arg == "--output") {
-            if (!value(o.output))
-                return NeedsValue(arg);
+            read = path(o.output);
         } else if (arg == "--audio") {
-            if (!value(o.audioPath))
-                return NeedsValue(arg);
+            read = path(o.audioPath);
         } else if (arg == "--fps") {
-            if (!value(v))
-                return NeedsValue(arg);
-            char* end = nullptr;
-            o.fps = std::strtod(v.c_str(), &end);
+            // Above 0: the smallest number above 0 is the lowest allowed.
+            const auto fps = args.Decimal(std::numeric_limits<double>::denorm_min(), 1000,
+                                          "wants a number of frames a second above 0");
+            if (!fps)
+                return fps.Error();
+            o.fps = *fps;
             o.fpsGiven = true;
-            if (end == v.c_str() || *end != '\0' || !std::isfinite(o.fps) || o.fps <= 0 ||
-                o.fps > 1000)
-                return Failure("--fps wants a number of frames a second above 0, not '" + v + "'");
         } else if (arg == "--sound") {
-            if (!value(v))
-                return NeedsValue(arg);
-            o.sound = LayoutNamed(v);
+            const auto v = args.Value();
+            if (!v)
+                return v.Error();
+            o.sound = LayoutNamed(*v);
             if (!o.sound)
-                return Failure(
-                    "--sound wants mono8, mono16, stereo8, stereo16 or interleaved16, not '" + v +
-                    "'");
+                return args.Refused("wants mono8, mono16, stereo8, stereo16 or interleaved16", *v);
         } else if (arg == "--ring") {
-            if (!value(v))
-                return NeedsValue(arg);
-            char* end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (end == v.c_str() || *end != '\0' || n < 2 || n > 32)
-                return Failure("--ring wants a number of slices from 2 to 32, not '" + v + "'");
-            o.ringSlices = static_cast<int>(n);
+            const auto n = args.Whole(2, 32, "wants a number of slices from 2 to 32");
+            if (!n)
+                return n.Error();
+            o.ringSlices = static_cast<int>(*n);
             ringGiven = true;
         } else if (arg == "--size") {
-            if (!value(v))
-                return NeedsValue(arg);
-            if (!ParseSize(v, o.rawWidth, o.rawHeight))
-                return Failure("--size wants WIDTHxHEIGHT (1..65535 each), not '" + v + "'");
+            const auto v = args.Value();
+            if (!v)
+                return v.Error();
+            if (!ParseSize(*v, o.rawWidth, o.rawHeight))
+                return args.Refused("wants WIDTHxHEIGHT (1..65535 each)", *v);
             o.rawInput = true;
         } else if (arg == "--like") {
-            if (!value(o.likePath))
-                return NeedsValue(arg);
+            read = path(o.likePath);
         } else if (arg == "--scale-to-fit") {
             o.scaleToFit = true;
         } else if (arg == "--subtitles") {
-            if (!value(o.subtitles))
-                return NeedsValue(arg);
+            read = path(o.subtitles);
         } else if (arg == "--first") {
-            if (!value(v))
-                return NeedsValue(arg);
-            char* end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (end == v.c_str() || *end != '\0' || n < 0 || n > 65534)
-                return Failure("--first wants a frame number from 0 to 65534, not '" + v + "'");
-            o.first = static_cast<std::size_t>(n);
+            const auto n = args.Whole(0, 65534, "wants a frame number from 0 to 65534");
+            if (!n)
+                return n.Error();
+            o.first = static_cast<std::size_t>(*n);
             firstGiven = true;
         } else if (arg == "--no-dither") {
             o.dither = false;
         } else {
             return Failure("unknown option " + arg);
         }
+        if (!read)
+            return read.Error();
     }
     if (o.help || o.version)
         return o;

@@ -1,9 +1,9 @@
 #include "ExportOptions.h"
 
 #include "ExportOutput.h"
+#include "OptionReader.h"
 #include "picture/PixelScale.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace orvane {
@@ -20,21 +20,20 @@ std::string ExportUsage() {
             help += " (- for standard output)";
         std::snprintf(line, sizeof line, "  %-15s %s\n", head.c_str(), help.c_str());
         usage += line;
-        if (kind.flag == "--png")
-            usage +=
-                "  --png-level N   PNG compression: 0 none, 1 fastest (default) ... 9 smallest\n";
-        if (kind.flag == "--webp")
-            usage +=
-                "  --scale K       the pictures of --video, --png, --gif, --webm and --webp K\n"
-                "                  times larger, 1 (default) to 8, sharp, with any --subtitles\n"
-                "                  text drawn at that size; auto: the smallest K whose picture\n"
-                "                  has 1080 rows or more\n"
-                "  --aspect A      1:1 (default) or 4:3: rows repeated to show the picture 6/5\n"
-                "                  times taller, as the 4:3 screens of the games showed it\n"
-                "  --quality Q     WebM picture quality, 0 (best, largest) to 63 (default 24)\n"
-                "  --lossless      WebM pictures in VP9's lossless mode: decoding gives back\n"
-                "                  every pixel exactly (4:4:4 red, green, blue planes)\n";
+        for (const OutputOption& option : kind.options)
+            if (!option.afterPictureOptions)
+                usage += option.help;
     }
+    usage += "  --scale K       the pictures of --video, --png, --gif, --webm and --webp K\n"
+             "                  times larger, 1 (default) to 8, sharp, with any --subtitles\n"
+             "                  text drawn at that size; auto: the smallest K whose picture\n"
+             "                  has 1080 rows or more\n"
+             "  --aspect A      1:1 (default) or 4:3: rows repeated to show the picture 6/5\n"
+             "                  times taller, as the 4:3 screens of the games showed it\n";
+    for (const OutputKind& kind : ExportOutputs())
+        for (const OutputOption& option : kind.options)
+            if (option.afterPictureOptions)
+                usage += option.help;
     usage += "  --subtitles FILE  burn an .srt, .ass or .ssa file's text into the picture\n"
              "                  outputs' frames at their --scale (still 256 colours a frame)\n"
              "  --from N        first frame to write (default 0)\n"
@@ -62,12 +61,13 @@ std::optional<std::string_view> ExportOptions::StandardOutputFlag() const {
 
 namespace {
 
-std::optional<std::int64_t> ParseNumber(std::string_view text) {
-    std::int64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return v;
+// The row's option named `flag`, if an output declares one.
+const OutputOption* OutputOptionNamed(std::string_view flag) {
+    for (const OutputKind& kind : ExportOutputs())
+        for (const OutputOption& option : kind.options)
+            if (option.flag == flag)
+                return &option;
+    return nullptr;
 }
 
 } // namespace
@@ -76,31 +76,14 @@ Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
     const std::vector<OutputKind>& kinds = ExportOutputs();
     ExportOptions o;
     o.outputs.resize(kinds.size());
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&]() -> Result<std::string> {
-            if (i + 1 >= argc)
-                return Failure(std::string(arg) + " needs a value");
-            return std::string(argv[++i]);
-        };
-        auto number = [&](std::int64_t low, std::int64_t high) -> Result<std::int64_t> {
-            const auto text = value();
-            if (!text)
-                return text.Error();
-            const auto v = ParseNumber(*text);
-            if (!v || *v < low || *v > high)
-                return Failure(std::string(arg) + " needs a number from " + std::to_string(low) +
-                               " to " + std::to_string(high) + ", not '" + *text + "'");
-            return *v;
-        };
+    OptionReader args(argc, argv);
+    while (const auto next = args.Next()) {
+        const std::string_view arg = next->text;
         std::size_t row = 0;
         while (row < kinds.size() && kinds[row].flag != arg)
             ++row;
-        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+        if (next->positional) {
             o.movies.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
         } else if (arg == "--info") {
             o.info = true;
         } else if (arg == "--json") {
@@ -110,7 +93,7 @@ Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
         } else if (arg == "--version") {
             o.version = true;
         } else if (row < kinds.size()) {
-            auto path = value();
+            auto path = args.Value();
             if (!path)
                 return path.Error();
             if (path->empty())
@@ -119,44 +102,36 @@ Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
                 return Failure(std::string(arg) + " names a folder; it cannot write to standard "
                                                   "output");
             o.outputs[row] = std::move(*path);
+        } else if (const OutputOption* option = OutputOptionNamed(arg)) {
+            if (auto read = option->read(args, o); !read)
+                return read.Error();
         } else if (arg == "--subtitles") {
-            auto path = value();
+            auto path = args.Value();
             if (!path)
                 return path.Error();
             o.subtitlesPath = std::move(*path);
-        } else if (arg == "--png-level") {
-            const auto v = number(0, 9);
-            if (!v)
-                return v.Error();
-            o.pngLevel = static_cast<int>(*v);
         } else if (arg == "--scale") {
-            const auto text = value();
+            const auto text = args.Value();
             if (!text)
                 return text.Error();
-            const auto v = ParseNumber(*text);
+            const auto v = ParseWholeNumber(*text);
             if (*text == "auto")
                 o.shareScale.zoom = 0;
             else if (v && *v >= 1 && *v <= kMaxShareZoom)
                 o.shareScale.zoom = static_cast<int>(*v);
             else
-                return Failure("--scale needs a whole number from 1 to " +
-                               std::to_string(kMaxShareZoom) + " or auto, not '" + *text + "'");
+                return args.Refused("needs a whole number from 1 to " +
+                                        std::to_string(kMaxShareZoom) + " or auto",
+                                    *text);
         } else if (arg == "--aspect") {
-            const auto text = value();
+            const auto text = args.Value();
             if (!text)
                 return text.Error();
             if (*text != "4:3" && *text != "1:1")
-                return Failure("--aspect needs 1:1 or 4:3, not '" + *text + "'");
+                return args.Refused("needs 1:1 or 4:3", *text);
             o.shareScale.tallPixels = *text == "4:3";
-        } else if (arg == "--quality") {
-            const auto v = number(0, 63);
-            if (!v)
-                return v.Error();
-            o.webmQuality = static_cast<int>(*v);
-        } else if (arg == "--lossless") {
-            o.webmLossless = true;
         } else if (arg == "--from" || arg == "--to") {
-            const auto v = number(0, 65535);
+            const auto v = args.Whole(0, 65535, "needs a number from 0 to 65535");
             if (!v)
                 return v.Error();
             (arg == "--from" ? o.from : o.to) = static_cast<std::int32_t>(*v);
@@ -174,7 +149,7 @@ Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
     if (!o.subtitlesPath.empty()) {
         bool pictures = false;
         for (std::size_t row = 0; row < kinds.size(); ++row)
-            pictures = pictures || (WritesPictures(kinds[row]) && !o.outputs[row].empty());
+            pictures = pictures || (kinds[row].WritesPictures() && !o.outputs[row].empty());
         if (!pictures)
             return Failure(
                 "--subtitles needs a picture output: --png, --gif, --video, --webm or --webp");

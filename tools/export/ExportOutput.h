@@ -1,8 +1,9 @@
 // What orvane-export can write, as a table. Each output is one class behind
 // the ExportOutput interface and one row of ExportOutputs(): its option, what
-// the option names, its file name in a batch, its help line and its factory.
-// The command line, the help, the per-movie export and the batch all read
-// the table, so a new output is its own file and a row here.
+// the option names, its file name in a batch, its help line, its factory,
+// whether it writes pictures and the options that tune it. The command line,
+// the help, the per-movie export and the batch all read the table, so a new
+// output is its own file and a row here.
 //
 // The life of an output, for one movie:
 //   Begin(setup)   once, before the first frame is decoded: open the file,
@@ -35,6 +36,7 @@
 
 namespace orvane {
 
+class OptionReader;
 class TVMD;
 struct ExportOptions;
 
@@ -72,6 +74,18 @@ class ExportOutput {
     virtual Result<> Commit() = 0;
 };
 
+// An option that tunes one output, declared in the output's row.
+struct OutputOption {
+    std::string_view flag; // "--png-level"
+    std::string_view help; // its lines of --help, each ending in '\n'
+    // --help lists it under its output's line, or after the options that
+    // every picture output takes (--scale, --aspect).
+    bool afterPictureOptions;
+    // Reads the option's value (if it takes one) from `args` into `options`;
+    // a refusal names the option.
+    Result<> (*read)(OptionReader& args, ExportOptions& options);
+};
+
 struct OutputKind {
     std::string_view flag;  // "--gif"
     std::string_view value; // what the option names, for the help: "FILE" or "DIR"
@@ -87,14 +101,14 @@ struct OutputKind {
     // it over the largest pictures; null for outputs that write no pictures.
     // It bounds the pictures' size: see ResolvePictureSize.
     double (*mibPerMegapixel)(const ExportOptions&);
+    std::vector<OutputOption> options; // the options that tune this output
 
     bool NamesFolder() const { return batchSuffix.empty(); }
+    // The outputs that write the frames' pictures: those --scale, --aspect
+    // and --subtitles change. They are the ones with a memory figure.
+    bool WritesPictures() const { return mibPerMegapixel != nullptr; }
 };
 
 const std::vector<OutputKind>& ExportOutputs();
-
-// True for the outputs that write the frames' pictures: those --scale,
-// --aspect and --subtitles change.
-bool WritesPictures(const OutputKind& kind);
 
 } // namespace orvane

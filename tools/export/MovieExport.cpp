@@ -97,7 +97,7 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
     PictureMemory memory;
     std::vector<std::string_view> hungry;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        if (out[i].empty() || kinds[i].mibPerMegapixel == nullptr)
+        if (out[i].empty() || !kinds[i].WritesPictures())
             continue;
         memory.mibPerMegapixel += kinds[i].mibPerMegapixel(o);
         hungry.push_back(kinds[i].flag);
@@ -109,7 +109,7 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
     auto size = ResolvePictureSize(width, height, o.shareScale, memory);
     if (!size) {
         for (std::size_t i = 0; i < out.size(); ++i)
-            if (!out[i].empty() && WritesPictures(kinds[i]))
+            if (!out[i].empty() && kinds[i].WritesPictures())
                 return Failure(out[i] + ": " + size.Error().Message());
         size = PictureSize{1, false, width, height}; // no output writes a picture
     }

@@ -11,13 +11,13 @@ namespace orvane {
 Result<> PictureFrames::BurnSubtitles(const std::string& subtitlesPath,
                                       const std::string& moviePath, std::int32_t last) {
     auto loaded = subtitles::SubtitleTrack::Load(subtitlesPath);
-    if (!loaded.track)
-        return Failure(loaded.error);
+    if (!loaded)
+        return loaded.Error();
     // Bounded before any frame is laid out: the text is drawn at the size
     // the pictures are written at.
-    if (auto why = loaded.track->CheckLimits(size_.width, size_.height); !why.empty())
-        return Failure(why);
-    track_ = std::move(loaded.track);
+    if (auto within = (*loaded)->CheckLimits(size_.width, size_.height); !within)
+        return within;
+    track_ = std::move(*loaded);
     TVMD scan(moviePath);
     if (!scan.LoadHeader())
         return Failure(scan.LoadError());
@@ -33,8 +33,8 @@ Result<> PictureFrames::BurnSubtitles(const std::string& subtitlesPath,
 }
 
 Result<> PictureFrames::Burnt() const {
-    if (burner_ && !burner_->Error().empty())
-        return Failure(burner_->Error());
+    if (burner_)
+        return burner_->Burnt();
     return {};
 }
 

@@ -4,14 +4,13 @@
 // result: GNOME's names a new file and reads it by name; tumbler makes the
 // file, keeps it open and reads it through that descriptor, so an existing
 // file is written in place (Thumbnail.h).
+#include "OptionReader.h"
 #include "Thumbnail.h"
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #ifndef ORVANE_VERSION
@@ -41,44 +40,33 @@ int main(int argc, char** argv) {
     int size = 256;
     std::chrono::milliseconds timeLimit = orvane::kThumbnailTimeLimit;
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+    orvane::OptionReader args(argc, argv);
+    auto usageError = [](const std::string& why) {
+        std::cerr << "orvane-thumbnail: " << why << "\n" << kUsage;
+        return 2;
+    };
+    while (const auto arg = args.Next()) {
+        if (arg->positional) {
+            files.emplace_back(arg->text);
+        } else if (arg->text == "--help" || arg->text == "-h") {
             std::cout << kUsage;
             return 0;
-        }
-        if (arg == "--version") {
+        } else if (arg->text == "--version") {
             std::cout << "orvane-thumbnail " ORVANE_VERSION "\n";
             return 0;
-        }
-        if (arg == "-s" || arg == "--size") {
-            const std::string_view value = i + 1 < argc ? std::string_view(argv[++i]) : "";
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), size);
-            if (ec != std::errc() || end != value.data() + value.size() || size < 1 ||
-                size > 4096) {
-                std::cerr << "orvane-thumbnail: " << arg << " needs a size from 1 to 4096, not '"
-                          << value << "'\n"
-                          << kUsage;
-                return 2;
-            }
-        } else if (arg == "-t" || arg == "--time-limit") {
-            const std::string_view value = i + 1 < argc ? std::string_view(argv[++i]) : "";
-            double seconds = 0;
-            const auto [end, ec] =
-                std::from_chars(value.data(), value.data() + value.size(), seconds);
-            if (ec != std::errc() || end != value.data() + value.size() ||
-                !(seconds >= 0.001 && seconds <= 600)) {
-                std::cerr << "orvane-thumbnail: " << arg
-                          << " needs a number of seconds from 0.001 to 600, not '" << value << "'\n"
-                          << kUsage;
-                return 2;
-            }
-            timeLimit = std::chrono::milliseconds(std::lround(seconds * 1000));
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::cerr << "orvane-thumbnail: unknown option " << arg << "\n" << kUsage;
-            return 2;
+        } else if (arg->text == "-s" || arg->text == "--size") {
+            const auto value = args.Whole(1, 4096, "needs a size from 1 to 4096");
+            if (!value)
+                return usageError(value.Error().Message());
+            size = static_cast<int>(*value);
+        } else if (arg->text == "-t" || arg->text == "--time-limit") {
+            const auto seconds =
+                args.Decimal(0.001, 600, "needs a number of seconds from 0.001 to 600");
+            if (!seconds)
+                return usageError(seconds.Error().Message());
+            timeLimit = std::chrono::milliseconds(std::lround(*seconds * 1000));
         } else {
-            files.emplace_back(arg);
+            return usageError("unknown option " + std::string(arg->text));
         }
     }
     if (files.size() != 2) {
