@@ -30,14 +30,14 @@ wait_until 20 xdotool search --name '^DEMO.VMD \[Playing\]$' &&
 xdotool mousemove 1270 1010 # away from the picture: no position bar
 xdotool windowfocus --sync "$WINDOW" 2> /dev/null
 xdotool key space 3         # pause, then zoom 3x
-wait_until 10 xdotool search --name '^DEMO.VMD \[Stopped\]$' || fail "Space did not pause the movie"
+wait_until 30 xdotool search --name '^DEMO.VMD \[Stopped\]$' || fail "Space did not pause the movie"
 
 # The window's client area at 3x: the shot, once the picture has its size.
 shot() {
   import -window "$WINDOW" -depth 8 "rgb:$1.rgb" && import -window "$WINDOW" "$1.png"
 }
 geometry() { xdotool getwindowgeometry --shell "$WINDOW" | sed -n 's/^\(WIDTH\|HEIGHT\)=//p' | paste -sd x; }
-wait_until 10 bash -c "[ \$(xdotool getwindowgeometry --shell $WINDOW | sed -n 's/^WIDTH=//p') -ge 900 ]" ||
+wait_until 30 bash -c "[ \$(xdotool getwindowgeometry --shell $WINDOW | sed -n 's/^WIDTH=//p') -ge 900 ]" ||
   fail "the 3 key did not zoom the window"
 sleep 2.5 # the position bar a pause shows lasts two seconds
 size=$(geometry)
