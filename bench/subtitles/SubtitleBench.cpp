@@ -16,6 +16,7 @@
 // frame a file within the limits can cost.
 #include "DropInJob.h"
 #include "HostileSubtitles.h"
+#include "OutputFile.h"
 #include "StudyMovie.h"
 #include "TempFile.h"
 
@@ -70,12 +71,18 @@ void BurnIntoMovie(benchmark::State& state) {
     options.subtitles = srt;
     options.output = (movie.dir() / "OUT.VMD").string();
     for (auto _ : state) {
-        const auto result = encode::MakeDropInMovie(options);
+        // The movie as orvane-encode --like writes it, to a temporary file
+        // given its name at the end.
+        OutputFile out;
+        Result<> result = out.Open(options.output);
+        if (result) {
+            const auto written = encode::WriteDropInMovie(options, out);
+            result = written ? out.Commit() : Result<>(written.Error());
+        }
         if (!result) {
             state.SkipWithError(result.Error().Message().c_str());
             break;
         }
-        benchmark::DoNotOptimize(result->file.data());
     }
     state.counters["x_realtime"] =
         benchmark::Counter(kMinutes * 60.0, benchmark::Counter::kIsIterationInvariantRate);
