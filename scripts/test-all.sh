@@ -43,8 +43,8 @@ else
   find src tools tests bench fuzz -name '*.cpp' -print0 -o -name '*.h' -print0
 fi | xargs -0 clang-format --dry-run -Werror
 
-step "plain build and tests (with the end-to-end test in an X server and a sound server)"
-cmake -S . -B build/ci-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DORVANE_WEB=ON
+step "plain build (benchmarks too, so they keep building) and tests (with the end-to-end test in an X server and a sound server)"
+cmake -S . -B build/ci-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DORVANE_WEB=ON -DORVANE_BENCH=ON
 cmake --build build/ci-plain -j"$jobs"
 ORVANE_E2E_REQUIRED=1 ctest_run build/ci-plain -j2
 
