@@ -15,6 +15,7 @@
 #include "WavInput.h"
 
 #include "container/MovieLimits.h"
+#include "container/MovieTiming.h"
 
 #include <cerrno>
 #include <cmath>
@@ -416,13 +417,10 @@ Result<> Encode(const EncodeOptions& o, std::FILE* log) {
 
     const bool hasSound = input.sound.layout != SoundLayout::None;
     const SoundShape shape = hasSound ? ShapeOf(input.sound) : SoundShape{};
-    const std::uint32_t played =
-        input.sound.sampleRate == kRateReadAs22050 ? 22050u : std::uint32_t{input.sound.sampleRate};
+    const std::uint32_t played = PlayedSampleRate(input.sound.sampleRate);
     // Frames a second as the player will pace them: one frame a slot, or ten
     // a second without sound.
-    const double fps = hasSound ? static_cast<double>(played) * (shape.bitsPerSample / 8) *
-                                      shape.channels / static_cast<double>(shape.slotBytes)
-                                : 10.0;
+    const double fps = PlayedFrameRate(hasSound ? &shape : nullptr, played).PerSecond();
     if (hasSound && !like)
         std::fprintf(log,
                      "orvane-encode: sound %u Hz %s, %u samples a slice: %.3f frames a second\n",
