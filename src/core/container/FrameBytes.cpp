@@ -59,12 +59,14 @@ std::vector<FrameBytes> ReadFrameBytes(const TVMD& movie) {
                     const bool palette = (entry[vmd::kPartFlags] & vmd::kPartFlagPalette) != 0;
                     frame.palette = frame.palette || palette;
                     const std::size_t skip = palette ? vmd::kPalettePrefixSize : 0;
-                    if (frame.video == 0 && size > skip && position + skip < file.Size()) {
+                    VideoPartBytes& video = frame.videoParts.emplace_back();
+                    video.size = size;
+                    if (size > skip && position + skip < file.Size()) {
                         std::uint8_t method = 0;
                         file.Seek(position + skip);
                         if (file.ReadSome(&method, 1) == 1) {
-                            frame.method = method & 0x7F;
-                            frame.packed = (method & 0x80) != 0;
+                            video.method = method & 0x7F;
+                            video.packed = (method & 0x80) != 0;
                         }
                     }
                     frame.video += size;
