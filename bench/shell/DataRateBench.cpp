@@ -1,5 +1,5 @@
 // Opening the data-rate graph on a 65,535-frame movie: the frames' bytes
-// read from the movie's tables (and each frame's first video byte from the
+// read from the movie's tables (and each video part's first byte from the
 // file), then the graph painted once at its usual size. The goal is 200 ms
 // from the key press to the first painted graph.
 #include "DataRate.h"

@@ -136,8 +136,7 @@ Result<> CheckShape(int width, int height, std::size_t frames, const SoundFormat
                            "count and no spare slots");
         }
     }
-    const std::uint32_t played =
-        sound.sampleRate == kRateReadAs22050 ? 22050u : std::uint32_t{sound.sampleRate};
+    const std::uint32_t played = PlayedSampleRate(sound.sampleRate);
     std::string refusal = PlaybackRefusal(static_cast<std::uint64_t>(std::max(width, 0)),
                                           static_cast<std::uint64_t>(std::max(height, 0)), frames,
                                           hasSound ? &shape : nullptr, played);

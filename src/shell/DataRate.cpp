@@ -21,7 +21,7 @@ namespace {
 constexpr int kLeftMargin = 56;
 constexpr int kBottomMargin = 18;
 
-QColor VideoColour(const FrameBytes& f) {
+QColor VideoColour(const VideoPartBytes& f) {
     switch (f.method) {
     case 1:
         return f.packed ? QColor(40, 110, 200) : QColor(110, 170, 240);
@@ -35,6 +35,20 @@ QColor VideoColour(const FrameBytes& f) {
 }
 
 } // namespace
+
+std::vector<RateSpan> FrameSpans(const FrameBytes& frame) {
+    std::vector<RateSpan> spans;
+    if (frame.sound > 0)
+        spans.push_back({0, frame.sound, QColor(170, 90, 190), true});
+    std::uint32_t at = frame.sound;
+    for (const VideoPartBytes& part : frame.videoParts) {
+        if (part.size == 0)
+            continue;
+        spans.push_back({at, at + part.size, VideoColour(part), false});
+        at += part.size;
+    }
+    return spans;
+}
 
 DataRateGraph::DataRateGraph(QWidget* parent) : QWidget(parent) {
     setMinimumSize(240, 120);
@@ -117,13 +131,10 @@ void DataRateGraph::paintEvent(QPaintEvent*) {
         }
         const FrameBytes& f = frames_[peak];
         const int x = plot.left() + c;
-        const int soundTop = yOf(f.sound);
-        const int videoTop = yOf(f.sound + f.video);
-        if (f.sound > 0)
-            painter.fillRect(QRect(QPoint(x, soundTop), QPoint(x, plot.bottom())),
-                             QColor(170, 90, 190));
-        if (f.video > 0)
-            painter.fillRect(QRect(QPoint(x, videoTop), QPoint(x, soundTop - 1)), VideoColour(f));
+        for (const RateSpan& span : FrameSpans(f)) {
+            const int bottom = span.sound ? plot.bottom() : yOf(span.from) - 1;
+            painter.fillRect(QRect(QPoint(x, yOf(span.to)), QPoint(x, bottom)), span.colour);
+        }
         if (palette)
             painter.fillRect(QRect(x, plot.top(), 1, 4), QColor(230, 60, 60));
         const std::size_t from = last >= window ? last - window : 0;

@@ -1,5 +1,5 @@
-// The data-rate graph: every frame's bytes, video and sound stacked, the
-// video coloured by its method and packing, palette changes marked, a line
+// The data-rate graph: every frame's bytes, video and sound stacked, each
+// video part coloured by its own method and packing, palette changes marked, a line
 // for the rate a CD-ROM drive reads (150, 300 or 600 KB/s) and the average
 // over each second. The frame on screen is marked and follows playback; a
 // click goes to the frame under the pointer.
@@ -7,6 +7,7 @@
 
 #include "container/FrameBytes.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <cstdint>
@@ -19,6 +20,18 @@ class QComboBox;
 namespace orvane {
 
 class TVMD;
+
+// One stretch of a frame's column, in bytes from the bottom: the sound first,
+// then each video part in the order of the part table.
+struct RateSpan {
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    QColor colour;
+    bool sound = false;
+};
+
+// The spans a frame's column is drawn with (parts of no bytes have none).
+std::vector<RateSpan> FrameSpans(const FrameBytes& frame);
 
 // The graph itself, painted from a FrameBytes list (window's thread only).
 class DataRateGraph : public QWidget {

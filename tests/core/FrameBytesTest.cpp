@@ -1,6 +1,6 @@
 // The frame walk that describes a movie without decoding it moves through
 // each frame exactly as the frame reader does: the same bytes for every part,
-// the same first method byte, on well-formed movies of every sound layout and
+// the same method byte for every video part, on well-formed movies of every sound layout and
 // on movies whose tables say other things than what the reader reads.
 #include "MisleadingMovies.h"
 #include "MovieFixture.h"
@@ -28,11 +28,13 @@ std::vector<FrameBytes> WhatTheReaderRead(TVMD& movie) {
         if (type != vmd::kPartVideo)
             return;
         f.palette = f.palette || part.palette;
-        if (f.video == 0 && part.headBytes > 0) {
-            f.method = part.head[0] & 0x7F;
-            f.packed = (part.head[0] & 0x80) != 0;
+        VideoPartBytes& video = f.videoParts.emplace_back();
+        video.size = LoadU32(part.entry + vmd::kPartSize);
+        if (part.headBytes > 0) {
+            video.method = part.head[0] & 0x7F;
+            video.packed = (part.head[0] & 0x80) != 0;
         }
-        f.video += LoadU32(part.entry + vmd::kPartSize);
+        f.video += video.size;
     };
     for (std::int32_t n = 0; n < movie.GetFrameCount(); ++n)
         movie.DecodeFrame(n);
@@ -48,9 +50,16 @@ void ExpectSameWalk(const Bytes& bytes, const std::string& name) {
     for (std::size_t n = 0; n < read.size(); ++n) {
         EXPECT_EQ(walked[n].sound, read[n].sound) << name << ", frame " << n;
         EXPECT_EQ(walked[n].video, read[n].video) << name << ", frame " << n;
-        EXPECT_EQ(walked[n].method, read[n].method) << name << ", frame " << n;
-        EXPECT_EQ(walked[n].packed, read[n].packed) << name << ", frame " << n;
         EXPECT_EQ(walked[n].palette, read[n].palette) << name << ", frame " << n;
+        ASSERT_EQ(walked[n].videoParts.size(), read[n].videoParts.size())
+            << name << ", frame " << n;
+        for (std::size_t p = 0; p < read[n].videoParts.size(); ++p) {
+            const VideoPartBytes& w = walked[n].videoParts[p];
+            const VideoPartBytes& r = read[n].videoParts[p];
+            EXPECT_EQ(w.size, r.size) << name << ", frame " << n << ", video part " << p;
+            EXPECT_EQ(w.method, r.method) << name << ", frame " << n << ", video part " << p;
+            EXPECT_EQ(w.packed, r.packed) << name << ", frame " << n << ", video part " << p;
+        }
     }
 }
 
@@ -65,7 +74,8 @@ TEST(FrameBytes, FollowTheReaderWhereThePartTableSaysOtherwise) {
         LoadedMovie m = LoadMovie(movie.bytes);
         std::vector<std::string> methods;
         for (const FrameBytes& f : ReadFrameBytes(*m.movie))
-            methods.push_back(f.method == 0 ? "null" : std::to_string(f.method));
+            for (const VideoPartBytes& part : f.videoParts)
+                methods.push_back(part.method == 0 ? "null" : std::to_string(part.method));
         EXPECT_EQ(methods, movie.methods) << movie.name;
     }
 }

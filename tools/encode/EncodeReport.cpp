@@ -3,6 +3,7 @@
 #include "ShownText.h"
 
 #include "container/MovieLimits.h"
+#include "container/MovieTiming.h"
 
 #include <cmath>
 #include <string>
@@ -46,13 +47,8 @@ struct Pace {
 Pace PaceOf(const SoundFormat& sound) {
     const bool hasSound = sound.layout != SoundLayout::None;
     const SoundShape shape = hasSound ? ShapeOf(sound) : SoundShape{};
-    const std::uint32_t played =
-        sound.sampleRate == kRateReadAs22050 ? 22050u : std::uint32_t{sound.sampleRate};
-    // Frames a second as the player will pace them: one frame a slot, or ten
-    // a second without sound.
-    const double fps = hasSound ? static_cast<double>(played) * (shape.bitsPerSample / 8) *
-                                      shape.channels / static_cast<double>(shape.slotBytes)
-                                : 10.0;
+    const std::uint32_t played = PlayedSampleRate(sound.sampleRate);
+    const double fps = PlayedFrameRate(hasSound ? &shape : nullptr, played).PerSecond();
     return {hasSound, shape, played, fps};
 }
 

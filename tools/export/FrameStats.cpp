@@ -6,13 +6,11 @@
 #include "container/VmdLayout.h"
 #include "video/UnpackLZ.h"
 
-#include <algorithm>
 #include <sstream>
 
 namespace orvane {
 
-FrameStats DescribeFrame(const MovieFacts& facts, std::int32_t n,
-                         const std::vector<PartRead>& parts) {
+FrameStats DescribeFrame(std::int32_t n, const std::vector<PartRead>& parts) {
     FrameStats stats;
     stats.frame = n;
     for (const PartRead& read : parts) {
@@ -34,25 +32,11 @@ FrameStats DescribeFrame(const MovieFacts& facts, std::int32_t n,
             }
         } else if (part.type == vmd::kPartAudio) {
             part.audioKind = entry[vmd::kPartAudioKind];
-            if (!read.audioRead) {
-                // A movie without sound reads nothing of it.
-            } else if (part.audioKind == vmd::kAudioSlice) {
-                part.slices = 1;
-            } else if (part.audioKind == vmd::kAudioSilent) {
-                part.slices = 1;
-                part.silentSlices = {0};
-            } else if (part.audioKind == vmd::kAudioInitial && read.mask) {
-                std::uint32_t mask = *read.mask;
-                if (facts.Sound.leadingSlice)
-                    part.slices = 1;
-                const int masked =
-                    std::max(0, facts.GetSliceCount() - static_cast<int>(facts.Sound.spareSlots));
-                for (int j = 0; j < masked; ++j, mask >>= 1) {
-                    if (mask & 1u)
-                        part.silentSlices.push_back(part.slices);
-                    ++part.slices;
-                }
-            }
+            // A movie without sound reads nothing of it (its slices stay empty).
+            part.slices = read.slices.count;
+            for (int i = 0; i < part.slices; ++i)
+                if (read.slices.IsSilent(i))
+                    part.silentSlices.push_back(i);
         }
         stats.parts.push_back(std::move(part));
     }

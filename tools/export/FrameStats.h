@@ -2,7 +2,6 @@
 // the first bytes of each part's data): for --stats, one JSON object per frame.
 #pragma once
 
-#include "container/MovieFacts.h"
 #include "container/PartCursor.h"
 
 #include <cstdint>
@@ -33,8 +32,7 @@ struct FrameStats {
 };
 
 // The statistics of frame n from what the frame reader read of its parts.
-FrameStats DescribeFrame(const MovieFacts& facts, std::int32_t n,
-                         const std::vector<PartRead>& parts);
+FrameStats DescribeFrame(std::int32_t n, const std::vector<PartRead>& parts);
 
 // One line of JSON (no newline).
 std::string FrameStatsJson(const FrameStats& stats);

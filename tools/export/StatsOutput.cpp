@@ -14,7 +14,7 @@ class StatsOutput final : public ExportOutput {
     Result<> Begin(const OutputSetup& setup) override { return file_.Open(setup.path); }
 
     Result<> Frame(const ExportFrame& frame) override {
-        FrameStats stats = DescribeFrame(frame.movie.Facts(), frame.number, frame.parts);
+        FrameStats stats = DescribeFrame(frame.number, frame.parts);
         if (frame.movie.DecodeIssueFrame() == frame.number)
             stats.issue = frame.movie.DecodeIssue();
         const std::string line = FrameStatsJson(stats) + "\n";

@@ -14,30 +14,16 @@ namespace orvane {
 namespace {
 
 // Bytes an audio part makes the frame reader read, from `position` on.
-std::uint64_t AudioPartBytes(const MovieFacts& facts, std::uint8_t kind, MovieFile& file,
+std::uint64_t AudioPartBytes(const SoundShape& sound, std::uint8_t kind, MovieFile& file,
                              std::uint64_t position) {
-    const std::uint64_t slice = SliceReadBytes(facts.Sound);
-    switch (kind) {
-    case vmd::kAudioSlice:
-        return slice;
-    case vmd::kAudioInitial: {
+    std::uint32_t mask = 0;
+    if (kind == vmd::kAudioInitial) {
         std::uint8_t maskBytes[4];
         file.Seek(position);
         file.ReadAll(maskBytes, 4);
-        std::uint32_t mask = LoadU32(maskBytes);
-        std::uint64_t bytes = 4 + (facts.Sound.leadingSlice ? slice : 0);
-        const std::int64_t masked = static_cast<std::int64_t>(facts.Sound.sliceCount) -
-                                    static_cast<std::int64_t>(facts.Sound.spareSlots);
-        for (std::int64_t j = 0; j < masked; ++j) {
-            if ((mask & 1u) == 0)
-                bytes += slice;
-            mask >>= 1;
-        }
-        return bytes;
+        mask = LoadU32(maskBytes);
     }
-    default: // silent slices and unknown kinds read nothing
-        return 0;
-    }
+    return SlicesOfAudioPart(sound, kind, mask).ReadBytes(sound);
 }
 
 } // namespace
@@ -64,7 +50,7 @@ std::vector<FrameBytes> ReadFrameBytes(const TVMD& movie) {
                     // A movie without sound reads nothing of its audio parts.
                     if (facts.HasSound()) {
                         const std::uint64_t bytes =
-                            AudioPartBytes(facts, entry[vmd::kPartAudioKind], file, position);
+                            AudioPartBytes(facts.Sound, entry[vmd::kPartAudioKind], file, position);
                         frame.sound += static_cast<std::uint32_t>(bytes);
                         position += bytes;
                     }
@@ -73,12 +59,14 @@ std::vector<FrameBytes> ReadFrameBytes(const TVMD& movie) {
                     const bool palette = (entry[vmd::kPartFlags] & vmd::kPartFlagPalette) != 0;
                     frame.palette = frame.palette || palette;
                     const std::size_t skip = palette ? vmd::kPalettePrefixSize : 0;
-                    if (frame.video == 0 && size > skip && position + skip < file.Size()) {
+                    VideoPartBytes& video = frame.videoParts.emplace_back();
+                    video.size = size;
+                    if (size > skip && position + skip < file.Size()) {
                         std::uint8_t method = 0;
                         file.Seek(position + skip);
                         if (file.ReadSome(&method, 1) == 1) {
-                            frame.method = method & 0x7F;
-                            frame.packed = (method & 0x80) != 0;
+                            video.method = method & 0x7F;
+                            video.packed = (method & 0x80) != 0;
                         }
                     }
                     frame.video += size;

@@ -57,33 +57,17 @@ void TVMD::DecodeParts(std::size_t frame) {
 
 void TVMD::ReadAudioPart(std::uint8_t audioKind, PartRead& read) {
     read.audioRead = true;
-    switch (audioKind) {
-    case vmd::kAudioSlice:
-        LoadAudioSlice(AudioSlot, false);
-        break;
-    case vmd::kAudioInitial: {
+    std::uint32_t mask = 0;
+    if (audioKind == vmd::kAudioInitial) {
         std::uint8_t maskBytes[4];
         File.ReadAll(maskBytes, 4);
-        std::uint32_t mask = LoadU32(maskBytes);
+        mask = LoadU32(maskBytes);
         read.mask = mask;
-        if (facts_.Sound.leadingSlice)
-            LoadAudioSlice(0, false);
-        // Masked slices from 32 on have no bit: the shift has filled them with 0.
-        const std::int32_t masked =
-            GetSliceCount() - static_cast<std::int32_t>(facts_.Sound.spareSlots);
-        for (std::int32_t j = 0; j < masked; ++j) {
-            LoadAudioSlice(j, (mask & 1u) != 0);
-            mask >>= 1;
-        }
-        AudioSlot = masked - 1;
-        break;
     }
-    case vmd::kAudioSilent:
-        LoadAudioSlice(AudioSlot, true);
-        break;
-    default:
-        break;
-    }
+    read.slices = SlicesOfAudioPart(facts_.Sound, audioKind, mask);
+    for (std::int32_t i = 0; i < read.slices.count; ++i)
+        LoadAudioSlice(read.slices.Slot(i, AudioSlot), read.slices.IsSilent(i));
+    AudioSlot = read.slices.SlotAfter(AudioSlot);
 }
 
 void TVMD::ReadVideoPart(const std::uint8_t* entry, PartRead& read) {

@@ -1,6 +1,7 @@
 #include "MovieFacts.h"
 
 #include "LittleEndian.h"
+#include "MovieLimits.h"
 #include "VmdLayout.h"
 
 namespace orvane {
@@ -36,8 +37,8 @@ MovieFacts ReadMovieFacts(const std::array<std::uint8_t, 814>& header) {
         return facts;
     facts.Sound = DeriveSoundShape(facts.HeaderU16(vmd::kSliceSize),
                                    facts.HeaderU16(vmd::kSliceCount), facts.SoundFlags());
-    if (facts.GetSampleRate() == 22222)
-        StoreU16(&facts.Header[vmd::kSampleRate], 22050);
+    StoreU16(&facts.Header[vmd::kSampleRate],
+             static_cast<std::uint16_t>(PlayedSampleRate(facts.HeaderU16(vmd::kSampleRate))));
     // From here on the header holds the slice size's magnitude.
     StoreU16(&facts.Header[vmd::kSliceSize], static_cast<std::uint16_t>(facts.Sound.sliceSize));
     return facts;

@@ -26,6 +26,10 @@ constexpr std::uint32_t kMinSlotSampleFrames = 32;
 constexpr std::uint32_t kMinPlayedSampleRate = 1000;
 // The header's SampleRate 22222 is played as 22050.
 constexpr std::uint32_t kRateReadAs22050 = 22222;
+// The rate the player plays a header's SampleRate at.
+constexpr std::uint32_t PlayedSampleRate(std::uint32_t headerRate) {
+    return headerRate == kRateReadAs22050 ? 22050u : headerRate;
+}
 
 // Why LoadHeader refuses a movie of this picture size and sound (nullptr:
 // no sound), or an empty string when it opens it.

@@ -8,6 +8,7 @@
 namespace orvane {
 
 struct MovieFacts;
+struct SoundShape;
 
 // The frame rate as a fraction: framesPerSecond = num / den.
 struct FrameRate {
@@ -25,5 +26,7 @@ struct FrameRate {
 
 // For a movie whose header is loaded.
 FrameRate MovieFrameRate(const MovieFacts& movie);
+// For a sound of this shape played at `playedRate` (nullptr: no sound).
+FrameRate PlayedFrameRate(const SoundShape* sound, std::uint32_t playedRate);
 
 } // namespace orvane
