@@ -60,13 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     orvane::TVMD movie(moviePath);
     volatile std::uint8_t sink = 0;
-    movie.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* slice) {
+    orvane::DecodeListener listener;
+    listener.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, const std::uint8_t* slice) {
         // The slice must be a whole slot of the ring; reading it all lets the
         // address sanitizer check every byte the sound device would play.
-        const std::uint8_t* ring = movie.AudioRing.data();
-        if (slot < 0 || slot >= movie.GetSliceCount() || bytes < 0 || slice < ring ||
-            static_cast<std::size_t>(slice - ring) + static_cast<std::size_t>(bytes) >
-                movie.AudioRing.size()) {
+        const std::span<const std::uint8_t> ring = movie.GetAudioRing();
+        if (slot < 0 || slot >= movie.GetSliceCount() || bytes < 0 || slice < ring.data() ||
+            static_cast<std::size_t>(slice - ring.data()) + static_cast<std::size_t>(bytes) >
+                ring.size()) {
             std::abort();
         }
         std::uint8_t x = 0;
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         for (std::int32_t n = 0; n < movie.GetFrameCount(); ++n)
-            movie.DecodeFrame(n);
+            movie.DecodeFrame(n, listener);
     } catch (const orvane::MovieIOError&) {
     } catch (const orvane::MovieOutOfMemory&) {
     }

@@ -1,12 +1,11 @@
 // One video part decoded into a small frame image. The first 12 bytes set the
 // scene, the rest is the video data (method byte first):
 //   0 frame width - 1     1 frame height - 1
-//   2 PartLeft (u16)      4 PartTop (u16)
-//   6 PartWidth (i16)     8 PartHeight (i16)   (any value the part table can give)
+//   2 part left (u16)     4 part top (u16)
+//   6 part width (i16)    8 part height (i16)  (any value the part table can give)
 //  10 unpack buffer size (u16)
 // Every buffer has exactly its size, so the address sanitizer sees any access
 // outside it.
-#include "container/Buffer.h"
 #include "container/TVMD.h"
 
 #include <cstdint>
@@ -28,14 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     facts.MovieWidth = data[0] + 1;
     facts.MovieHeight = data[1] + 1;
     orvane::TVMD movie("", facts);
-    movie.PartLeft = U16(data + 2);
-    movie.PartTop = U16(data + 4);
-    movie.PartWidth = static_cast<std::int16_t>(U16(data + 6));
-    movie.PartHeight = static_cast<std::int16_t>(U16(data + 8));
-    movie.UnpackBuffer = orvane::Buffer(U16(data + 10));
+    const orvane::PartRect rect{U16(data + 2), U16(data + 4),
+                                static_cast<std::int16_t>(U16(data + 6)),
+                                static_cast<std::int16_t>(U16(data + 8))};
 
     // A copy of exactly the part's bytes, as FrameData would hold them.
     const std::vector<std::uint8_t> part(data + kSceneBytes, data + size);
-    movie.DecodeVideoPart(part.data(), part.data() + part.size());
+    movie.DecodeSinglePart(rect, U16(data + 10), part.data(), part.data() + part.size());
     return 0;
 }

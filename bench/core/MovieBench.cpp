@@ -27,7 +27,8 @@ void BM_DecodeMovie(benchmark::State& state) {
     std::uint32_t heard = 0;
     for (auto _ : state) {
         TVMD movie(path);
-        movie.OnAudioSlice = [&](std::int32_t, std::int32_t bytes, std::uint8_t* data) {
+        DecodeListener listener;
+        listener.OnAudioSlice = [&](std::int32_t, std::int32_t bytes, const std::uint8_t* data) {
             heard += data[0] + data[bytes - 1];
         };
         if (!movie.LoadHeader()) {
@@ -35,13 +36,13 @@ void BM_DecodeMovie(benchmark::State& state) {
             return;
         }
         for (std::int32_t n = 0; n < movie.GetFrameCount(); ++n)
-            movie.DecodeFrame(n);
+            movie.DecodeFrame(n, listener);
         if (!movie.DecodeIssue().empty()) {
             state.SkipWithError(movie.DecodeIssue().c_str());
             return;
         }
         frames += movie.GetFrameCount();
-        benchmark::DoNotOptimize(movie.FrameBuffer.data());
+        benchmark::DoNotOptimize(movie.Picture().pixels.data());
     }
     benchmark::DoNotOptimize(heard);
     state.SetItemsProcessed(frames);
@@ -83,7 +84,7 @@ void DecodeFrames(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         movie.DecodeFrame(n);
         n = (n + 1) % movie.GetFrameCount();
-        benchmark::DoNotOptimize(movie.FrameBuffer.data());
+        benchmark::DoNotOptimize(movie.Picture().pixels.data());
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("items/s = frames/s");

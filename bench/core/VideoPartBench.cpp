@@ -24,19 +24,16 @@ void BM_DecodeVideoPart(benchmark::State& state) {
     facts.MovieWidth = bench::kWidth;
     facts.MovieHeight = bench::kHeight;
     TVMD movie("", facts); // no file: only the decoder's state is used
-    movie.UnpackBuffer = Buffer(3 * picture.pixels.size() + 512);
-    movie.PartLeft = 0;
-    movie.PartTop = 0;
-    movie.PartWidth = whole.Width();
-    movie.PartHeight = whole.Height();
+    const std::size_t unpackBytes = 3 * picture.pixels.size() + 512;
+    const PartRect rect{0, 0, whole.Width(), whole.Height()};
 
-    movie.DecodeVideoPart(data.data(), data.data() + data.size());
-    if (!std::equal(picture.pixels.begin(), picture.pixels.end(), movie.FrameBuffer.data())) {
+    movie.DecodeSinglePart(rect, unpackBytes, data.data(), data.data() + data.size());
+    if (!std::equal(picture.pixels.begin(), picture.pixels.end(), movie.Picture().pixels.data())) {
         state.SkipWithError("the part does not decode to the picture");
         return;
     }
     for (auto _ : state) {
-        movie.DecodeVideoPart(data.data(), data.data() + data.size());
+        movie.DecodeSinglePart(rect, unpackBytes, data.data(), data.data() + data.size());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));

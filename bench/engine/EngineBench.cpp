@@ -93,18 +93,19 @@ void FrameBench(benchmark::State& state, bool decode) {
     auto event = std::make_shared<AutoResetEvent>();
     WaveOutState wave;
     OpenWaveOut(wave, movie, std::make_unique<InstantDevice>(), event);
-    movie.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
+    DecodeListener listener;
+    listener.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, const std::uint8_t* data) {
         QueueWaveBuffer(wave, slot, bytes, data);
     };
     CopyingWindow window;
     DisplaySurface surface;
     const std::int32_t frames = movie.GetFrameCount();
     for (std::int32_t n = 0; n < frames; ++n)
-        movie.DecodeFrame(n); // warm: the file in the page cache, the picture complete
+        movie.DecodeFrame(n, listener); // warm: the file in the page cache, the picture complete
     std::int32_t n = 0;
     for (auto _ : state) {
         if (decode)
-            movie.DecodeFrame(n);
+            movie.DecodeFrame(n, listener);
         PresentFrame(surface, &window, &movie, mode, false);
         event->Reset();
         n = (n + 1) % frames;

@@ -86,7 +86,8 @@ void RandomAccess(benchmark::State& state, std::uint16_t width, std::uint16_t he
 
         // The device's side of a seek: the slots handed over are queued.
         std::size_t handed = 0;
-        m.movie->OnAudioSlice = [&](std::int32_t, std::int32_t bytes, std::uint8_t*) {
+        DecodeListener listener;
+        listener.OnAudioSlice = [&](std::int32_t, std::int32_t bytes, const std::uint8_t*) {
             handed += static_cast<std::size_t>(bytes);
         };
         std::mt19937 random(1234);
@@ -97,7 +98,7 @@ void RandomAccess(benchmark::State& state, std::uint16_t width, std::uint16_t he
         auto timed = [&](std::int32_t n, std::vector<double>& wall, std::vector<double>& cpu) {
             const double c0 = ThreadCpuSeconds();
             const auto t0 = Clock::now();
-            SeekTo(*m.movie, m.index.get(), n);
+            SeekTo(*m.movie, m.index.get(), n, listener);
             wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             cpu.push_back((ThreadCpuSeconds() - c0) * 1000.0);
         };
@@ -107,7 +108,6 @@ void RandomAccess(benchmark::State& state, std::uint16_t width, std::uint16_t he
             timed(n - 1, backs, backsCpu); // a step back from n
         }
         benchmark::DoNotOptimize(handed);
-        m.movie->OnAudioSlice = nullptr;
         ReportTimes(state, "seek", seeks);
         ReportTimes(state, "seek_cpu", seeksCpu);
         ReportTimes(state, "step_back", backs);

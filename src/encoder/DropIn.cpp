@@ -54,14 +54,14 @@ std::uint64_t OriginalFrames::FileSize() const {
     return raw_->Size();
 }
 const std::uint8_t* OriginalFrames::Pixels() const {
-    return movie_->FrameBuffer.data();
+    return movie_->Picture().pixels.data();
 }
 
 Palette OriginalFrames::CurrentPalette() const {
     Palette p{};
     for (std::size_t i = 0; i < 256; ++i) {
         for (std::size_t c = 0; c < 3; ++c) {
-            p[3 * i + c] = movie_->Palette->Entries[4 * i + c];
+            p[3 * i + c] = movie_->Picture().palette.Entries[4 * i + c];
         }
     }
     return p;
@@ -75,37 +75,23 @@ Result<> OriginalFrames::Next() {
     parts_.clear();
     try {
         movie_->DecodeFrame(static_cast<std::int32_t>(frame));
-        // The parts as stored: each payload follows the one before, by Size;
-        // Type 5 takes no bytes.
-        std::uint64_t position =
-            LoadU32(movie_->FrameTable.data() + frame * vmd::kFrameEntrySize + vmd::kFramePosition);
-        const std::size_t perFrame = movie_->HeaderU16(vmd::kPartsPerFrame);
-        const std::uint8_t* entry =
-            movie_->PartTable.data() + frame * perFrame * vmd::kPartEntrySize;
-        for (std::size_t i = 0; i < perFrame; ++i, entry += vmd::kPartEntrySize) {
-            const std::uint8_t type = entry[vmd::kPartType];
-            if (type == vmd::kPartEnd) {
-                break;
-            }
-            std::array<std::uint8_t, 16> e{};
-            std::memcpy(e.data(), entry, e.size());
+        std::uint64_t end = movie_->FramePosition(frame);
+        for (const StoredPart& p : movie_->StoredParts(frame)) {
             // Copied as stored: the entry keeps its own Size.
-            Part part{e, {}, false, {}};
-            if (type != vmd::kPartStayInPlace) {
-                const std::uint32_t size = LoadU32(entry + vmd::kPartSize);
-                if (size > raw_->Size() || position > raw_->Size() - size) {
-                    return Failure(path + ": frame " + std::to_string(frame) +
-                                   " has a part past the end of the file");
-                }
-                if (size > 0)
-                    part.stored = StoredPayload{position, size};
-                position += size;
+            Part part{p.entry, {}, false, {}};
+            if (p.entry[vmd::kPartType] != vmd::kPartStayInPlace &&
+                (p.size > raw_->Size() || p.offset > raw_->Size() - p.size)) {
+                return Failure(path + ": frame " + std::to_string(frame) +
+                               " has a part past the end of the file");
             }
+            if (p.size > 0)
+                part.stored = StoredPayload{p.offset, p.size};
+            end = p.offset + p.size;
             parts_.push_back(std::move(part));
         }
         // The decoder walks the sound by the slices it reads, not by Size: the
         // two must agree, or the copy would not play as the original does.
-        if (movie_->File.Position() != position || !movie_->DecodeIssue().empty()) {
+        if (movie_->FilePosition() != end || !movie_->DecodeIssue().empty()) {
             return Failure(path + ": frame " + std::to_string(frame) +
                            "'s parts are not what their sizes say; it cannot be copied exactly");
         }

@@ -64,9 +64,10 @@ void PresentFrame(DisplaySurface& surface, DisplayWindow* window, const TVMD* mo
     // taken for this frame.
     surface.builtMode = mode;
 
-    const std::uint8_t* frame = movie->FrameBuffer.data();
+    const PictureView picture = movie->Picture();
+    const std::uint8_t* frame = picture.pixels.data();
     const std::size_t need = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (frame && movie->FrameBuffer.size() >= need && need > 0) {
+    if (frame && picture.pixels.size() >= need && need > 0) {
         const std::size_t rowBytes = static_cast<std::size_t>(width);
         const std::size_t stride = static_cast<std::size_t>(surface.DisplayStride);
         std::uint8_t* out = surface.DisplayBits;
@@ -93,14 +94,12 @@ void PresentFrame(DisplaySurface& surface, DisplayWindow* window, const TVMD* mo
 
     // The colour table is blue, green, red, reserved; the reserved byte stays
     // as built (0).
-    if (movie->Palette) {
-        auto& colours = surface.DisplayInfo.bmiColors;
-        for (std::size_t i = 0; i < 256; ++i) {
-            const auto rgb = movie->Palette->Rgb(i);
-            colours[4 * i + 0] = rgb[2];
-            colours[4 * i + 1] = rgb[1];
-            colours[4 * i + 2] = rgb[0];
-        }
+    auto& colours = surface.DisplayInfo.bmiColors;
+    for (std::size_t i = 0; i < 256; ++i) {
+        const auto rgb = picture.palette.Rgb(i);
+        colours[4 * i + 0] = rgb[2];
+        colours[4 * i + 1] = rgb[1];
+        colours[4 * i + 2] = rgb[0];
     }
     PaintDisplay(surface, window, true);
 }

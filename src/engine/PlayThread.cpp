@@ -74,6 +74,9 @@ class PlayLoop {
     PlaySession& s_;
     PlayerFlags& flags_;
     std::shared_ptr<TVMD> movie_;
+    // What playback hears of each frame: its sound goes to the device, and a
+    // stop is seen between the parts of a frame, not only between frames.
+    DecodeListener listener_;
     bool withSound_ = false;
     std::int32_t frame_ = 0;
     // True when frame_ is already decoded and shown: a seek while paused,
@@ -115,13 +118,12 @@ void PlayLoop::Start() {
         if (!s_.abandoned)
             flags_.CurrentFrame.store(0);
     }
-    movie_->OnAudioSlice = [wave = s_.wave](std::int32_t slot, std::int32_t bytes,
-                                            std::uint8_t* data) {
+    listener_.OnAudioSlice = [wave = s_.wave](std::int32_t slot, std::int32_t bytes,
+                                              const std::uint8_t* data) {
         QueueWaveBuffer(*wave, slot, bytes, data);
     };
     buffersDone_ = s_.wave->BuffersDone;
-    // A stop is seen between the parts of a frame, not only between frames.
-    movie_->KeepDecoding = [session = &s_] { return session->KeepPlaying(); };
+    listener_.KeepDecoding = [session = &s_] { return session->KeepPlaying(); };
     // The device is held until frame 0's sound is all queued: an initial
     // audio part fills the whole ring, and none of it should play (or be
     // rewritten while playing) before it is complete.
@@ -153,7 +155,7 @@ PlayLoop::Turn PlayLoop::Step() {
             return Turn::Again; // a stop or a newer request ended it
         shown_ = false;
     } else if (!shown_) {
-        movie_->DecodeFrame(frame_);
+        movie_->DecodeFrame(frame_, listener_);
         if (!s_.KeepPlaying())
             return Turn::End; // the stop may have cut the frame short
         if (frame_ == 0 && withSound_)
@@ -222,17 +224,11 @@ bool PlayLoop::Seek(std::int32_t n, std::uint64_t request) {
         PauseWaveOut(*s_.wave);
         ResetWaveOut(*s_.wave);
     }
-    auto keepDecoding = std::exchange(movie_->KeepDecoding, [session = &s_, request] {
+    DecodeListener seeking = listener_;
+    seeking.KeepDecoding = [session = &s_, request] {
         return session->KeepPlaying() && session->seekRequests.load() == request;
-    });
-    bool whole = false;
-    try {
-        whole = SeekTo(*movie_, s_.snapshots.get(), n);
-    } catch (...) {
-        movie_->KeepDecoding = std::move(keepDecoding);
-        throw;
-    }
-    movie_->KeepDecoding = std::move(keepDecoding);
+    };
+    const bool whole = SeekTo(*movie_, s_.snapshots.get(), n, seeking);
     s_.BufferDoneEvent->Reset();
     if (!whole)
         return false;
@@ -295,8 +291,7 @@ void PlayLoop::Finish(const std::string& readError) {
             s_.window->SetTitle(s_.player->GetWindowTitle() + " [Stopped]");
     }
     CloseWaveOut(*s_.wave);
-    movie_->OnAudioSlice = nullptr;
-    movie_->KeepDecoding = nullptr;
+    listener_ = {};
     {
         std::lock_guard lock(s_.lock);
         if (!s_.abandoned)

@@ -56,10 +56,10 @@ void OpenWaveOut(WaveOutState& state, TVMD& movie, std::unique_ptr<WaveDevice> d
 
     const std::int32_t count = movie.GetSliceCount();
     const std::int32_t slotBytes = movie.GetSlotBytes();
-    std::uint8_t* ring = movie.GetAudioRing();
+    const std::span<const std::uint8_t> ringBytes = movie.GetAudioRing();
+    const std::uint8_t* ring = ringBytes.data();
     if (count <= 0 || slotBytes <= 0 || ring == nullptr ||
-        movie.AudioRing.size() <
-            static_cast<std::size_t>(count) * static_cast<std::size_t>(slotBytes))
+        ringBytes.size() < static_cast<std::size_t>(count) * static_cast<std::size_t>(slotBytes))
         return;
 
     state.format = MovieWaveFormat(movie);
@@ -85,7 +85,7 @@ void OpenWaveOut(WaveOutState& state, TVMD& movie, std::unique_ptr<WaveDevice> d
 }
 
 void QueueWaveBuffer(WaveOutState& state, std::int32_t slot, std::int32_t bytes,
-                     std::uint8_t* data) {
+                     const std::uint8_t* data) {
     std::lock_guard lock(state.lock);
     if (!state.WaveOut || slot < 0 || slot >= state.WaveBufferCount || bytes < 0 || !data)
         return;

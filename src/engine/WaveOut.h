@@ -59,7 +59,7 @@ void OpenWaveOut(WaveOutState& state, TVMD& movie, std::unique_ptr<WaveDevice> d
 // Hands ring slot `slot` (`bytes` bytes at `data`) to the device. Does nothing
 // while no device is open.
 void QueueWaveBuffer(WaveOutState& state, std::int32_t slot, std::int32_t bytes,
-                     std::uint8_t* data);
+                     const std::uint8_t* data);
 
 void PauseWaveOut(WaveOutState& state);
 // Gives back every buffer the device holds (each reported done); the device

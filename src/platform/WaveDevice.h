@@ -38,7 +38,7 @@ constexpr std::uint32_t kWaveHeaderInQueue = 0x10;
 // the flags while the buffer is in its queue, from its own thread, hence
 // the atomic.
 struct WaveHeader {
-    std::uint8_t* lpData = nullptr;
+    const std::uint8_t* lpData = nullptr;
     std::uint32_t dwBufferLength = 0;
     std::uint32_t dwBytesRecorded = 0;
     std::uintptr_t dwUser = 0;

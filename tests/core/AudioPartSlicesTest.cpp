@@ -154,12 +154,13 @@ TEST(AudioPartSlices, TheFrameReaderLoadsAndReportsWhatTheRuleSays) {
         bool operator==(const Loaded&) const = default;
     };
     std::vector<Loaded> loaded, reported;
-    m->OnAudioSlice = [&](std::int32_t slot, std::int32_t, std::uint8_t* data) {
+    DecodeListener listener;
+    listener.OnAudioSlice = [&](std::int32_t slot, std::int32_t, const std::uint8_t* data) {
         loaded.push_back({slot, data[0] == 0x80});
     };
     std::int32_t ring = 0;
     int audioParts = 0;
-    m->OnPart = [&](std::int32_t, const PartRead& part) {
+    listener.OnPart = [&](std::int32_t, const PartRead& part) {
         if (part.entry[vmd::kPartType] != vmd::kPartAudio)
             return;
         ++audioParts;
@@ -170,7 +171,7 @@ TEST(AudioPartSlices, TheFrameReaderLoadsAndReportsWhatTheRuleSays) {
         EXPECT_EQ(part.bytes, part.slices.ReadBytes(shape));
     };
     for (std::int32_t n = 0; n < m->GetFrameCount(); ++n) {
-        m->DecodeFrame(n);
+        m->DecodeFrame(n, listener);
         ring = (ring + 1) % m->GetSliceCount(); // a slot on after every frame
     }
     EXPECT_EQ(audioParts, 4);

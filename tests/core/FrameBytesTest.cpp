@@ -20,7 +20,8 @@ using namespace orvane::testing;
 // What the frame reader itself read of every frame, from its part hook.
 std::vector<FrameBytes> WhatTheReaderRead(TVMD& movie) {
     std::vector<FrameBytes> frames(static_cast<std::size_t>(movie.GetFrameCount()));
-    movie.OnPart = [&](std::int32_t n, const PartRead& part) {
+    DecodeListener listener;
+    listener.OnPart = [&](std::int32_t n, const PartRead& part) {
         FrameBytes& f = frames[static_cast<std::size_t>(n)];
         const std::uint8_t type = part.entry[vmd::kPartType];
         if (type == vmd::kPartAudio)
@@ -37,7 +38,7 @@ std::vector<FrameBytes> WhatTheReaderRead(TVMD& movie) {
         f.video += video.size;
     };
     for (std::int32_t n = 0; n < movie.GetFrameCount(); ++n)
-        movie.DecodeFrame(n);
+        movie.DecodeFrame(n, listener);
     return frames;
 }
 

@@ -43,7 +43,7 @@ class FrameReader : public ::testing::Test {
     void Load(const MovieBuilder& b) {
         m = LoadMovie(b);
         ASSERT_TRUE(m.loaded) << m->LoadError();
-        m->OnAudioSlice = [this](std::int32_t slot, std::int32_t, std::uint8_t* data) {
+        listener.OnAudioSlice = [this](std::int32_t slot, std::int32_t, const std::uint8_t* data) {
             slots.push_back({slot, data[0]});
         };
     }
@@ -52,9 +52,13 @@ class FrameReader : public ::testing::Test {
         b.SetSize(4, 2);
         return b;
     }
-    Bytes Pixels() { return Bytes(m->FrameBuffer.data(), m->FrameBuffer.data() + 8); }
+    Bytes Pixels() {
+        const std::span<const std::uint8_t> pixels = m->Picture().pixels.first(8);
+        return Bytes(pixels.begin(), pixels.end());
+    }
 
     LoadedMovie m;
+    DecodeListener listener;
     std::vector<Slot> slots;
 };
 
@@ -66,11 +70,11 @@ TEST_F(FrameReader, FrameZeroRestoresTheHeaderPalette) {
              .SetPalette(header)
              .AddFrame({VideoPart(kWhole, Raw(1))})
              .AddFrame({VideoPart(kWhole, Raw(2), &other)}));
-    m->DecodeFrame(0);
-    m->DecodeFrame(1);
-    EXPECT_EQ(m->Palette->Entries[0], 50);
-    m->DecodeFrame(0);
-    EXPECT_EQ(m->Palette->Entries[0], 10);
+    m->DecodeFrame(0, listener);
+    m->DecodeFrame(1, listener);
+    EXPECT_EQ(m->State().Palette.Entries[0], 50);
+    m->DecodeFrame(0, listener);
+    EXPECT_EQ(m->State().Palette.Entries[0], 10);
     EXPECT_EQ(Pixels(), Bytes(8, 1));
 }
 
@@ -78,9 +82,9 @@ TEST_F(FrameReader, PaletteOnlyPartChangesThePaletteAndDrawsNothing) {
     Palette other{};
     other[3] = 33;
     Load(Movie().AddFrame({VideoPart(kWhole, Raw(7))}).AddFrame({VideoPart(kWhole, {}, &other)}));
-    m->DecodeFrame(0);
-    m->DecodeFrame(1);
-    EXPECT_EQ(m->Palette->Entries[4], 33);
+    m->DecodeFrame(0, listener);
+    m->DecodeFrame(1, listener);
+    EXPECT_EQ(m->State().Palette.Entries[4], 33);
     EXPECT_EQ(Pixels(), Bytes(8, 7));
     EXPECT_TRUE(m->DecodeIssue().empty());
 }
@@ -91,8 +95,8 @@ TEST_F(FrameReader, PaletteBitOnAPartTooShortForItDropsThePart) {
     Part part = VideoPart(kWhole, {}, &other);
     part.payload.resize(600);
     Load(Movie().AddFrame({part, VideoPart(kWhole, Raw(5))}));
-    m->DecodeFrame(0);
-    EXPECT_EQ(m->Palette->Entries[0], 0);
+    m->DecodeFrame(0, listener);
+    EXPECT_EQ(m->State().Palette.Entries[0], 0);
     EXPECT_EQ(Pixels(), Bytes(8, 5)); // the next part is read from the right place
     EXPECT_NE(m->DecodeIssue().find("palette"), std::string::npos);
 }
@@ -101,7 +105,7 @@ TEST_F(FrameReader, PartsOfOtherTypesAndTheEndEntry) {
     // Type 3 is passed over by its Size; type 5 consumes nothing; type 0 ends the walk.
     Load(Movie().AddFrame({OtherPart(3, Bytes(7, 0xEE)), StayInPlacePart(99),
                            VideoPart(kWhole, Raw(4)), EndPart(), VideoPart(kWhole, Raw(9))}));
-    m->DecodeFrame(0);
+    m->DecodeFrame(0, listener);
     EXPECT_EQ(Pixels(), Bytes(8, 4));
 }
 
@@ -109,7 +113,7 @@ TEST_F(FrameReader, VideoPartCutShortByTheEndOfTheFileIsDecodedFromWhatWasRead) 
     const Bytes file = Movie().AddFrame({VideoPart(kWhole, Raw(6))}).Build();
     m = LoadMovie(Bytes(file.begin(), file.end() - 4)); // the second row loses its pixels
     ASSERT_TRUE(m.loaded);
-    m->DecodeFrame(0);
+    m->DecodeFrame(0, listener);
     EXPECT_EQ(Pixels(), (Bytes{6, 6, 6, 6, 0, 0, 0, 0}));
 }
 
@@ -120,7 +124,7 @@ TEST_F(FrameReader, OversizedVideoPartIsCutAndTheNextPartStillFound) {
     b.AddFrame({VideoPart(kWhole, big), VideoPart({0, 1, 3, 1}, {0x02, 8, 8, 8, 8})});
     b.SetFrameDataSize(16);
     Load(b);
-    m->DecodeFrame(0);
+    m->DecodeFrame(0, listener);
     EXPECT_EQ(Pixels(), (Bytes{3, 3, 3, 3, 8, 8, 8, 8}));
     EXPECT_NE(m->DecodeIssue().find("larger"), std::string::npos);
 }
@@ -136,8 +140,8 @@ TEST_F(FrameReader, AudioSlotAdvancesAfterEveryFrame) {
              .AddFrame({SilentSlicePart()}));
     std::vector<std::int32_t> after;
     for (std::int32_t n = 0; n < 4; ++n) {
-        m->DecodeFrame(n);
-        after.push_back(m->AudioSlot);
+        m->DecodeFrame(n, listener);
+        after.push_back(m->State().AudioSlot);
     }
     EXPECT_EQ(after, (std::vector<std::int32_t>{1, 2, 0, 1}));
     EXPECT_EQ(slots, (std::vector<Slot>{{0, 1}, {0, 2}, {0, 0x80}}));
@@ -175,9 +179,9 @@ TEST_F(FrameReader, InitialAudioPartFillsTheRingByItsMask) {
         Load(Movie()
                  .SetSound(Mono8(8, c.flags))
                  .AddFrame({InitialAudioPart(5, c.payloads), VideoPart(kWhole, Raw(2))}));
-        m->DecodeFrame(0);
+        m->DecodeFrame(0, listener);
         EXPECT_EQ(slots, c.slots) << c.name;
-        EXPECT_EQ(m->AudioSlot, c.slotAfter) << c.name;
+        EXPECT_EQ(m->State().AudioSlot, c.slotAfter) << c.name;
         EXPECT_EQ(Pixels(), Bytes(8, 2)) << c.name;
     }
 }
@@ -187,7 +191,7 @@ TEST_F(FrameReader, MaskedSlicesBeyondThirtyTwoAreAlwaysData) {
     for (std::uint8_t j = 0; j < 8; ++j)
         payloads.push_back(Slice(static_cast<std::uint8_t>(32 + j)));
     Load(Movie().SetSound(Mono8(40)).AddFrame({InitialAudioPart(0xFFFFFFFF, payloads)}));
-    m->DecodeFrame(0);
+    m->DecodeFrame(0, listener);
     ASSERT_EQ(slots.size(), 40u);
     EXPECT_EQ(slots[31], (Slot{31, 0x80}));
     EXPECT_EQ(slots[32], (Slot{32, 32}));
@@ -196,7 +200,7 @@ TEST_F(FrameReader, MaskedSlicesBeyondThirtyTwoAreAlwaysData) {
 
 TEST_F(FrameReader, AudioPartsInAMovieWithoutSoundConsumeNothing) {
     Load(Movie().AddFrame({AudioSlicePart({}), VideoPart(kWhole, Raw(3))}));
-    m->DecodeFrame(0);
+    m->DecodeFrame(0, listener);
     EXPECT_EQ(Pixels(), Bytes(8, 3));
     EXPECT_TRUE(slots.empty());
 }
@@ -207,7 +211,7 @@ TEST_F(FrameReader, SliceMaskCutByTheEndOfTheFileRaises) {
     m = LoadMovie(Bytes(file.begin(), file.end() - 6));
     ASSERT_TRUE(m.loaded);
     try {
-        m->DecodeFrame(0);
+        m->DecodeFrame(0, listener);
         FAIL() << "no error raised";
     } catch (const MovieIOError& e) {
         EXPECT_EQ(e.Code(), kReadEndedEarly);
@@ -221,15 +225,15 @@ TEST_F(FrameReader, AStopRequestEndsTheFrameBetweenParts) {
              .AddFrame({InitialAudioPart(0, {Slice(1), Slice(2)})})
              .AddFrame(
                  {VideoPart(kWhole, Raw(5)), AudioSlicePart(Slice(3)), VideoPart(kWhole, Raw(6))}));
-    m->DecodeFrame(0);
+    m->DecodeFrame(0, listener);
     slots.clear();
     int asked = 0;
-    m->KeepDecoding = [&] { return ++asked <= 1; };
-    m->DecodeFrame(1);
+    listener.KeepDecoding = [&] { return ++asked <= 1; };
+    m->DecodeFrame(1, listener);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(Pixels(), Bytes(8, 5)) << "only the first part is decoded";
     EXPECT_TRUE(slots.empty());
-    EXPECT_EQ(m->AudioSlot, 0) << "a frame cut short does not move the ring on";
+    EXPECT_EQ(m->State().AudioSlot, 0) << "a frame cut short does not move the ring on";
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST(LoadHeader, OnlyRegularFilesOpenAndTheRefusalSaysWhy) {
     };
     for (const auto& c : cases) {
         TVMD movie(c.path);
-        EXPECT_FALSE(movie.IsOpen) << c.path;
+        EXPECT_FALSE(movie.IsOpen()) << c.path;
         EXPECT_FALSE(movie.LoadHeader()) << c.path;
         EXPECT_EQ(movie.LoadError(), std::string("the file cannot be opened: ") + c.reason);
     }
@@ -63,7 +63,7 @@ TEST(LoadHeader, RefusesAWrongFirstWord) {
         auto m = LoadMovie(bytes);
         EXPECT_FALSE(m.loaded) << first;
         EXPECT_NE(m->LoadError().find("not a VMD movie"), std::string::npos);
-        EXPECT_TRUE(m->FrameTable.empty());
+        EXPECT_EQ(m->Allocated().frameTable, 0u);
     }
 }
 
@@ -129,8 +129,8 @@ TEST(LoadHeader, WorkingBuffersAreBoundedByWhatTheFileCanUse) {
     b.SetFrameDataSize(0xFFFFFFFF).SetVideoBufferSize(0xFFFFFFFF);
     auto m = LoadMovie(b);
     ASSERT_TRUE(m.loaded) << m->LoadError();
-    EXPECT_EQ(m->FrameData.size(), 1 + 16 * 8 + vmd::kBufferSlack);
-    EXPECT_EQ(m->UnpackBuffer.size(), MaxUsefulMethodBytes(16 * 8) + vmd::kBufferSlack);
+    EXPECT_EQ(m->Allocated().frameData, 1 + 16 * 8 + vmd::kBufferSlack);
+    EXPECT_EQ(m->Allocated().unpackBuffer, MaxUsefulMethodBytes(16 * 8) + vmd::kBufferSlack);
 
     // The picture limit: every display mode's surfaces stay small.
     for (const auto& [width, height, loads] :
@@ -149,13 +149,13 @@ TEST(LoadHeader, MovieWithoutFramesOrSound) {
     auto m = LoadMovie(b);
     ASSERT_TRUE(m.loaded) << m->LoadError();
     EXPECT_EQ(m->GetFrameCount(), 0);
-    EXPECT_TRUE(m->FrameTable.empty());
-    EXPECT_TRUE(m->PartTable.empty());
-    EXPECT_TRUE(m->AudioRing.empty());
+    EXPECT_EQ(m->Allocated().frameTable, 0u);
+    EXPECT_EQ(m->Allocated().partTable, 0u);
+    EXPECT_TRUE(m->State().AudioRing.empty());
     EXPECT_EQ(m->GetChannels(), 0);
     EXPECT_EQ(m->GetBitsPerSample(), 0);
     EXPECT_EQ(m->GetSlotBytes(), 0);
-    EXPECT_EQ(m->FrameBuffer.size(), 32u * 20u);
+    EXPECT_EQ(m->State().FrameBuffer.size(), 32u * 20u);
     EXPECT_EQ(m->Facts().MovieWidth, 32);
     EXPECT_EQ(m->Facts().MovieHeight, 20);
 }
@@ -167,10 +167,10 @@ TEST(LoadHeader, LoadsTheHeaderPalette) {
     auto m = LoadMovie(MovieBuilder(SmallMovie()).SetPalette(palette));
     ASSERT_TRUE(m.loaded);
     for (std::size_t i = 0; i < 256; ++i) {
-        EXPECT_EQ(m->Palette->Entries[i * 4], palette[i * 3]);
-        EXPECT_EQ(m->Palette->Entries[i * 4 + 1], palette[i * 3 + 1]);
-        EXPECT_EQ(m->Palette->Entries[i * 4 + 2], palette[i * 3 + 2]);
-        EXPECT_EQ(m->Palette->Entries[i * 4 + 3], 0);
+        EXPECT_EQ(m->State().Palette.Entries[i * 4], palette[i * 3]);
+        EXPECT_EQ(m->State().Palette.Entries[i * 4 + 1], palette[i * 3 + 1]);
+        EXPECT_EQ(m->State().Palette.Entries[i * 4 + 2], palette[i * 3 + 2]);
+        EXPECT_EQ(m->State().Palette.Entries[i * 4 + 3], 0);
     }
 }
 
@@ -206,9 +206,10 @@ TEST(LoadHeader, SoundFormatsAndRingSizes) {
         EXPECT_EQ(m->GetChannels(), c.channels) << c.name;
         EXPECT_EQ(m->Facts().Sound.stereo, c.stereo) << c.name;
         EXPECT_EQ(m->GetSlotBytes(), c.slotBytes) << c.name;
-        EXPECT_EQ(m->AudioRing.size(), 2u * static_cast<std::size_t>(c.slotBytes)) << c.name;
+        EXPECT_EQ(m->State().AudioRing.size(), 2u * static_cast<std::size_t>(c.slotBytes))
+            << c.name;
         EXPECT_EQ(m->HeaderU16(vmd::kSliceSize), 100) << c.name << ": the magnitude is stored";
-        EXPECT_EQ(m->AudioSlot, 0);
+        EXPECT_EQ(m->State().AudioSlot, 0);
     }
 }
 
@@ -256,7 +257,7 @@ TEST(LoadHeader, RefusesHeadersThatCannotBePlayedSafely) {
         EXPECT_FALSE(m.loaded) << c.name;
         EXPECT_NE(m->LoadError().find(c.reason), std::string::npos)
             << c.name << ": " << m->LoadError();
-        EXPECT_TRUE(m->FrameBuffer.empty()) << c.name << ": refused before allocating";
+        EXPECT_TRUE(m->State().FrameBuffer.empty()) << c.name << ": refused before allocating";
     }
 }
 

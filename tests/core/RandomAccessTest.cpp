@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace orvane {
 namespace {
 
@@ -53,26 +55,30 @@ struct State {
     bool operator==(const State&) const = default;
 };
 
+State StateOf(const DecodeState& s) {
+    return State{Bytes(s.FrameBuffer.span().begin(), s.FrameBuffer.span().end()),
+                 Bytes(s.Palette.Entries.begin(), s.Palette.Entries.end()),
+                 Bytes(s.AudioRing.span().begin(), s.AudioRing.span().end()),
+                 s.AudioSlot,
+                 s.PredictorL,
+                 s.PredictorR};
+}
 State StateOf(const TVMD& m) {
-    return State{Bytes(m.FrameBuffer.data(), m.FrameBuffer.data() + m.FrameBuffer.size()),
-                 Bytes(m.Palette->Entries.begin(), m.Palette->Entries.end()),
-                 Bytes(m.AudioRing.data(), m.AudioRing.data() + m.AudioRing.size()),
-                 m.AudioSlot,
-                 m.PredictorL,
-                 m.PredictorR};
+    return StateOf(m.State());
 }
 
 // The sound of a run as the exporter writes it, split into hand-overs.
-std::vector<Bytes> CaptureBlocks(TVMD& movie, const std::function<void()>& run) {
+std::vector<Bytes> CaptureBlocks(const TVMD& movie,
+                                 const std::function<void(const DecodeListener&)>& run) {
     Bytes all;
     AudioCapture capture(
         [&](const std::uint8_t* d, std::size_t n) { all.insert(all.end(), d, d + n); });
-    movie.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
+    DecodeListener listener;
+    listener.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, const std::uint8_t* data) {
         capture.OnSlice(slot, bytes, data);
     };
-    run();
+    run(listener);
     capture.Finish();
-    movie.OnAudioSlice = nullptr;
     std::vector<Bytes> blocks;
     const std::size_t n = movie.HasSound() ? static_cast<std::size_t>(movie.GetSlotBytes()) : 0;
     for (std::size_t at = 0; n > 0 && at + n <= all.size(); at += n)
@@ -101,9 +107,9 @@ TEST(RandomAccess, SeekingAnywhereGivesTheStateAndSoundOfARunFromTheStart) {
         const std::int32_t frames = movie.GetFrameCount();
 
         std::vector<State> reference;
-        const auto whole = CaptureBlocks(movie, [&] {
+        const auto whole = CaptureBlocks(movie, [&](const DecodeListener& listener) {
             for (std::int32_t f = 0; f < frames; ++f) {
-                movie.DecodeFrame(f);
+                movie.DecodeFrame(f, listener);
                 reference.push_back(StateOf(movie));
             }
         });
@@ -112,7 +118,8 @@ TEST(RandomAccess, SeekingAnywhereGivesTheStateAndSoundOfARunFromTheStart) {
             movie.HasSound() && (movie.SoundFlags() & vmd::kSoundLeadingSlice) ? 1 : 0;
 
         // A budget of about three snapshots spaces them several frames apart.
-        SnapshotIndex index(movie, 3 * (movie.FrameBuffer.size() + movie.AudioRing.size() + 400));
+        SnapshotIndex index(
+            movie, 3 * (movie.State().FrameBuffer.size() + movie.State().AudioRing.size() + 400));
         ASSERT_GT(index.Interval(), 1);
         std::atomic<bool> stop{false};
         ASSERT_TRUE(BuildSnapshots(loaded.file->path(), index, stop));
@@ -121,20 +128,21 @@ TEST(RandomAccess, SeekingAnywhereGivesTheStateAndSoundOfARunFromTheStart) {
         for (std::int32_t n = 0; n < frames; ++n) {
             SCOPED_TRACE("frame " + std::to_string(n));
             // From somewhere else first: behind, ahead, or the same frame.
-            SeekTo(movie, &index, (n * 7 + 3) % frames);
-            SeekTo(movie, &index, n);
+            SeekTo(movie, &index, (n * 7 + 3) % frames, {});
+            SeekTo(movie, &index, n, {});
             ASSERT_TRUE(StateOf(movie) == reference[static_cast<std::size_t>(n)]);
             if (!movie.HasSound() || n == 0)
                 continue;
-            const auto heard =
-                CaptureBlocks(movie, [&] { DecodeRange(movie, &index, n, frames - 1, nullptr); });
+            const auto heard = CaptureBlocks(movie, [&](const DecodeListener& listener) {
+                DecodeRange(movie, &index, n, frames - 1, listener, nullptr);
+            });
             const std::vector<Bytes> expected(
                 whole.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(n) + skipped),
                 whole.end());
             ASSERT_EQ(heard, expected);
         }
         // Without an index (every seek decodes from frame 0) the state is the same.
-        SeekTo(movie, nullptr, frames - 2);
+        SeekTo(movie, nullptr, frames - 2, {});
         EXPECT_TRUE(StateOf(movie) == reference[static_cast<std::size_t>(frames - 2)]);
     }
 }
@@ -153,7 +161,7 @@ TEST(RandomAccess, SnapshotsStayWithinTheBudgetAndAStoppedBuildResumes) {
     EXPECT_FALSE(BuildSnapshots(loaded.file->path(), index, stop));
     EXPECT_FALSE(index.Complete());
     // Part of the way through a seek: the snapshots it passed are kept.
-    SeekTo(*loaded.movie, &index, 150);
+    SeekTo(*loaded.movie, &index, 150, {});
     EXPECT_NE(index.AtOrBefore(150), nullptr);
     stop = false;
     EXPECT_TRUE(BuildSnapshots(loaded.file->path(), index, stop));
@@ -162,13 +170,56 @@ TEST(RandomAccess, SnapshotsStayWithinTheBudgetAndAStoppedBuildResumes) {
     EXPECT_EQ(index.AtOrBefore(299)->frame % index.Interval(), 0);
 }
 
-State StateOf(const DecodeSnapshot& s) {
-    return State{s.image,      Bytes(s.palette.begin(), s.palette.end()),
-                 s.ring,       s.slot,
-                 s.predictorL, s.predictorR};
+// A copy of the state, taken between two frames and put into another movie
+// object of the same file, decodes on to the same pictures and the same sound
+// as the movie it came from: nothing that carries from frame to frame is
+// left out of the copy.
+TEST(RandomAccess, ACopiedStateDecodesOnLikeAStraightRun) {
+    for (const NamedMovie& c : SeekMovies()) {
+        SCOPED_TRACE(c.name);
+        auto loaded = LoadMovie(c.bytes);
+        if (!loaded.loaded || loaded->GetFrameCount() < 2)
+            continue;
+        TVMD& movie = *loaded.movie;
+        const std::int32_t frames = movie.GetFrameCount();
+        // Each frame's state after it is decoded, and its hand-overs as made.
+        std::vector<State> straight(static_cast<std::size_t>(frames));
+        std::vector<std::vector<Bytes>> heard(static_cast<std::size_t>(frames));
+        std::int32_t frame = 0;
+        DecodeListener listener;
+        listener.OnAudioSlice = [&](std::int32_t, std::int32_t bytes, const std::uint8_t* data) {
+            heard[static_cast<std::size_t>(frame)].emplace_back(data, data + bytes);
+        };
+        const std::int32_t from = frames / 2;
+        std::optional<DecodeState> copy;
+        for (frame = 0; frame < frames; ++frame) {
+            if (frame == from)
+                copy = movie.State();
+            movie.DecodeFrame(frame, listener);
+            straight[static_cast<std::size_t>(frame)] = StateOf(movie);
+        }
+
+        TVMD other(loaded.file->path());
+        ASSERT_TRUE(other.LoadHeader());
+        other.RestoreState(*copy);
+        std::vector<std::vector<Bytes>> heardAgain(static_cast<std::size_t>(frames));
+        listener.OnAudioSlice = [&](std::int32_t, std::int32_t bytes, const std::uint8_t* data) {
+            heardAgain[static_cast<std::size_t>(frame)].emplace_back(data, data + bytes);
+        };
+        for (frame = from; frame < frames; ++frame) {
+            other.DecodeFrame(frame, listener);
+            const auto at = static_cast<std::size_t>(frame);
+            ASSERT_TRUE(StateOf(other) == straight[at]) << "frame " << frame;
+            ASSERT_EQ(heardAgain[at], heard[at]) << "frame " << frame;
+        }
+    }
 }
 
-// The movie's check says stop once, at its `cut`-th question, and go on at
+State StateOf(const DecodeSnapshot& s) {
+    return StateOf(s.state);
+}
+
+// The listener's check says stop once, at its `cut`-th question, and go on at
 // every other: the seek ends there all the same, reports it, and stores no
 // state that the stop cut short; the next seek is exact again.
 TEST(RandomAccess, AStopDuringASeekEndsItBetweenFramesAndStoresNothingCutShort) {
@@ -186,12 +237,13 @@ TEST(RandomAccess, AStopDuringASeekEndsItBetweenFramesAndStoresNothingCutShort) 
 
     for (const int cut : {1, 2, 3, 7, 30, 61, 100}) {
         SCOPED_TRACE("stop at question " + std::to_string(cut));
-        SnapshotIndex index(movie, 8 * (movie.FrameBuffer.size() + movie.AudioRing.size() + 400));
+        SnapshotIndex index(
+            movie, 8 * (movie.State().FrameBuffer.size() + movie.State().AudioRing.size() + 400));
         ASSERT_GT(index.Interval(), 1);
         int asked = 0;
-        movie.KeepDecoding = [&] { return ++asked != cut; };
-        EXPECT_FALSE(SeekTo(movie, &index, frames - 1));
-        EXPECT_TRUE(movie.KeepDecoding) << "the movie's own check is put back";
+        DecodeListener stopping;
+        stopping.KeepDecoding = [&] { return ++asked != cut; };
+        EXPECT_FALSE(SeekTo(movie, &index, frames - 1, stopping));
         for (std::int32_t f = index.Interval(); f < frames; f += index.Interval()) {
             const auto stored = index.AtOrBefore(f);
             if (stored && stored->frame == f) {
@@ -199,9 +251,8 @@ TEST(RandomAccess, AStopDuringASeekEndsItBetweenFramesAndStoresNothingCutShort) 
                     << "snapshot before frame " << f;
             }
         }
-        movie.KeepDecoding = nullptr;
         for (const std::int32_t n : {frames - 1, frames / 2, 1}) {
-            EXPECT_TRUE(SeekTo(movie, &index, n));
+            EXPECT_TRUE(SeekTo(movie, &index, n, {}));
             EXPECT_TRUE(StateOf(movie) == reference[static_cast<std::size_t>(n)]) << "frame " << n;
         }
     }

@@ -20,24 +20,22 @@ class VideoPart : public ::testing::Test {
         facts.MovieWidth = width;
         facts.MovieHeight = height;
         movie.emplace("", facts);
-        movie->UnpackBuffer = Buffer(4096);
-        for (std::size_t i = 0; i < movie->FrameBuffer.size(); ++i) {
-            movie->FrameBuffer.data()[i] = static_cast<std::uint8_t>(0xC0 | (i & 0x3F));
+        DecodeState state = movie->State();
+        for (std::size_t i = 0; i < state.FrameBuffer.size(); ++i) {
+            state.FrameBuffer.data()[i] = static_cast<std::uint8_t>(0xC0 | (i & 0x3F));
         }
+        movie->RestoreState(state);
         before = Pixels();
+        unpackBytes = 4096;
+        rect = {};
     }
-    void Rect(int left, int top, int width, int height) {
-        movie->PartLeft = left;
-        movie->PartTop = top;
-        movie->PartWidth = width;
-        movie->PartHeight = height;
-    }
+    void Rect(int left, int top, int width, int height) { rect = {left, top, width, height}; }
     void Decode(const Bytes& data) {
-        movie->DecodeVideoPart(data.data(), data.data() + data.size());
+        movie->DecodeSinglePart(rect, unpackBytes, data.data(), data.data() + data.size());
     }
     Bytes Pixels() const {
-        return Bytes(movie->FrameBuffer.data(),
-                     movie->FrameBuffer.data() + movie->FrameBuffer.size());
+        const std::span<const std::uint8_t> pixels = movie->Picture().pixels;
+        return Bytes(pixels.begin(), pixels.end());
     }
     using Writes = std::vector<std::pair<std::size_t, Bytes>>;
     // The frame as it was, with each run of bytes written at its offset.
@@ -51,6 +49,8 @@ class VideoPart : public ::testing::Test {
     Bytes BeforeWith(std::size_t at, const Bytes& bytes) const { return BeforeWith({{at, bytes}}); }
 
     std::optional<TVMD> movie;
+    PartRect rect;
+    std::size_t unpackBytes = 0;
     Bytes before;
 };
 
@@ -208,7 +208,7 @@ TEST_F(VideoPart, MalformedPartsStayInsideTheFrame) {
 
 TEST_F(VideoPart, PackedDataLongerThanTheUnpackBufferIsCut) {
     Frame(64, 64);
-    movie->UnpackBuffer = Buffer(16);
+    unpackBytes = 16;
     Rect(0, 0, 16, 4);
     // Claims 4096 bytes of 0x20; only 16 fit, so the first line is all that is drawn.
     Decode({0x82, 0x00, 0x10, 0x00, 0x00, 0x00, 0xEE, 0xFF, 0xEE, 0xFF});

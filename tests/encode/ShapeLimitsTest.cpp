@@ -133,25 +133,28 @@ TEST(ShapeLimits, TheEncoderRefusesOrThePlayerPlaysWhatItWrote) {
             if (pendingSlot < 0)
                 return;
             const std::uint8_t* slot =
-                player.AudioRing.data() + static_cast<std::size_t>(pendingSlot) *
-                                              static_cast<std::size_t>(player.GetSlotBytes());
+                player.GetAudioRing().data() + static_cast<std::size_t>(pendingSlot) *
+                                                   static_cast<std::size_t>(player.GetSlotBytes());
             if (fromRing)
                 played.insert(played.end(), slot, slot + player.GetSlotBytes());
             else
                 Append(played, pendingCopy);
         };
-        player.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
+        DecodeListener listener;
+        listener.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes,
+                                    const std::uint8_t* data) {
             flush(slot != pendingSlot);
             pendingSlot = slot;
             pendingCopy.assign(data, data + bytes);
         };
         for (std::int32_t f = 0; f < player.GetFrameCount(); ++f)
-            player.DecodeFrame(f);
+            player.DecodeFrame(f, listener);
         flush(true);
         EXPECT_EQ(player.DecodeIssue(), "") << "frame " << player.DecodeIssueFrame();
         EXPECT_EQ(static_cast<std::size_t>(player.GetFrameCount()), frames);
         const Picture& last = input.pictures.back();
-        EXPECT_TRUE(std::equal(last.pixels.begin(), last.pixels.end(), player.FrameBuffer.data()));
+        EXPECT_TRUE(
+            std::equal(last.pixels.begin(), last.pixels.end(), player.Picture().pixels.data()));
         // What the player hands to the device is what the encoder says it will.
         EXPECT_TRUE(played == movie.decodedSound)
             << played.size() << " bytes played, " << movie.decodedSound.size() << " meant";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace orvane {
@@ -20,13 +21,22 @@ std::unique_ptr<TVMD> FrameMovie(int width, int height) {
     facts.MovieWidth = width;
     facts.MovieHeight = height;
     auto movie = std::make_unique<TVMD>("", facts);
+    DecodeState state = movie->State();
     for (int i = 0; i < width * height; ++i)
-        movie->FrameBuffer.data()[i] = static_cast<std::uint8_t>(1 + i % 250);
+        state.FrameBuffer.data()[i] = static_cast<std::uint8_t>(1 + i % 250);
+    movie->RestoreState(state);
     return movie;
 }
 
+// Changes the movie's palette as a part loading one would.
+void ChangePalette(TVMD& movie, const std::function<void(TPalete&)>& change) {
+    DecodeState state = movie.State();
+    change(state.Palette);
+    movie.RestoreState(state);
+}
+
 std::uint8_t FramePixel(const TVMD& movie, int x, int y) {
-    return movie.FrameBuffer.data()[y * movie.Facts().MovieWidth + x];
+    return movie.Picture().pixels[static_cast<std::size_t>(y * movie.Facts().MovieWidth + x)];
 }
 
 struct ModeCase {
@@ -101,9 +111,11 @@ TEST(DisplaySurface, ConvertsThePaletteIntoTheColourTable) {
     RecordingWindow window(log);
     auto movie = FrameMovie(4, 2);
     const std::uint8_t entries[][3] = {{63, 32, 0}, {64, 100, 1}, {0, 0, 0}};
-    for (int i = 0; i < 3; ++i)
-        movie->Palette->SetEntries(i, 1, 0, entries[i]);
-    movie->Palette->Entries[4 * 0 + 3] = 0x77; // the palette's flags byte is not a colour
+    ChangePalette(*movie, [&](TPalete& palette) {
+        for (int i = 0; i < 3; ++i)
+            palette.SetEntries(i, 1, 0, entries[i]);
+        palette.Entries[4 * 0 + 3] = 0x77; // the palette's flags byte is not a colour
+    });
 
     DisplaySurface surface;
     PresentFrame(surface, &window, movie.get(), DisplayMode::Normal, true);
@@ -128,7 +140,7 @@ TEST(DisplaySurface, PaletteChangesShowWithTheNextFrame) {
     DisplaySurface surface;
     PresentFrame(surface, &window, movie.get(), DisplayMode::Normal, true);
     const std::uint8_t red[3] = {63, 0, 0};
-    movie->Palette->SetEntries(7, 1, 0, red);
+    ChangePalette(*movie, [&](TPalete& palette) { palette.SetEntries(7, 1, 0, red); });
     PresentFrame(surface, &window, movie.get(), DisplayMode::Normal, false);
     EXPECT_EQ(window.LastSurface().colours[4 * 7 + 2], 252);
 }

@@ -292,10 +292,11 @@ Bytes SoundOfASeek(const std::string& moviePath, std::int32_t from) {
     Bytes sound;
     AudioCapture capture(
         [&](const std::uint8_t* d, std::size_t n) { sound.insert(sound.end(), d, d + n); });
-    movie.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
+    DecodeListener listener;
+    listener.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, const std::uint8_t* data) {
         capture.OnSlice(slot, bytes, data);
     };
-    DecodeRange(movie, nullptr, from, movie.GetFrameCount() - 1, nullptr);
+    DecodeRange(movie, nullptr, from, movie.GetFrameCount() - 1, listener, nullptr);
     capture.Finish();
     return sound;
 }

@@ -33,10 +33,11 @@ std::vector<std::vector<std::uint8_t>> SeekSound(const std::string& path, std::i
     TVMD movie(path);
     EXPECT_TRUE(movie.LoadHeader());
     std::vector<std::vector<std::uint8_t>> blocks;
-    movie.OnAudioSlice = [&](std::int32_t, std::int32_t bytes, std::uint8_t* data) {
+    DecodeListener listener;
+    listener.OnAudioSlice = [&](std::int32_t, std::int32_t bytes, const std::uint8_t* data) {
         blocks.emplace_back(data, data + bytes);
     };
-    SeekTo(movie, nullptr, n);
+    SeekTo(movie, nullptr, n, listener);
     return blocks;
 }
 

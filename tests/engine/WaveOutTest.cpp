@@ -71,16 +71,19 @@ class WaveOutQueue : public ::testing::Test {
         spec.sliceCount = 3;
         disk = LoadFromBytes(BuildEngineMovie(spec));
         ASSERT_TRUE(disk.movie);
-        ring = disk.movie->GetAudioRing();
+        DecodeState filled = disk.movie->State();
         for (int i = 0; i < 600; ++i)
-            ring[i] = static_cast<std::uint8_t>(i / 200 + 1); // slot k holds k + 1
+            filled.AudioRing.data()[i] =
+                static_cast<std::uint8_t>(i / 200 + 1); // slot k holds k + 1
+        disk.movie->RestoreState(filled);
+        ring = disk.movie->GetAudioRing().data();
         OpenWaveOut(state, *disk.movie, device->Factory()(), event);
         ASSERT_TRUE(WaveOutIsOpen(state));
     }
     void Queue(int slot) { QueueWaveBuffer(state, slot, 200, ring + 200 * slot); }
 
     MovieOnDisk disk;
-    std::uint8_t* ring = nullptr;
+    const std::uint8_t* ring = nullptr;
     EventLog log;
     std::shared_ptr<FakeDeviceControl> device = std::make_shared<FakeDeviceControl>(log);
     std::shared_ptr<AutoResetEvent> event = std::make_shared<AutoResetEvent>();
@@ -177,7 +180,7 @@ TEST(WaveOut, AMovieWithoutSoundOpensNoDevice) {
     WaveOutState state;
 
     OpenWaveOut(state, *disk.movie, device->Factory()(), {});
-    QueueWaveBuffer(state, 0, 10, disk.movie->FrameBuffer.data());
+    QueueWaveBuffer(state, 0, 10, disk.movie->Picture().pixels.data());
     CloseWaveOut(state);
 
     EXPECT_FALSE(WaveOutIsOpen(state));

@@ -20,21 +20,24 @@ DecodedMovie DecodeWholeMovie(const Bytes& file) {
     out.channels = movie.GetChannels();
     out.sampleRate = movie.GetSampleRate();
     out.slotBytes = movie.GetSlotBytes();
-    movie.OnAudioSlice = [&out](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
+    DecodeListener listener;
+    listener.OnAudioSlice = [&out](std::int32_t slot, std::int32_t bytes,
+                                   const std::uint8_t* data) {
         out.handovers.push_back({slot, Bytes(data, data + bytes)});
     };
     for (std::int32_t f = 0; f < movie.GetFrameCount(); ++f) {
-        movie.DecodeFrame(f);
-        out.frames.emplace_back(movie.FrameBuffer.data(),
-                                movie.FrameBuffer.data() + movie.FrameBuffer.size());
+        movie.DecodeFrame(f, listener);
+        const PictureView picture = movie.Picture();
+        out.frames.emplace_back(picture.pixels.begin(), picture.pixels.end());
         Palette p{};
         for (std::size_t i = 0; i < 256; ++i)
             for (std::size_t c = 0; c < 3; ++c)
-                p[i * 3 + c] = movie.Palette->Entries[i * 4 + c];
+                p[i * 3 + c] = picture.palette.Entries[i * 4 + c];
         out.palettes.push_back(p);
     }
-    if (movie.AudioRing)
-        out.ring.assign(movie.AudioRing.data(), movie.AudioRing.data() + movie.AudioRing.size());
+    const std::span<const std::uint8_t> ring = movie.GetAudioRing();
+    if (!ring.empty())
+        out.ring.assign(ring.begin(), ring.end());
     return out;
 }
 

@@ -37,19 +37,22 @@ struct Reference {
               sound.insert(sound.end(), d, d + n);
           }) {
         EXPECT_TRUE(movie.LoadHeader());
-        movie.OnAudioSlice = [this](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
+        listener.OnAudioSlice = [this](std::int32_t slot, std::int32_t bytes,
+                                       const std::uint8_t* data) {
             capture.OnSlice(slot, bytes, data);
         };
     }
     Bytes Rgba() const {
         Bytes out;
-        for (std::size_t k = 0; k < movie.FrameBuffer.size(); ++k) {
-            const auto rgb = movie.Palette->Rgb(movie.FrameBuffer.data()[k]);
+        const PictureView picture = movie.Picture();
+        for (const std::uint8_t index : picture.pixels) {
+            const auto rgb = picture.palette.Rgb(index);
             out.insert(out.end(), {rgb[0], rgb[1], rgb[2], 255});
         }
         return out;
     }
     TVMD movie;
+    DecodeListener listener;
     Bytes sound;
     AudioCapture capture;
 };
@@ -81,7 +84,7 @@ TEST_P(WebApiTest, PlaysAndSeeksAsTheCoreDecodes) {
     Bytes sound;
     for (std::int32_t f = 0; f < count; ++f) {
         ASSERT_EQ(ov_next(m.get()), 1) << ov_error(m.get());
-        run.movie.DecodeFrame(f);
+        run.movie.DecodeFrame(f, run.listener);
         ASSERT_EQ(ov_frame(m.get()), f);
         ASSERT_EQ(Rgba(m.get()), run.Rgba()) << "frame " << f;
         if (f == count - 1)
@@ -103,7 +106,7 @@ TEST_P(WebApiTest, PlaysAndSeeksAsTheCoreDecodes) {
             if (n < 0 || n >= count)
                 continue;
             Reference seek(file.path());
-            SeekTo(seek.movie, nullptr, n);
+            SeekTo(seek.movie, nullptr, n, seek.listener);
             ASSERT_EQ(ov_seek(m.get(), n), 1) << ov_error(m.get());
             EXPECT_EQ(Rgba(m.get()), seek.Rgba()) << "seek to " << n;
             seek.capture.Finish();

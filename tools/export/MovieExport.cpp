@@ -140,8 +140,10 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
             }
         }
     });
+    DecodeListener listener;
     if (wantsSound) {
-        movie.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
+        listener.OnAudioSlice = [&](std::int32_t slot, std::int32_t bytes,
+                                    const std::uint8_t* data) {
             capture.OnSlice(slot, bytes, data);
         };
     }
@@ -149,7 +151,7 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
     // What the frame reader read of the current frame's parts.
     std::vector<PartRead> parts;
     std::int32_t partsFrame = -1;
-    movie.OnPart = [&](std::int32_t frame, const PartRead& part) {
+    listener.OnPart = [&](std::int32_t frame, const PartRead& part) {
         if (frame != partsFrame)
             parts.clear();
         partsFrame = frame;
@@ -162,7 +164,7 @@ Result<ExportNotes> Export(const std::string& moviePath, const MovieOutputs& out
             return burning.Error();
     }
     try {
-        DecodeRange(movie, nullptr, range->first, range->last, [&](std::int32_t n) {
+        DecodeRange(movie, nullptr, range->first, range->last, listener, [&](std::int32_t n) {
             d.lastDecoded = n;
             DisplayPalette palette{};
             const std::uint8_t* pixels = pictures.Frame(movie, n, palette);

@@ -27,7 +27,7 @@ Result<> PictureFrames::BurnSubtitles(const std::string& subtitlesPath,
                                                      MovieFrameRate(scan.Facts()));
     for (std::int32_t n = 0; n <= last; ++n) {
         scan.DecodeFrame(n);
-        burner_->Scan(static_cast<std::size_t>(n), scan.FrameBuffer.span());
+        burner_->Scan(static_cast<std::size_t>(n), scan.Picture().pixels);
     }
     return {};
 }
@@ -40,7 +40,7 @@ Result<> PictureFrames::Burnt() const {
 
 const std::uint8_t* PictureFrames::Frame(const TVMD& movie, std::int32_t n,
                                          DisplayPalette& palette) {
-    const std::uint8_t* frame = movie.FrameBuffer.data();
+    const std::uint8_t* frame = movie.Picture().pixels.data();
     if (!size_.Scaled() && !burner_) {
         palette = DisplayColours(movie);
         return frame;
@@ -54,7 +54,7 @@ const std::uint8_t* PictureFrames::Frame(const TVMD& movie, std::int32_t n,
     }
     subtitles::Palette6 stored{};
     for (std::size_t i = 0; i < 256; ++i) {
-        std::copy_n(movie.Palette->Entries.begin() + static_cast<std::ptrdiff_t>(4 * i), 3,
+        std::copy_n(movie.Picture().palette.Entries.begin() + static_cast<std::ptrdiff_t>(4 * i), 3,
                     stored.begin() + static_cast<std::ptrdiff_t>(3 * i));
     }
     if (!burner_ || !burner_->Burn(static_cast<std::size_t>(n), pixels_, stored)) {

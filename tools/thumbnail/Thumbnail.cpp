@@ -75,13 +75,13 @@ Result<ThumbnailPicture> MakeThumbnail(const std::string& moviePath, int size,
         // Every frame is drawn over the one before, so reaching it means
         // decoding all the frames before it: asked between parts and frames.
         const auto deadline = std::chrono::steady_clock::now() + timeLimit;
-        movie.KeepDecoding = [deadline] { return std::chrono::steady_clock::now() < deadline; };
-        if (!SeekTo(movie, nullptr, shown)) {
+        DecodeListener listener;
+        listener.KeepDecoding = [deadline] { return std::chrono::steady_clock::now() < deadline; };
+        if (!SeekTo(movie, nullptr, shown, listener)) {
             return Failure("frame " + std::to_string(shown) + " of " + std::to_string(frames) +
                            ", a third of the way in, was not reached within the time limit (" +
                            Seconds(timeLimit) + " s)");
         }
-        movie.KeepDecoding = nullptr;
 
         int zoom = 1;
         while (width * (zoom + 1) <= size && ScaledHeight(height, zoom + 1, true) <= size) {
@@ -93,7 +93,7 @@ Result<ThumbnailPicture> MakeThumbnail(const std::string& moviePath, int size,
         picture.rgb.resize(static_cast<std::size_t>(picture.width) *
                            static_cast<std::size_t>(picture.height) * 3);
         const DisplayPalette palette = DisplayColours(movie);
-        ScaleToRgb(movie.FrameBuffer.data(), width, height, palette.data(), zoom, true,
+        ScaleToRgb(movie.Picture().pixels.data(), width, height, palette.data(), zoom, true,
                    picture.rgb.data(), picture.width, picture.height);
         const int longer = std::max(picture.width, picture.height);
         if (longer > size) {

@@ -18,7 +18,7 @@ using namespace orvane;
 
 namespace {
 
-// Times one frame's decoding: a movie's KeepDecoding asks it before each
+// Times one frame's decoding: a listener's KeepDecoding asks it before each
 // part, and a frame over the budget is left part-way.
 struct FrameClock {
     explicit FrameClock(const double* budget) : budgetMs(budget) {}
@@ -49,6 +49,7 @@ struct WebMovie {
           }) {}
 
     TVMD movie;
+    DecodeListener listener; // the sound to `capture`, the time to `clock`
     std::unique_ptr<SnapshotIndex> index;
     AudioCapture capture;
     std::vector<std::uint8_t> sound;
@@ -59,6 +60,7 @@ struct WebMovie {
 
     // The background pass: a second reader of the same file.
     std::unique_ptr<TVMD> scout;
+    DecodeListener scoutListener;
     HandOverLog scoutLog;
     std::int32_t scoutFrame = 0;
 
@@ -70,7 +72,7 @@ struct WebMovie {
 namespace {
 
 bool Loaded(const WebMovie* m) {
-    return m != nullptr && m->movie.IsOpen && m->error.empty();
+    return m != nullptr && m->movie.IsOpen() && m->error.empty();
 }
 
 // Runs one decoding step; a read error or an abandoned frame becomes the
@@ -109,12 +111,13 @@ WebMovie* ov_open(const char* path) {
         m->error = DescribeMovieError(e);
         return m;
     }
-    m->movie.OnAudioSlice = [m](std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
+    m->listener.OnAudioSlice = [m](std::int32_t slot, std::int32_t bytes,
+                                   const std::uint8_t* data) {
         m->capture.OnSlice(slot, bytes, data);
     };
-    m->movie.KeepDecoding = [m] { return m->clock.Keep(); };
+    m->listener.KeepDecoding = [m] { return m->clock.Keep(); };
     m->index = std::make_unique<SnapshotIndex>(m->movie);
-    m->rgba.assign(m->movie.FrameBuffer.size() * 4, 255);
+    m->rgba.assign(m->movie.Picture().pixels.size() * 4, 255);
     return m;
 }
 
@@ -166,7 +169,7 @@ std::int32_t ov_next(WebMovie* m) {
     const std::int32_t n = m->frame + 1;
     if (!Loaded(m) || n >= m->movie.GetFrameCount())
         return 0;
-    return Guarded(m, n, [&] { m->movie.DecodeFrame(n); });
+    return Guarded(m, n, [&] { m->movie.DecodeFrame(n, m->listener); });
 }
 
 std::int32_t ov_seek(WebMovie* m, std::int32_t n) {
@@ -177,7 +180,7 @@ std::int32_t ov_seek(WebMovie* m, std::int32_t n) {
         m->sound.insert(m->sound.end(), data, data + k);
     });
     m->sound.clear();
-    return Guarded(m, n, [&] { SeekTo(m->movie, m->index.get(), n); });
+    return Guarded(m, n, [&] { SeekTo(m->movie, m->index.get(), n, m->listener); });
 }
 
 std::int32_t ov_frame(const WebMovie* m) {
@@ -187,15 +190,15 @@ std::int32_t ov_frame(const WebMovie* m) {
 const std::uint8_t* ov_rgba(WebMovie* m) {
     if (!Loaded(m))
         return nullptr;
-    const TVMD& movie = m->movie;
+    const PictureView picture = m->movie.Picture();
     // The palette as shown, one RGBA quad an entry, then one copy a pixel.
     std::array<std::array<std::uint8_t, 4>, 256> colours{};
     for (std::size_t c = 0; c < colours.size(); ++c) {
-        const auto rgb = movie.Palette->Rgb(c);
+        const auto rgb = picture.palette.Rgb(c);
         colours[c] = {rgb[0], rgb[1], rgb[2], 255};
     }
-    const std::size_t pixels = movie.FrameBuffer.size();
-    const std::uint8_t* index = movie.FrameBuffer.data();
+    const std::size_t pixels = picture.pixels.size();
+    const std::uint8_t* index = picture.pixels.data();
     std::uint8_t* out = m->rgba.data();
     for (std::size_t i = 0; i < pixels; ++i)
         std::memcpy(out + 4 * i, colours[index[i]].data(), 4);
@@ -224,10 +227,9 @@ std::int32_t ov_snapshot_step(WebMovie* m, std::int32_t frames) {
             if (!m->scout->LoadHeader())
                 return 0;
             m->scoutLog = HandOverLog(m->scout->GetSliceCount());
-            m->scout->OnAudioSlice = [m](std::int32_t slot, std::int32_t, std::uint8_t*) {
-                m->scoutLog.Record(slot);
-            };
-            m->scout->KeepDecoding = [m] { return m->scoutClock.Keep(); };
+            m->scoutListener.OnAudioSlice = [m](std::int32_t slot, std::int32_t,
+                                                const std::uint8_t*) { m->scoutLog.Record(slot); };
+            m->scoutListener.KeepDecoding = [m] { return m->scoutClock.Keep(); };
         }
         TVMD& scout = *m->scout;
         const std::int32_t count = scout.GetFrameCount();
@@ -237,7 +239,7 @@ std::int32_t ov_snapshot_step(WebMovie* m, std::int32_t frames) {
                 m->index->Store(TakeSnapshot(scout, f, m->scoutLog));
             m->scoutLog.BeginFrame(f);
             m->scoutClock.Start();
-            scout.DecodeFrame(f);
+            scout.DecodeFrame(f, m->scoutListener);
             // A frame over the budget ends the pass: the state after it
             // would be wrong, and seeking still works from what is stored.
             if (m->scoutClock.over) {

@@ -2,7 +2,7 @@
 
 namespace orvane {
 
-void AudioCapture::OnSlice(std::int32_t slot, std::int32_t bytes, std::uint8_t* data) {
+void AudioCapture::OnSlice(std::int32_t slot, std::int32_t bytes, const std::uint8_t* data) {
     if (pending_) {
         if (slot != pendingSlot_) {
             sink_(pendingData_, pendingCopy_.size());

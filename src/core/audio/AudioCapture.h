@@ -17,8 +17,8 @@ class AudioCapture {
     using Sink = std::function<void(const std::uint8_t* data, std::size_t n)>;
     explicit AudioCapture(Sink sink) : sink_(std::move(sink)) {}
 
-    // The movie's OnAudioSlice hook.
-    void OnSlice(std::int32_t slot, std::int32_t bytes, std::uint8_t* data);
+    // A DecodeListener's OnAudioSlice.
+    void OnSlice(std::int32_t slot, std::int32_t bytes, const std::uint8_t* data);
     // Writes out the last hand-over.
     void Finish();
 

@@ -23,7 +23,7 @@
 
 namespace orvane {
 
-void TVMD::LoadAudioSlice(std::int32_t slot, bool silent) {
+void TVMD::LoadAudioSlice(std::int32_t slot, bool silent, const DecodeListener& listener) {
     if (slot < 0 || slot >= GetSliceCount() || AudioRing.empty())
         return;
     const std::int32_t slotBytes = GetSlotBytes();
@@ -81,8 +81,8 @@ void TVMD::LoadAudioSlice(std::int32_t slot, bool silent) {
         }
     }
 
-    if (OnAudioSlice)
-        OnAudioSlice(slot, slotBytes, d);
+    if (listener.OnAudioSlice)
+        listener.OnAudioSlice(slot, slotBytes, d);
 }
 
 } // namespace orvane

@@ -3,6 +3,7 @@
 #include "MovieErrors.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace orvane {
@@ -18,6 +19,21 @@ Buffer::Buffer(std::size_t size) {
 
 Buffer::~Buffer() {
     std::free(data_);
+}
+
+Buffer::Buffer(const Buffer& other) : Buffer(other.size_) {
+    if (size_ != 0)
+        std::memcpy(data_, other.data_, size_);
+}
+
+Buffer& Buffer::operator=(const Buffer& other) {
+    if (this == &other)
+        return *this;
+    if (size_ != other.size_)
+        *this = Buffer(other.size_);
+    if (size_ != 0)
+        std::memcpy(data_, other.data_, size_);
+    return *this;
 }
 
 Buffer::Buffer(Buffer&& other) noexcept

@@ -1,6 +1,6 @@
 // An owned, zero-filled byte buffer of a fixed size. Large buffers come from
 // calloc, so untouched pages cost no memory; an allocation of 0 bytes gives an
-// empty buffer with a null data pointer.
+// empty buffer with a null data pointer. Copies copy the bytes.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,10 @@ class Buffer {
     ~Buffer();
     Buffer(Buffer&& other) noexcept;
     Buffer& operator=(Buffer&& other) noexcept;
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
+    // A copy has its own bytes (raises MovieOutOfMemory); copying into a
+    // buffer of the same size reuses its memory.
+    Buffer(const Buffer& other);
+    Buffer& operator=(const Buffer& other);
 
     std::uint8_t* data() { return data_; }
     const std::uint8_t* data() const { return data_; }

@@ -32,15 +32,13 @@ std::vector<FrameBytes> ReadFrameBytes(const TVMD& movie) {
     const MovieFacts& facts = movie.Facts();
     const std::int32_t count = movie.GetFrameCount();
     std::vector<FrameBytes> frames(static_cast<std::size_t>(std::max(count, 0)));
-    const std::size_t partsPerFrame = facts.HeaderU16(vmd::kPartsPerFrame);
     MovieFile file;
     if (!file.Open(movie.Path()))
         return frames;
     for (std::size_t n = 0; n < frames.size(); ++n) {
         FrameBytes& frame = frames[n];
-        std::uint64_t position =
-            LoadU32(movie.FrameTable.data() + n * vmd::kFrameEntrySize + vmd::kFramePosition);
-        PartCursor part(movie.PartTable.data(), partsPerFrame, n);
+        std::uint64_t position = movie.FramePosition(n);
+        PartCursor part = movie.PartsOf(n);
         try {
             while (part.Next()) {
                 const std::uint8_t* entry = part.Entry();

@@ -9,16 +9,16 @@
 
 namespace orvane {
 
-void TVMD::DecodeFrame(std::int32_t n) {
+void TVMD::DecodeFrame(std::int32_t n, const DecodeListener& listener) {
     if (n < 0 || n >= GetFrameCount())
         return;
     decodingFrame_ = n;
     if (n == 0)
-        Palette->SetEntries(0, 256, 0, &facts_.Header[vmd::kPaletteData]);
+        Palette.SetEntries(0, 256, 0, &facts_.Header[vmd::kPaletteData]);
 
     const std::size_t frame = static_cast<std::size_t>(n);
     try {
-        DecodeParts(frame);
+        DecodeParts(frame, listener);
     } catch (const MovieIOError& e) {
         if (!e.Where().empty())
             throw;
@@ -26,12 +26,12 @@ void TVMD::DecodeFrame(std::int32_t n) {
     }
 }
 
-void TVMD::DecodeParts(std::size_t frame) {
-    File.Seek(LoadU32(FrameTable.data() + frame * vmd::kFrameEntrySize + vmd::kFramePosition));
+void TVMD::DecodeParts(std::size_t frame, const DecodeListener& listener) {
+    File.Seek(FramePosition(frame));
 
-    PartCursor part(PartTable.data(), HeaderU16(vmd::kPartsPerFrame), frame);
+    PartCursor part = PartsOf(frame);
     while (part.Next()) {
-        if (KeepDecoding && !KeepDecoding())
+        if (listener.KeepDecoding && !listener.KeepDecoding())
             return;
         const std::uint8_t* entry = part.Entry();
         PartRead read;
@@ -39,15 +39,15 @@ void TVMD::DecodeParts(std::size_t frame) {
         const std::uint64_t start = File.Position();
         if (part.Type() == vmd::kPartAudio) {
             if (HasSound())
-                ReadAudioPart(entry[vmd::kPartAudioKind], read);
+                ReadAudioPart(entry[vmd::kPartAudioKind], read, listener);
         } else if (part.Type() == vmd::kPartVideo) {
             ReadVideoPart(entry, read);
         } else if (part.Type() != vmd::kPartStayInPlace) {
             File.Seek(File.Position() + LoadU32(entry + vmd::kPartSize));
         }
-        if (OnPart) {
+        if (listener.OnPart) {
             read.bytes = File.Position() - start;
-            OnPart(decodingFrame_, read);
+            listener.OnPart(decodingFrame_, read);
         }
     }
 
@@ -55,7 +55,7 @@ void TVMD::DecodeParts(std::size_t frame) {
         AudioSlot = (AudioSlot + 1) % GetSliceCount();
 }
 
-void TVMD::ReadAudioPart(std::uint8_t audioKind, PartRead& read) {
+void TVMD::ReadAudioPart(std::uint8_t audioKind, PartRead& read, const DecodeListener& listener) {
     read.audioRead = true;
     std::uint32_t mask = 0;
     if (audioKind == vmd::kAudioInitial) {
@@ -66,7 +66,7 @@ void TVMD::ReadAudioPart(std::uint8_t audioKind, PartRead& read) {
     }
     read.slices = SlicesOfAudioPart(facts_.Sound, audioKind, mask);
     for (std::int32_t i = 0; i < read.slices.count; ++i)
-        LoadAudioSlice(read.slices.Slot(i, AudioSlot), read.slices.IsSilent(i));
+        LoadAudioSlice(read.slices.Slot(i, AudioSlot), read.slices.IsSilent(i), listener);
     AudioSlot = read.slices.SlotAfter(AudioSlot);
 }
 
@@ -104,7 +104,7 @@ void TVMD::ReadVideoPart(const std::uint8_t* entry, PartRead& read) {
             NoteDecodeIssue("a video part is too short for its palette; it was dropped");
             return;
         }
-        Palette->SetEntries(0, 256, 0, data + 2);
+        Palette.SetEntries(0, 256, 0, data + 2);
         read.palette = true;
         data += vmd::kPalettePrefixSize;
         n -= vmd::kPalettePrefixSize;

@@ -5,6 +5,7 @@
 #include "VmdLayout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orvane {
 
@@ -53,13 +54,13 @@ std::uint64_t TVMD::PartUsefulBytes(vmd::VideoMethod method) const {
     return MaxUsefulMethodBytes(landing);
 }
 
-TVMD::TVMD(const std::string& path) : Palette(std::make_unique<TPalete>()), path_(path) {
-    IsOpen = File.Open(path);
+TVMD::TVMD(const std::string& path) : path_(path) {
+    isOpen_ = File.Open(path);
 }
 
 TVMD::TVMD(const std::string& path, const MovieFacts& facts) : TVMD(path) {
     facts_ = facts;
-    Palette->SetEntries(0, 256, 0, &facts_.Header[vmd::kPaletteData]);
+    Palette.SetEntries(0, 256, 0, &facts_.Header[vmd::kPaletteData]);
     FrameBuffer = Buffer(static_cast<std::uint64_t>(std::max(facts_.MovieWidth, 0)) *
                          static_cast<std::uint64_t>(std::max(facts_.MovieHeight, 0)));
     AudioRing = Buffer(facts_.Sound.ringBytes);
@@ -79,7 +80,7 @@ void TVMD::NoteDecodeIssue(const char* what) {
 
 bool TVMD::LoadHeader() {
     loadError_.clear();
-    if (!IsOpen) {
+    if (!isOpen_) {
         const std::string& why = File.OpenError();
         return Refuse(why.empty() ? std::string("the file cannot be opened")
                                   : "the file cannot be opened: " + why);
@@ -136,7 +137,7 @@ bool TVMD::LoadTables(const char*& place) {
     File.ReadAll(PartTable.data(), PartTable.size());
     place = "the header";
 
-    Palette->SetEntries(0, 256, 0, &facts.Header[vmd::kPaletteData]);
+    Palette.SetEntries(0, 256, 0, &facts.Header[vmd::kPaletteData]);
 
     // FrameData holds the largest video part the tables hold, as far as the
     // file can hold it and the frame can put it to use: beyond the palette,
@@ -159,6 +160,55 @@ bool TVMD::LoadTables(const char*& place) {
     AudioSlot = 0;
     facts_ = facts;
     return true;
+}
+
+void TVMD::RestoreState(const DecodeState& state) {
+    if (state.FrameBuffer.size() == FrameBuffer.size())
+        FrameBuffer = state.FrameBuffer;
+    Palette = state.Palette;
+    if (state.AudioRing.size() == AudioRing.size())
+        AudioRing = state.AudioRing;
+    AudioSlot = state.AudioSlot;
+    PredictorL = state.PredictorL;
+    PredictorR = state.PredictorR;
+}
+
+void TVMD::ResetState() {
+    if (!FrameBuffer.empty())
+        std::memset(FrameBuffer.data(), 0, FrameBuffer.size());
+    Palette.SetEntries(0, 256, 0, &facts_.Header[vmd::kPaletteData]);
+    if (!AudioRing.empty())
+        std::memset(AudioRing.data(), 0, AudioRing.size());
+    AudioSlot = 0;
+    PredictorL = 0;
+    PredictorR = 0;
+}
+
+PictureView TVMD::Picture() const {
+    return {FrameBuffer.span(), facts_.MovieWidth, facts_.MovieHeight, Palette};
+}
+
+std::uint64_t TVMD::FramePosition(std::size_t n) const {
+    return LoadU32(FrameTable.data() + n * vmd::kFrameEntrySize + vmd::kFramePosition);
+}
+
+PartCursor TVMD::PartsOf(std::size_t n) const {
+    return PartCursor(PartTable.data(), HeaderU16(vmd::kPartsPerFrame), n);
+}
+
+std::vector<StoredPart> TVMD::StoredParts(std::size_t n) const {
+    std::vector<StoredPart> parts;
+    std::uint64_t position = FramePosition(n);
+    for (PartCursor part = PartsOf(n); part.Next();) {
+        StoredPart stored;
+        std::copy_n(part.Entry(), stored.entry.size(), stored.entry.begin());
+        stored.offset = position;
+        if (part.Type() != vmd::kPartStayInPlace)
+            stored.size = LoadU32(part.Entry() + vmd::kPartSize);
+        position += stored.size;
+        parts.push_back(stored);
+    }
+    return parts;
 }
 
 } // namespace orvane

@@ -12,8 +12,9 @@
 // sound's shape) are fixed once LoadHeader has returned true and may be read
 // from any thread while the movie decodes. Everything else here is decoding
 // state (the file position, the buffers, the frame image, the palette, the
-// ring, the slot, the predictors, the part rectangle, the hooks): one thread
-// at a time uses it, the one that decodes.
+// ring, the slot, the predictors, the part rectangle) and the views of it
+// (State, Picture, GetAudioRing): one thread at a time uses it, the one that
+// decodes, and a listener is called on that thread.
 //
 // Every movie file is untrusted. LoadHeader refuses headers the decoders cannot
 // play safely (the reason is in LoadError); the decoders keep every read inside
@@ -29,17 +30,72 @@
 #include "TPalete.h"
 #include "VmdLayout.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
-// Called after each audio slice has been stored in the ring: slot, byte count,
-// address of the slot's first byte.
-using AudioSliceHook =
-    std::function<void(std::int32_t slot, std::int32_t bytes, std::uint8_t* data)>;
+// What decoding tells the one who asked for it, passed to each DecodeFrame
+// (and to the seeks built on it). Any member may be empty.
+struct DecodeListener {
+    // Called after each audio slice has been stored in the ring: slot, byte
+    // count, the slot's bytes (as they stand until the slot is loaded again).
+    std::function<void(std::int32_t slot, std::int32_t bytes, const std::uint8_t* data)>
+        OnAudioSlice;
+    // Told what was read of each part, as it is read (PartCursor.h).
+    PartHook OnPart;
+    // Asked before each part of a frame; when it returns false, DecodeFrame
+    // ends at once, leaving the frame part-way (the player stopping).
+    std::function<bool()> KeepDecoding;
+};
+
+// Everything that carries from one frame to the next, named as the format's
+// documentation names it: every frame's picture is drawn over the one before,
+// the palette changes only when a part says so, and the 16-bit sound's
+// predictors (interleaved layout) run on from slice to slice. A copy of it is
+// a snapshot of the movie between two frames.
+struct DecodeState {
+    Buffer FrameBuffer; // the 8-bit frame image, MovieWidth x MovieHeight, row by row
+    TPalete Palette;
+    Buffer AudioRing; // SliceCount slots of SlotBytes
+    std::int32_t AudioSlot = 0;
+    std::int16_t PredictorL = 0;
+    std::int16_t PredictorR = 0;
+
+    // The memory the state holds.
+    std::size_t Bytes() const { return sizeof(*this) + FrameBuffer.size() + AudioRing.size(); }
+};
+
+// The current picture, read-only: the frame image and the palette it shows with.
+struct PictureView {
+    std::span<const std::uint8_t> pixels; // width x height, row by row
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    const TPalete& palette;
+};
+
+// A rectangle of the frame image a video part is drawn into, as the part
+// table gives it (a width or height below 1 draws nothing).
+struct PartRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// One part of a frame as the file stores it: its entry as stored, and where
+// its bytes are (each part's bytes follow the ones before, by Size; a
+// stay-in-place part takes none).
+struct StoredPart {
+    std::array<std::uint8_t, vmd::kPartEntrySize> entry{};
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+};
 
 // The most method data (after unpacking) a video part with `pixels` pixels in
 // the frame image can put to use: real movies need under 2 bytes a pixel;
@@ -64,14 +120,51 @@ class TVMD : public TObject {
     // allocation failures raise MovieIOError / MovieOutOfMemory.
     bool LoadHeader();
 
-    // Brings the movie up to frame n (0 <= n < GetFrameCount()).
-    void DecodeFrame(std::int32_t n);
-    // Decodes the video data starting at data (method byte first) into the
-    // current part rectangle. The data ends at dataEnd.
-    void DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd);
+    // Brings the movie up to frame n (0 <= n < GetFrameCount()), telling
+    // `listener` what it reads.
+    void DecodeFrame(std::int32_t n, const DecodeListener& listener);
+    void DecodeFrame(std::int32_t n) { DecodeFrame(n, DecodeListener{}); }
     // Fills ring slot `slot` with one slice (read from the file unless silent)
-    // and hands it to OnAudioSlice.
-    void LoadAudioSlice(std::int32_t slot, bool silent);
+    // and hands it to listener.OnAudioSlice.
+    void LoadAudioSlice(std::int32_t slot, bool silent, const DecodeListener& listener);
+    // Decodes one video part on its own, outside any frame: the data from
+    // `data` (method byte first) to `dataEnd` into `rect` of the frame image,
+    // unpacked through a buffer of `unpackBytes` bytes (exactly that many).
+    // For a movie made from known facts: a part of a chosen shape.
+    void DecodeSinglePart(const PartRect& rect, std::size_t unpackBytes, const std::uint8_t* data,
+                          const std::uint8_t* dataEnd);
+
+    // The decoding state, read-only; see the threading rule above.
+    const DecodeState& State() const { return state_; }
+    // Puts a state taken from this movie (or one of its shape) back: the
+    // frame image and the ring only when their sizes are this movie's.
+    void RestoreState(const DecodeState& state);
+    // The state before frame 0: a blank image, the header's palette, a silent
+    // ring at slot 0, predictors at 0 (what LoadHeader leaves).
+    void ResetState();
+    PictureView Picture() const;
+    // The audio ring as the slices left it: GetSliceCount() slots of GetSlotBytes().
+    std::span<const std::uint8_t> GetAudioRing() const { return AudioRing.span(); }
+
+    // What LoadHeader allocated for the tables and the working buffers a
+    // frame's video is read and unpacked through, in bytes.
+    struct Allocation {
+        std::size_t frameTable = 0;
+        std::size_t partTable = 0;
+        std::size_t frameData = 0;
+        std::size_t unpackBuffer = 0;
+    };
+    Allocation Allocated() const {
+        return {FrameTable.size(), PartTable.size(), FrameData.size(), UnpackBuffer.size()};
+    }
+    // Where the decoder stands in the file: past what it has read so far.
+    std::uint64_t FilePosition() const { return File.Position(); }
+    // Where frame n's data starts in the file, by the frame table.
+    std::uint64_t FramePosition(std::size_t n) const;
+    // A cursor over frame n's part entries, as the frame reader walks them.
+    PartCursor PartsOf(std::size_t n) const;
+    // Frame n's parts as the file stores them, up to its end entry.
+    std::vector<StoredPart> StoredParts(std::size_t n) const;
 
     // The header's facts; see the threading rule above.
     const MovieFacts& Facts() const { return facts_; }
@@ -82,7 +175,6 @@ class TVMD : public TObject {
     std::int32_t GetChannels() const { return facts_.GetChannels(); }
     std::int32_t GetBitsPerSample() const { return facts_.GetBitsPerSample(); }
     std::int32_t GetSampleRate() const { return facts_.GetSampleRate(); }
-    std::uint8_t* GetAudioRing() { return AudioRing.data(); }
     std::int32_t GetSlotBytes() const { return facts_.GetSlotBytes(); }
     std::uint16_t HeaderU16(std::size_t offset) const { return facts_.HeaderU16(offset); }
     std::uint32_t HeaderU32(std::size_t offset) const { return facts_.HeaderU32(offset); }
@@ -98,44 +190,47 @@ class TVMD : public TObject {
     std::int32_t DecodeIssueFrame() const { return decodeIssueFrame_; }
     // The path the movie was opened from (a second reader opens it again).
     const std::string& Path() const { return path_; }
+    // True when the file was opened.
+    bool IsOpen() const { return isOpen_; }
 
-    // --- Decoding state, named as the format's documentation names it. The
-    // tables are read by LoadHeader and only read afterwards. ---
+  private:
+    bool Refuse(std::string reason);
+    void DecodeParts(std::size_t frame, const DecodeListener& listener);
+    void ReadVideoPart(const std::uint8_t* entry, PartRead& read);
+    void ReadAudioPart(std::uint8_t audioKind, PartRead& read, const DecodeListener& listener);
+    // Decodes the video data starting at data (method byte first) into the
+    // current part rectangle. The data ends at dataEnd.
+    void DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd);
+    // LoadHeader's work; `place` follows the part of the file being read.
+    bool LoadTables(const char*& place);
+    void NoteDecodeIssue(const char* what);
+    // The most method data the current part can use (MaxUsefulMethodBytes
+    // of its pixels that land in the frame; for raw lines, the lines).
+    std::uint64_t PartUsefulBytes(vmd::VideoMethod method) const;
+
     MovieFile File;
-    bool IsOpen = false;
+    bool isOpen_ = false;
     std::uint16_t HeaderSize = 0;
+    // Read by LoadHeader and only read afterwards.
     Buffer FrameTable;
     Buffer PartTable;
+    // The working buffers a frame's video is read and unpacked through.
     Buffer FrameData;
     Buffer UnpackBuffer;
+    // The rectangle of the video part being decoded.
     std::int32_t PartLeft = 0;
     std::int32_t PartTop = 0;
     std::int32_t PartWidth = 0;
     std::int32_t PartHeight = 0;
-    std::int16_t PredictorL = 0;
-    std::int16_t PredictorR = 0;
-    std::int32_t AudioSlot = 0;
-    Buffer AudioRing;
-    Buffer FrameBuffer;
-    std::unique_ptr<TPalete> Palette;
-    AudioSliceHook OnAudioSlice;
-    // Told what was read of each part, as it is read (PartCursor.h).
-    PartHook OnPart;
-    // Asked before each part of a frame; when it returns false, DecodeFrame
-    // ends at once, leaving the frame part-way (the player stopping).
-    std::function<bool()> KeepDecoding;
 
-  private:
-    bool Refuse(std::string reason);
-    // LoadHeader's work; `place` follows the part of the file being read.
-    bool LoadTables(const char*& place);
-    void NoteDecodeIssue(const char* what);
-    void ReadVideoPart(const std::uint8_t* entry, PartRead& read);
-    void ReadAudioPart(std::uint8_t audioKind, PartRead& read);
-    void DecodeParts(std::size_t frame);
-    // The most method data the current part can use (MaxUsefulMethodBytes
-    // of its pixels that land in the frame; for raw lines, the lines).
-    std::uint64_t PartUsefulBytes(vmd::VideoMethod method) const;
+    DecodeState state_;
+    // The state's parts by the names the decoders use.
+    Buffer& FrameBuffer = state_.FrameBuffer;
+    TPalete& Palette = state_.Palette;
+    Buffer& AudioRing = state_.AudioRing;
+    std::int32_t& AudioSlot = state_.AudioSlot;
+    std::int16_t& PredictorL = state_.PredictorL;
+    std::int16_t& PredictorR = state_.PredictorR;
 
     MovieFacts facts_;
     std::string path_;

@@ -3,7 +3,6 @@
 #include "container/VmdLayout.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace orvane {
 
@@ -53,50 +52,19 @@ std::size_t HandOverLog::Bytes() const {
 }
 
 std::size_t DecodeSnapshot::Bytes() const {
-    return sizeof(*this) + image.capacity() + ring.capacity() + handOvers.Bytes();
+    return sizeof(*this) - sizeof(state) + state.Bytes() + handOvers.Bytes();
 }
 
 DecodeSnapshot TakeSnapshot(const TVMD& movie, std::int32_t frame, const HandOverLog& log) {
-    DecodeSnapshot s;
-    s.frame = frame;
-    s.image.assign(movie.FrameBuffer.data(), movie.FrameBuffer.data() + movie.FrameBuffer.size());
-    s.palette = movie.Palette->Entries;
-    s.ring.assign(movie.AudioRing.data(), movie.AudioRing.data() + movie.AudioRing.size());
-    s.slot = movie.AudioSlot;
-    s.predictorL = movie.PredictorL;
-    s.predictorR = movie.PredictorR;
-    s.handOvers = log;
-    return s;
-}
-
-void RestoreSnapshot(TVMD& movie, const DecodeSnapshot& s) {
-    if (s.image.size() == movie.FrameBuffer.size() && !s.image.empty())
-        std::memcpy(movie.FrameBuffer.data(), s.image.data(), s.image.size());
-    movie.Palette->Entries = s.palette;
-    if (s.ring.size() == movie.AudioRing.size() && !s.ring.empty())
-        std::memcpy(movie.AudioRing.data(), s.ring.data(), s.ring.size());
-    movie.AudioSlot = s.slot;
-    movie.PredictorL = s.predictorL;
-    movie.PredictorR = s.predictorR;
-}
-
-void ResetDecodeState(TVMD& movie) {
-    if (!movie.FrameBuffer.empty())
-        std::memset(movie.FrameBuffer.data(), 0, movie.FrameBuffer.size());
-    movie.Palette->SetEntries(0, 256, 0, &movie.Facts().Header[vmd::kPaletteData]);
-    if (!movie.AudioRing.empty())
-        std::memset(movie.AudioRing.data(), 0, movie.AudioRing.size());
-    movie.AudioSlot = 0;
-    movie.PredictorL = 0;
-    movie.PredictorR = 0;
+    return DecodeSnapshot{frame, movie.State(), log};
 }
 
 SnapshotIndex::SnapshotIndex(const TVMD& movie, std::uint64_t budgetBytes)
     : frameCount_(std::max(movie.GetFrameCount(), 0)) {
     // What one snapshot costs, DecodeSnapshot::Bytes and the index's pointer.
     const std::uint64_t slices = static_cast<std::uint64_t>(std::max(movie.GetSliceCount(), 0));
-    const std::uint64_t each = sizeof(DecodeSnapshot) + movie.FrameBuffer.size() +
-                               movie.AudioRing.size() + slices * sizeof(std::int32_t) +
+    const std::uint64_t each = sizeof(DecodeSnapshot) + movie.State().FrameBuffer.size() +
+                               movie.State().AudioRing.size() + slices * sizeof(std::int32_t) +
                                (slices + 7) / 8 + 64;
     const std::uint64_t fits = std::max<std::uint64_t>(budgetBytes / each, 1);
     // Frame 0 needs no snapshot: frames 1..FrameCount-1 share the budget.
@@ -154,104 +122,95 @@ namespace {
 std::int32_t RestoreNearest(TVMD& movie, SnapshotIndex* index, std::int32_t n, HandOverLog& log) {
     auto snapshot = index ? index->AtOrBefore(n) : nullptr;
     // A snapshot of another movie's shape is of no use here.
-    if (snapshot && (snapshot->image.size() != movie.FrameBuffer.size() ||
-                     snapshot->ring.size() != movie.AudioRing.size()))
+    if (snapshot && (snapshot->state.FrameBuffer.size() != movie.State().FrameBuffer.size() ||
+                     snapshot->state.AudioRing.size() != movie.State().AudioRing.size()))
         snapshot = nullptr;
     if (!snapshot) {
-        ResetDecodeState(movie);
+        movie.ResetState();
         log = HandOverLog(movie.GetSliceCount());
         return 0;
     }
-    RestoreSnapshot(movie, *snapshot);
+    movie.RestoreState(snapshot->state);
     log = snapshot->handOvers;
     return snapshot->frame;
 }
 
-// Decodes frames from..to-1 with every hand-over going only to `log`,
-// storing the snapshots the index wants on the way. False when `keep` said
-// stop: the state is then part of the way and nothing more is stored.
-bool DecodeForward(TVMD& movie, SnapshotIndex* index, std::int32_t from, std::int32_t to,
-                   HandOverLog& log, const std::function<bool()>& keep) {
-    AudioSliceHook hook = std::move(movie.OnAudioSlice);
-    movie.OnAudioSlice = [&log](std::int32_t slot, std::int32_t, std::uint8_t*) {
-        log.Record(slot);
-    };
-    try {
-        for (std::int32_t f = from; f < to; ++f) {
-            // Asked before the snapshot: the frames before f are all whole.
-            if (!keep())
-                break;
-            if (index && index->Wants(f))
-                index->Store(TakeSnapshot(movie, f, log));
-            log.BeginFrame(f);
-            movie.DecodeFrame(f);
-        }
-    } catch (...) {
-        movie.OnAudioSlice = std::move(hook);
-        throw;
-    }
-    movie.OnAudioSlice = std::move(hook);
-    return keep();
-}
-
-// Stands in front of movie.KeepDecoding for as long as it lives: once the
-// movie's own check has said stop, the answer stays stop, so a frame that a
-// stop cut short is never taken for a whole one, whatever the check says
-// later.
+// Stands in front of the outer listener's KeepDecoding: once that has said
+// stop, the answer stays stop, so a frame that a stop cut short is never
+// taken for a whole one, whatever the outer check says later.
 class StopLatch {
   public:
-    explicit StopLatch(TVMD& movie) : movie_(movie), outer_(std::move(movie.KeepDecoding)) {
-        movie_.KeepDecoding = [this] { return Keep(); };
-    }
-    ~StopLatch() { movie_.KeepDecoding = std::move(outer_); }
-    StopLatch(const StopLatch&) = delete;
-    StopLatch& operator=(const StopLatch&) = delete;
+    explicit StopLatch(const DecodeListener& outer) : outer_(outer) {}
 
     bool Keep() {
-        if (!stopped_ && outer_ && !outer_())
+        if (!stopped_ && outer_.KeepDecoding && !outer_.KeepDecoding())
             stopped_ = true;
         return !stopped_;
     }
 
   private:
-    TVMD& movie_;
-    std::function<bool()> outer_;
+    const DecodeListener& outer_;
     bool stopped_ = false;
 };
 
+// Decodes frames from..to-1 with every hand-over going only to `log`,
+// storing the snapshots the index wants on the way. False when the latch
+// said stop: the state is then part of the way and nothing more is stored.
+bool DecodeForward(TVMD& movie, SnapshotIndex* index, std::int32_t from, std::int32_t to,
+                   HandOverLog& log, const DecodeListener& outer, StopLatch& latch) {
+    DecodeListener forward;
+    forward.OnAudioSlice = [&log](std::int32_t slot, std::int32_t, const std::uint8_t*) {
+        log.Record(slot);
+    };
+    forward.OnPart = outer.OnPart;
+    forward.KeepDecoding = [&latch] { return latch.Keep(); };
+    for (std::int32_t f = from; f < to; ++f) {
+        // Asked before the snapshot: the frames before f are all whole.
+        if (!latch.Keep())
+            break;
+        if (index && index->Wants(f))
+            index->Store(TakeSnapshot(movie, f, log));
+        log.BeginFrame(f);
+        movie.DecodeFrame(f, forward);
+    }
+    return latch.Keep();
+}
+
 } // namespace
 
-bool SeekTo(TVMD& movie, SnapshotIndex* index, std::int32_t n) {
+bool SeekTo(TVMD& movie, SnapshotIndex* index, std::int32_t n, const DecodeListener& listener) {
     if (n < 0 || n >= movie.GetFrameCount())
         return true;
-    StopLatch latch(movie);
-    const std::function<bool()> keep = [&latch] { return latch.Keep(); };
+    StopLatch latch(listener);
     HandOverLog log;
     const std::int32_t from = RestoreNearest(movie, index, n, log);
-    if (!DecodeForward(movie, index, from, n, log, keep))
+    if (!DecodeForward(movie, index, from, n, log, listener, latch))
         return false;
-    if (movie.OnAudioSlice && movie.HasSound()) {
-        const std::int32_t slotBytes = movie.GetSlotBytes();
+    if (listener.OnAudioSlice && movie.HasSound()) {
+        const std::size_t slotBytes = static_cast<std::size_t>(movie.GetSlotBytes());
+        const std::span<const std::uint8_t> ring = movie.GetAudioRing();
         for (const std::int32_t slot : log.Pending(n))
-            movie.OnAudioSlice(slot, slotBytes,
-                               movie.AudioRing.data() + static_cast<std::size_t>(slot) *
-                                                            static_cast<std::size_t>(slotBytes));
+            listener.OnAudioSlice(slot, movie.GetSlotBytes(),
+                                  ring.data() + static_cast<std::size_t>(slot) * slotBytes);
     }
-    movie.DecodeFrame(n);
-    return keep();
+    DecodeListener last = listener;
+    last.KeepDecoding = [&latch] { return latch.Keep(); };
+    movie.DecodeFrame(n, last);
+    return latch.Keep();
 }
 
 void DecodeRange(TVMD& movie, SnapshotIndex* index, std::int32_t from, std::int32_t to,
+                 const DecodeListener& listener,
                  const std::function<void(std::int32_t frame)>& onFrame) {
     to = std::min(to, movie.GetFrameCount() - 1);
     if (from < 0 || from > to)
         return;
-    if (!SeekTo(movie, index, from))
+    if (!SeekTo(movie, index, from, listener))
         return;
     if (onFrame)
         onFrame(from);
     for (std::int32_t f = from + 1; f <= to; ++f) {
-        movie.DecodeFrame(f);
+        movie.DecodeFrame(f, listener);
         if (onFrame)
             onFrame(f);
     }
@@ -264,7 +223,8 @@ bool BuildSnapshots(const std::string& path, SnapshotIndex& index, const std::at
             return false;
         HandOverLog log;
         std::int32_t f = RestoreNearest(movie, &index, index.FrameCount(), log);
-        movie.OnAudioSlice = [&log](std::int32_t slot, std::int32_t, std::uint8_t*) {
+        DecodeListener listener;
+        listener.OnAudioSlice = [&log](std::int32_t slot, std::int32_t, const std::uint8_t*) {
             log.Record(slot);
         };
         for (; f < index.FrameCount(); ++f) {
@@ -273,7 +233,7 @@ bool BuildSnapshots(const std::string& path, SnapshotIndex& index, const std::at
             if (index.Wants(f))
                 index.Store(TakeSnapshot(movie, f, log));
             log.BeginFrame(f);
-            movie.DecodeFrame(f);
+            movie.DecodeFrame(f, listener);
         }
         return true;
     } catch (const std::exception&) {

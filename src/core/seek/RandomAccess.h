@@ -2,10 +2,9 @@
 // decoding frames 0..N in order gives. Every frame's picture is drawn over the
 // one before, the palette changes only when a part says so, and the 16-bit
 // sound's predictors (interleaved layout) run on from slice to slice, so the
-// state that carries from frame to frame is the frame image, the palette, the
-// audio ring, the ring slot and the two predictors. A DecodeSnapshot holds that
-// state as it stands before a frame; a seek restores the nearest snapshot at
-// or before N and decodes forward.
+// state that carries from frame to frame is the movie's DecodeState. A
+// DecodeSnapshot holds a copy of it as it stands before a frame; a seek
+// restores the nearest snapshot at or before N and decodes forward.
 //
 // The sound of a seek. Number the slot hand-overs (OnAudioSlice calls) of a
 // run from frame 0 in order, with one exception: within frame 0, a hand-over
@@ -75,26 +74,17 @@ class HandOverLog {
 // leaves behind.
 struct DecodeSnapshot {
     std::int32_t frame = 0;
-    std::vector<std::uint8_t> image;
-    std::array<std::uint8_t, 256 * 4> palette{};
-    std::vector<std::uint8_t> ring;
-    std::int32_t slot = 0;
-    std::int16_t predictorL = 0;
-    std::int16_t predictorR = 0;
+    DecodeState state;
     HandOverLog handOvers;
 
     std::size_t Bytes() const;
 };
 
 DecodeSnapshot TakeSnapshot(const TVMD& movie, std::int32_t frame, const HandOverLog& log);
-void RestoreSnapshot(TVMD& movie, const DecodeSnapshot& snapshot);
-// The state before frame 0: a blank image, the header's palette, a silent
-// ring at slot 0, predictors at 0 (what LoadHeader leaves).
-void ResetDecodeState(TVMD& movie);
 
 // Snapshots of one movie at every Interval()-th frame, spaced so that all of
 // them together stay within the budget however long the movie is. The state
-// before frame 0 is never stored (ResetDecodeState makes it).
+// before frame 0 is never stored (TVMD::ResetState makes it).
 class SnapshotIndex {
   public:
     static constexpr std::uint64_t kDefaultBudget = 64ull * 1024 * 1024;
@@ -124,22 +114,23 @@ class SnapshotIndex {
 
 // Brings `movie` to frame n (0 <= n < GetFrameCount(); others are ignored)
 // exactly as DecodeFrame(0..n) would, and hands the sound of a seek to n up to
-// the end of frame n to movie.OnAudioSlice: the pending hand-overs first, then
-// frame n's own. Snapshots come from `index` when given (it may be null), and
-// those the forward decoding passes are stored in it. Read errors raise as
-// DecodeFrame raises them.
-// movie.KeepDecoding, when set, is asked between the frames of the forward
+// the end of frame n to listener.OnAudioSlice: the pending hand-overs first,
+// then frame n's own. Snapshots come from `index` when given (it may be null),
+// and those the forward decoding passes are stored in it. Read errors raise as
+// DecodeFrame raises them. listener.OnPart hears every frame decoded.
+// listener.KeepDecoding, when set, is asked between the frames of the forward
 // decoding as well as between parts: once it says stop, the seek ends there
 // and returns false, leaving the movie part of the way (only a new seek or a
 // new movie may follow); no state it cut short is stored in the index. True
 // when the movie stands at frame n.
-bool SeekTo(TVMD& movie, SnapshotIndex* index, std::int32_t n);
+bool SeekTo(TVMD& movie, SnapshotIndex* index, std::int32_t n, const DecodeListener& listener);
 
 // The frames from..to (inclusive) as a seek to `from` and playback on to `to`
 // give them: SeekTo(from), then DecodeFrame for the rest; `onFrame` is called
-// after each frame is decoded. With an AudioCapture on movie.OnAudioSlice this
-// yields the sound a seek to `from` plays up to the end of `to`.
+// after each frame is decoded. With an AudioCapture on listener.OnAudioSlice
+// this yields the sound a seek to `from` plays up to the end of `to`.
 void DecodeRange(TVMD& movie, SnapshotIndex* index, std::int32_t from, std::int32_t to,
+                 const DecodeListener& listener,
                  const std::function<void(std::int32_t frame)>& onFrame);
 
 // Decodes a movie from its last stored snapshot (or its start) to its end,

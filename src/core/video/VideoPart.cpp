@@ -171,4 +171,15 @@ void TVMD::DecodeVideoPart(const std::uint8_t* data, const std::uint8_t* dataEnd
     }
 }
 
+void TVMD::DecodeSinglePart(const PartRect& rect, std::size_t unpackBytes, const std::uint8_t* data,
+                            const std::uint8_t* dataEnd) {
+    PartLeft = rect.left;
+    PartTop = rect.top;
+    PartWidth = rect.width;
+    PartHeight = rect.height;
+    if (UnpackBuffer.size() != unpackBytes)
+        UnpackBuffer = Buffer(unpackBytes);
+    DecodeVideoPart(data, dataEnd);
+}
+
 } // namespace orvane
