@@ -1,5 +1,5 @@
-// What the window shows: the surface 1:1 at the client area's top-left in each
-// display mode, the client area sized to it, and surfaces handed over from
+// What the window shows: the picture 1:1 at the client area's top-left in each
+// display mode, the client area sized to it, and pictures handed over from
 // another thread.
 #include "Commands.h"
 #include "DisplayWidget.h"
@@ -150,42 +150,71 @@ TEST_F(DisplayTest, ANarrowMovieGetsAClientAreaOfExactlyItsWidth) {
     EXPECT_EQ(window.width(), 8);
 }
 
-TEST_F(DisplayTest, SurfaceFromAnotherThreadIsCopiedWithItsStrideAndColours) {
-    DisplayWidget display;
-    display.resize(8, 4);
-    display.show();
-    // 6 x 3 pixels in rows of 8 bytes; the last two bytes of each row are not part of the picture.
-    std::array<std::uint8_t, 8 * 3> rows{};
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 8; ++x)
-            rows[static_cast<std::size_t>(8 * y + x)] =
-                static_cast<std::uint8_t>(x < 6 ? 1 + x + 6 * y : 255);
-    std::array<std::uint8_t, 1024> colours{};
-    for (int i = 0; i < 256; ++i) {
-        colours[static_cast<std::size_t>(4 * i)] = static_cast<std::uint8_t>(i);           // blue
-        colours[static_cast<std::size_t>(4 * i + 1)] = static_cast<std::uint8_t>(2 * i);   // green
-        colours[static_cast<std::size_t>(4 * i + 2)] = static_cast<std::uint8_t>(255 - i); // red
-    }
-    std::thread([&] { display.TakeSurface(rows.data(), 6, 3, 8, colours.data()); }).join();
-    // The buffers the thread handed over may change at once: the copy is the display's.
-    rows.fill(7);
-    colours.fill(0);
-    ASSERT_TRUE(WaitFor([&] { return !display.Shown().isNull(); }, 2000));
-
-    const QImage shown = display.grab().toImage();
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            QColor wanted(Qt::black); // outside the surface
-            if (x < 6 && y < 3) {
-                const int i = 1 + x + 6 * y;
-                wanted = QColor(255 - i, (2 * i) & 0xFF, i);
-            }
-            EXPECT_EQ(shown.pixelColor(x, y), wanted) << x << "," << y;
+// A picture handed over from another thread is the display's own copy, shown
+// with its colours and its rows laid out for the mode it came with; the frame
+// it keeps is the picture as handed over.
+TEST_F(DisplayTest, PictureFromAnotherThreadIsCopiedAndLaidOutForItsMode) {
+    const struct {
+        DisplayMode mode;
+        int rowStep;
+        bool interlaced;
+    } modes[] = {{DisplayMode::Normal, 1, false},
+                 {DisplayMode::DoubleHeight, 2, false},
+                 {DisplayMode::Interlaced, 2, true}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(static_cast<int>(mode.mode));
+        DisplayWidget display;
+        display.resize(8, 8);
+        display.show();
+        // 6 x 3 pixels.
+        std::array<std::uint8_t, 6 * 3> pixels{};
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint8_t>(1 + i);
+        std::array<std::uint8_t, 1024> colours{};
+        for (int i = 0; i < 256; ++i) {
+            colours[static_cast<std::size_t>(4 * i)] = static_cast<std::uint8_t>(i); // blue
+            colours[static_cast<std::size_t>(4 * i + 1)] =
+                static_cast<std::uint8_t>(2 * i); // green
+            colours[static_cast<std::size_t>(4 * i + 2)] =
+                static_cast<std::uint8_t>(255 - i); // red
         }
+        const auto colourOf = [](int i) { return QColor(255 - i, (2 * i) & 0xFF, i); };
+        std::thread([&] {
+            display.TakePicture({.pixels = pixels.data(),
+                                 .width = 6,
+                                 .height = 3,
+                                 .colourTable = colours.data(),
+                                 .mode = mode.mode});
+        }).join();
+        // The buffers the thread handed over may change at once: the copy is the display's.
+        pixels.fill(7);
+        colours.fill(0);
+        ASSERT_TRUE(WaitFor([&] { return !display.Shown().isNull(); }, 2000));
+
+        const QImage shown = display.grab().toImage();
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                QColor wanted(Qt::black); // outside the picture
+                if (x < 6 && y < 3 * mode.rowStep) {
+                    const bool blankRow = mode.interlaced && y % 2 == 1;
+                    wanted = colourOf(blankRow ? 0 : 1 + x + 6 * (y / mode.rowStep));
+                }
+                EXPECT_EQ(shown.pixelColor(x, y), wanted) << x << "," << y;
+            }
+        }
+        // A repaint shows the same picture again.
+        display.repaint();
+        EXPECT_EQ(display.grab().toImage(), shown);
+
+        const QImage frame = display.MovieFrame();
+        ASSERT_EQ(frame.size(), QSize(6, 3));
+        EXPECT_EQ(frame.format(), QImage::Format_Indexed8);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 6; ++x) {
+                EXPECT_EQ(frame.pixelIndex(x, y), 1 + x + 6 * y) << x << "," << y;
+                EXPECT_EQ(frame.pixelColor(x, y), colourOf(1 + x + 6 * y)) << x << "," << y;
+            }
     }
-    // A repaint shows the same surface again.
-    display.repaint();
-    EXPECT_EQ(display.grab().toImage(), shown);
 }
 
 } // namespace
