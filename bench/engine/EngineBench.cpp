@@ -1,5 +1,5 @@
 // The playback thread's own cost. BM_PlaybackFrame: one frame as the thread
-// handles it (decode, present in the display mode, hand the surface to the
+// handles it (decode, present in the display mode, hand the picture to the
 // window and the slices to the device) on the 640x320 benchmark movie;
 // BM_PresentFrame: the present and hand-over alone. BM_RealTimePlayback: a
 // ten-second 640x320 movie played in real time through the engine (thread,
@@ -31,18 +31,15 @@ namespace {
 
 using namespace orvane;
 
-// Copies the surface as the real window does when it takes a frame over.
+// Copies the picture as the real window does when it takes a frame over.
 class CopyingWindow final : public DisplayWindow {
   public:
-    void SetClientSize(int, int) override {}
-    void ShowSurface(const std::uint8_t* rows, int width, int height, int stride,
-                     const std::uint8_t* colourTable) override {
-        pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(
-                pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
-                rows + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(width));
-        std::memcpy(colours_, colourTable, sizeof colours_);
+    void SetClientSize(int, int, DisplayMode) override {}
+    void ShowPicture(const MoviePicture& picture) override {
+        pixels_.assign(picture.pixels,
+                       picture.pixels + static_cast<std::size_t>(picture.width) *
+                                            static_cast<std::size_t>(picture.height));
+        std::memcpy(colours_, picture.colourTable, sizeof colours_);
         benchmark::DoNotOptimize(pixels_.data());
     }
     void SetTitle(const std::string&) override {}

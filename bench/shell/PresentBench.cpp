@@ -1,4 +1,5 @@
-// What painting one frame costs on the window's thread: a 640 x 320 surface
+// What painting one frame costs on the window's thread: the rows of a 640 x 320
+// picture laid out for the display mode; a 640 x 320 surface
 // drawn into a window-sized image (what the window system's back buffer is),
 // 1:1 as the player always did, zoomed 4x, and full screen on a 3840 x 2160
 // screen at the largest zoom that fits (6x, or 5x with 4:3 pixels). Each
@@ -7,6 +8,7 @@
 // two-pass variant (a scaled image, then drawn) is what it does otherwise.
 // The CPU column counts every thread of the process (Qt converts large
 // images on helper threads); run it on one core with `taskset -c 1`.
+#include "DisplayRows.h"
 #include "PictureScale.h"
 
 #include <QGuiApplication>
@@ -27,6 +29,21 @@ QImage Surface() {
             surface.scanLine(y)[x] = static_cast<uchar>((x ^ y) * 7);
     return surface;
 }
+
+// The display mode's step before any zoom: the 640 x 320 picture laid out for
+// Normal size (shared, no copy), Interlaced or Double height, into an image
+// kept from frame to frame, as the window does when a frame arrives.
+void BM_LayOutRows(benchmark::State& state) {
+    const QImage picture = Surface();
+    const auto mode = static_cast<orvane::DisplayMode>(state.range(0));
+    QImage shown;
+    for (auto _ : state) {
+        orvane::LayOutRows(picture, mode, shown);
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LayOutRows)->DenseRange(0, 2)->ArgName("mode");
 
 // The 1:1 path: the 8-bit surface straight into the back buffer.
 void BM_Present1x(benchmark::State& state) {

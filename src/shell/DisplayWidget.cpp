@@ -1,5 +1,6 @@
 #include "DisplayWidget.h"
 
+#include "DisplayRows.h"
 #include "FillScale.h"
 #include "PictureScale.h"
 
@@ -19,7 +20,7 @@ DisplayWidget::DisplayWidget(QWidget* parent) : QWidget(parent), colours_(256) {
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
-    // Every pixel is painted here: black, then the surface over it.
+    // Every pixel is painted here: black, then the picture over it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     pointerTimer_.setSingleShot(true);
     pointerTimer_.setInterval(kPointerHideDelayMs);
@@ -130,9 +131,10 @@ void DisplayWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     QWidget::mouseDoubleClickEvent(event);
 }
 
-void DisplayWidget::TakeSurface(const std::uint8_t* rows, int width, int height, int stride,
-                                const std::uint8_t* colourTable) {
-    if (rows == nullptr || colourTable == nullptr || width <= 0 || height <= 0 || stride < width)
+void DisplayWidget::TakePicture(const MoviePicture& picture) {
+    const int width = picture.width;
+    const int height = picture.height;
+    if (picture.pixels == nullptr || picture.colourTable == nullptr || width <= 0 || height <= 0)
         return;
     {
         std::lock_guard lock(mutex_);
@@ -141,14 +143,18 @@ void DisplayWidget::TakeSurface(const std::uint8_t* rows, int width, int height,
             pending_ = QImage(width, height, QImage::Format_Indexed8);
         if (pending_.isNull())
             return;
+        const auto rowBytes = static_cast<std::size_t>(width);
         for (int y = 0; y < height; ++y)
-            std::memcpy(pending_.scanLine(y), rows + static_cast<std::ptrdiff_t>(y) * stride,
-                        static_cast<std::size_t>(width));
+            std::memcpy(pending_.scanLine(y),
+                        picture.pixels +
+                            static_cast<std::ptrdiff_t>(y) * static_cast<std::ptrdiff_t>(rowBytes),
+                        rowBytes);
         for (int i = 0; i < 256; ++i) {
-            const std::uint8_t* entry = colourTable + 4 * i; // blue, green, red, reserved
+            const std::uint8_t* entry = picture.colourTable + 4 * i; // blue, green, red, reserved
             colours_[i] = qRgb(entry[2], entry[1], entry[0]);
         }
         pending_.setColorTable(colours_);
+        pendingMode_ = picture.mode;
         hasPending_ = true;
     }
     // One swap request at a time: frames that come faster than the window
@@ -163,9 +169,13 @@ void DisplayWidget::SwapInPending() {
         std::lock_guard lock(mutex_);
         if (!hasPending_)
             return;
-        std::swap(shown_, pending_);
+        std::swap(picture_, pending_);
+        mode_ = pendingMode_;
         hasPending_ = false;
     }
+    // The picture and the mode it came with are one: the rows are laid out
+    // from them, never from the mode flags of the moment.
+    LayOutRows(picture_, mode_, shown_);
     scaledValid_ = false;
     NotePictureRect();
     if (OneToOne()) {
@@ -182,7 +192,7 @@ void DisplayWidget::SwapInPending() {
 }
 
 void DisplayWidget::paintEvent(QPaintEvent* event) {
-    // A repaint (after the window was covered, say) shows the last surface
+    // A repaint (after the window was covered, say) shows the last picture
     // again rather than leaving the area black until the next frame.
     QPainter painter(this);
     if (OneToOne() || shown_.isNull()) {

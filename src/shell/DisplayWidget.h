@@ -1,11 +1,12 @@
-// The client area of the main window: black, showing the last surface the
-// playback thread handed over, 1:1 at its top-left corner, or larger: at an
-// integer zoom (each pixel a zoom x zoom block), with tall pixels, or at the
-// largest zoom that fits, centred (full screen). The surface itself is never
-// changed; the picture is scaled as it is painted.
+// The client area of the main window: black, showing the last picture the
+// playback thread handed over, its rows laid out for the display mode it came
+// with (DisplayRows.h), 1:1 at its top-left corner, or larger: at an integer
+// zoom (each pixel a zoom x zoom block), with tall pixels, or at the largest
+// zoom that fits, centred (full screen). The picture itself is never changed;
+// the rows are laid out when it arrives, and it is scaled as it is painted.
 //
-// TakeSurface runs on the playback thread and never waits for the window's
-// thread: it copies the surface into a spare image under a short lock and
+// TakePicture runs on the playback thread and never waits for the window's
+// thread: it copies the picture into a spare image under a short lock and
 // asks the window's thread to swap it in and repaint.
 #pragma once
 
@@ -14,6 +15,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+
+#include "platform/DisplayWindow.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,13 +30,16 @@ class DisplayWidget : public QWidget {
     explicit DisplayWidget(QWidget* parent = nullptr);
 
     // Any thread.
-    void TakeSurface(const std::uint8_t* rows, int width, int height, int stride,
-                     const std::uint8_t* colourTable);
+    void TakePicture(const MoviePicture& picture);
 
-    // The surface painted now (window's thread).
+    // The picture painted now, its rows laid out for its mode (window's thread).
     const QImage& Shown() const { return shown_; }
+    // The frame shown now as the movie holds it, at the movie's size, 8-bit
+    // with its colour table, whatever its mode; null while there is none
+    // (window's thread).
+    QImage MovieFrame() const { return picture_; }
 
-    // How the surface is shown (window's thread): `zoom` 1 and up, or
+    // How the picture is shown (window's thread): `zoom` 1 and up, or
     // kFitZoom for the largest that fits; centred or at the top-left corner.
     // With `fill`, the picture is as large as fits instead, at any ratio
     // (FillScale.h). A picture that does not fit is shown from its top-left
@@ -75,12 +81,15 @@ class DisplayWidget : public QWidget {
     void NotePictureRect();
 
     std::mutex mutex_;
-    QImage pending_;          // guarded by mutex_
-    QList<QRgb> colours_;     // guarded by mutex_
-    bool hasPending_ = false; // guarded by mutex_
+    QImage pending_;                                // guarded by mutex_
+    DisplayMode pendingMode_ = DisplayMode::Normal; // guarded by mutex_
+    QList<QRgb> colours_;                           // guarded by mutex_
+    bool hasPending_ = false;                       // guarded by mutex_
     std::atomic<bool> swapQueued_{false};
     // The rest: window's thread only.
-    QImage shown_;
+    QImage picture_; // as handed over, movie-size
+    DisplayMode mode_ = DisplayMode::Normal;
+    QImage shown_; // picture_ laid out for mode_
     int zoom_ = 1;
     bool tallPixels_ = false;
     bool centred_ = false;

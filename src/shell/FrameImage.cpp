@@ -11,21 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace orvane {
-
-QImage MovieFrameOf(const QImage& surface, bool doubledRows) {
-    if (surface.isNull() || !doubledRows)
-        return surface.copy();
-    QImage frame(surface.width(), surface.height() / 2, QImage::Format_Indexed8);
-    frame.setColorTable(surface.colorTable());
-    for (int y = 0; y < frame.height(); ++y)
-        std::memcpy(frame.scanLine(y), surface.constScanLine(2 * y),
-                    static_cast<std::size_t>(surface.width()));
-    return frame;
-}
 
 QString FrameFileName(const std::string& moviePath, std::int32_t frame, bool asShown) {
     const QFileInfo movie(QFile::decodeName(QByteArray::fromStdString(moviePath)));

@@ -13,11 +13,6 @@
 
 namespace orvane {
 
-// The movie's own frame out of a display surface (Format_Indexed8): the
-// surface itself in Normal size, every other row of it in the doubled modes.
-// Still 8-bit, with the surface's colour table.
-QImage MovieFrameOf(const QImage& surface, bool doubledRows);
-
 // "MOVIE_frame_00123.png" in the movie's folder; "MOVIE_frame_00123_shown.png"
 // for the frame as shown, so that the two saves of one frame never meet.
 QString FrameFileName(const std::string& moviePath, std::int32_t frame, bool asShown);

@@ -4,6 +4,7 @@
 #include "ChooseMovieFile.h"
 #include "Commands.h"
 #include "DataRate.h"
+#include "DisplayRows.h"
 #include "DisplayWidget.h"
 #include "PictureScale.h"
 #include "PositionOverlay.h"
@@ -328,11 +329,13 @@ void MainWindow::ApplyTitle(std::uint64_t sequence, const QString& text) {
     setWindowTitle(text);
 }
 
-void MainWindow::SetClientSize(int width, int height) {
+void MainWindow::SetClientSize(int width, int height, DisplayMode mode) {
     // Queued even on the window's thread, so that it keeps its place before the
-    // surfaces the playback thread hands over after it.
+    // pictures the playback thread hands over after it.
+    const QSize shown = LaidOutSize(QSize(width, height), mode);
     QMetaObject::invokeMethod(
-        this, [this, width, height] { ApplyClientSize(width, height); }, Qt::QueuedConnection);
+        this, [this, shown] { ApplyClientSize(shown.width(), shown.height()); },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::ApplyClientSize(int width, int height) {
@@ -374,9 +377,8 @@ void MainWindow::ResizeWindow(QSize size) {
     resize(size);
 }
 
-void MainWindow::ShowSurface(const std::uint8_t* rows, int width, int height, int stride,
-                             const std::uint8_t* colourTable) {
-    display_->TakeSurface(rows, width, height, stride, colourTable);
+void MainWindow::ShowPicture(const MoviePicture& picture) {
+    display_->TakePicture(picture);
 }
 
 } // namespace orvane

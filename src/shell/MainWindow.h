@@ -61,9 +61,8 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     void OnKeyCommand(KeyCommand command);
 
     // DisplayWindow, called by the playback thread.
-    void SetClientSize(int width, int height) override;
-    void ShowSurface(const std::uint8_t* rows, int width, int height, int stride,
-                     const std::uint8_t* colourTable) override;
+    void SetClientSize(int width, int height, DisplayMode mode) override;
+    void ShowPicture(const MoviePicture& picture) override;
     void SetTitle(const std::string& text) override;
 
     const MainMenu& Menu() const { return menu_; }

@@ -34,13 +34,12 @@ std::int32_t MainWindow::FrameOnScreen() const {
 }
 
 void MainWindow::SaveFrame(bool asShown) {
-    const QImage& surface = display_->Shown();
-    if (surface.isNull() || player_.MovieFileName.empty())
+    if (display_->Shown().isNull() || player_.MovieFileName.empty())
         return;
-    // Taken now: the movie plays on while the dialog is open.
-    const QImage image =
-        asShown ? display_->PictureAsShown()
-                : MovieFrameOf(surface, player_.InterlacedMode || player_.DoubleHeightMode);
+    // Taken now: the movie plays on while the dialog is open. The exact frame
+    // is the picture the window was handed, not its rows as laid out for a
+    // mode (which a mode chosen meanwhile may not have reached yet).
+    const QImage image = asShown ? display_->PictureAsShown() : display_->MovieFrame();
     const QString path = QFileDialog::getSaveFileName(
         this, asShown ? QStringLiteral("Save frame as shown") : QStringLiteral("Save frame"),
         FrameFileName(player_.MovieFileName, FrameOnScreen(), asShown),

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -35,19 +37,32 @@ void ChangePalette(TVMD& movie, const std::function<void(TPalete&)>& change) {
     movie.RestoreState(state);
 }
 
-std::uint8_t FramePixel(const TVMD& movie, int x, int y) {
-    return movie.Picture().pixels[static_cast<std::size_t>(y * movie.Facts().MovieWidth + x)];
+std::vector<std::uint8_t> FramePixels(const TVMD& movie) {
+    const auto count = static_cast<std::size_t>(movie.Facts().MovieWidth) *
+                       static_cast<std::size_t>(movie.Facts().MovieHeight);
+    const auto pixels = movie.Picture().pixels;
+    return {pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+std::vector<std::string> SizeEvents(const EventLog& log) {
+    std::vector<std::string> sizes;
+    for (const std::string& event : log.Events())
+        if (event.rfind("size ", 0) == 0)
+            sizes.push_back(event);
+    return sizes;
 }
 
 struct ModeCase {
     DisplayMode mode;
     int width, height;
-    int surfaceHeight, stride;
+    const char* sizeEvent;
 };
 
 class DisplayModes : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(DisplayModes, LaysFrameRowsOutForTheMode) {
+// The window lays the rows out for the mode; what it is given is the frame
+// image itself, at the movie's size, with the mode it was taken for.
+TEST_P(DisplayModes, HandsTheWindowTheFrameAsTheMovieHoldsItWithItsMode) {
     const ModeCase c = GetParam();
     EventLog log;
     RecordingWindow window(log);
@@ -55,56 +70,49 @@ TEST_P(DisplayModes, LaysFrameRowsOutForTheMode) {
     DisplaySurface surface;
 
     PresentFrame(surface, &window, movie.get(), c.mode, true);
-    // Scribble over what the row copies must rewrite (the odd rows) and what
-    // they must never touch (the padding after each row), then show again.
-    for (int r = 0; r < surface.Height(); ++r) {
-        std::uint8_t* row = surface.DisplayBits + r * surface.DisplayStride;
-        for (int x = c.width; x < surface.DisplayStride; ++x)
-            row[x] = 0xEE;
-        if (r % 2 == 1)
-            std::fill(row, row + c.width, std::uint8_t{0x55});
-    }
+    const std::vector<std::uint8_t> firstFrame = FramePixels(*movie);
+    EXPECT_EQ(window.LastSurface().pixels, firstFrame);
+    // The next frame is the frame image as it is then, nothing kept from before.
+    DecodeState next = movie->State();
+    for (int i = 0; i < c.width * c.height; ++i)
+        next.FrameBuffer.data()[i] = static_cast<std::uint8_t>(255 - i % 200);
+    movie->RestoreState(next);
     PresentFrame(surface, &window, movie.get(), c.mode, false);
 
-    const std::string size =
-        "size " + std::to_string(c.width) + "x" + std::to_string(c.surfaceHeight);
-    EXPECT_EQ(log.Events(), (std::vector<std::string>{size, "show", "show"}));
-    EXPECT_EQ(surface.DisplayStride, c.stride);
+    EXPECT_EQ(log.Events(), (std::vector<std::string>{c.sizeEvent, "show", "show"}));
     const BitmapInfoHeader& h = surface.DisplayInfo.bmiHeader;
     EXPECT_EQ(h.biSize, 40u);
     EXPECT_EQ(h.biWidth, c.width);
-    EXPECT_EQ(h.biHeight, -c.surfaceHeight);
+    EXPECT_EQ(h.biHeight, -c.height);
     EXPECT_EQ(h.biPlanes, 1);
     EXPECT_EQ(h.biBitCount, 8);
     EXPECT_EQ(h.biCompression, 0u);
     EXPECT_EQ(h.biClrUsed, 256u);
     EXPECT_EQ(h.biClrImportant, 256u);
 
-    for (int r = 0; r < c.surfaceHeight; ++r) {
-        const std::uint8_t* row = surface.DisplayBits + r * surface.DisplayStride;
-        for (int x = 0; x < c.width; ++x) {
-            std::uint8_t want = 0;
-            if (c.mode == DisplayMode::Normal)
-                want = FramePixel(*movie, x, r);
-            else if (r % 2 == 0 || c.mode == DisplayMode::DoubleHeight)
-                want = FramePixel(*movie, x, r / 2);
-            ASSERT_EQ(row[x], want) << "surface row " << r << " column " << x;
-        }
-        for (int x = c.width; x < surface.DisplayStride; ++x)
-            ASSERT_EQ(row[x], 0xEE) << "padding of surface row " << r << " was written";
-    }
     const auto shown = window.LastSurface();
     EXPECT_EQ(shown.width, c.width);
-    EXPECT_EQ(shown.height, c.surfaceHeight);
+    EXPECT_EQ(shown.height, c.height);
+    EXPECT_EQ(shown.mode, c.mode);
+    EXPECT_NE(shown.pixels, firstFrame);
+    EXPECT_EQ(shown.pixels, FramePixels(*movie));
 }
 
-INSTANTIATE_TEST_SUITE_P(, DisplayModes,
-                         ::testing::Values(ModeCase{DisplayMode::Normal, 318, 3, 3, 320},
-                                           ModeCase{DisplayMode::Interlaced, 318, 3, 6, 320},
-                                           ModeCase{DisplayMode::DoubleHeight, 318, 3, 6, 320},
-                                           ModeCase{DisplayMode::Normal, 320, 200, 200, 320},
-                                           ModeCase{DisplayMode::Interlaced, 320, 200, 400, 320},
-                                           ModeCase{DisplayMode::DoubleHeight, 321, 2, 4, 324}));
+INSTANTIATE_TEST_SUITE_P(
+    , DisplayModes,
+    ::testing::Values(ModeCase{DisplayMode::Normal, 318, 3, "size 318x3"},
+                      ModeCase{DisplayMode::Interlaced, 318, 3, "size 318x3 interlaced"},
+                      ModeCase{DisplayMode::DoubleHeight, 318, 3, "size 318x3 double height"},
+                      ModeCase{DisplayMode::Normal, 320, 200, "size 320x200"},
+                      ModeCase{DisplayMode::Interlaced, 320, 200, "size 320x200 interlaced"},
+                      ModeCase{DisplayMode::DoubleHeight, 321, 2, "size 321x2 double height"}),
+    [](const auto& info) {
+        const ModeCase& c = info.param;
+        const char* mode = c.mode == DisplayMode::Normal       ? "Normal"
+                           : c.mode == DisplayMode::Interlaced ? "Interlaced"
+                                                               : "DoubleHeight";
+        return mode + std::to_string(c.width) + "x" + std::to_string(c.height);
+    });
 
 TEST(DisplaySurface, ConvertsThePaletteIntoTheColourTable) {
     EventLog log;
@@ -146,8 +154,9 @@ TEST(DisplaySurface, PaletteChangesShowWithTheNextFrame) {
 }
 
 // The mode flags and the resize flag come from the window's thread at any
-// moment. Whatever order they arrive in, the rows of a frame must fit the
-// surface, and switching between the two doubled modes keeps the surface.
+// moment. Whatever order they arrive in, the window must have been sized for
+// the mode of the frame it is given, and switching between the two doubled
+// modes keeps the surface (and the window's size).
 struct SwitchCase {
     const char* name;
     DisplayMode from;
@@ -165,16 +174,15 @@ TEST_P(ModeSwitches, RebuildOnlyWhenTheSurfaceNoLongerFits) {
     auto movie = FrameMovie(6, 3);
     DisplaySurface surface;
     PresentFrame(surface, &window, movie.get(), c.from, true);
-    const std::uint8_t* before = surface.DisplayBits;
 
     PresentFrame(surface, &window, movie.get(), c.to, c.resize);
 
-    EXPECT_EQ(log.Count("size 6x6") + log.Count("size 6x3"), c.rebuilt ? 2u : 1u);
-    if (!c.rebuilt) {
-        EXPECT_EQ(surface.DisplayBits, before);
-    }
-    EXPECT_EQ(surface.Height(), IsDoubled(c.to) ? 6 : 3);
-    EXPECT_EQ(window.LastSurface().height, IsDoubled(c.to) ? 6 : 3);
+    const std::vector<std::string> sizes = SizeEvents(log);
+    ASSERT_EQ(sizes.size(), c.rebuilt ? 2u : 1u);
+    EXPECT_EQ(sizes.back() != "size 6x3", IsDoubled(c.to)) << sizes.back();
+    EXPECT_EQ(surface.Height(), 3);
+    EXPECT_EQ(window.LastSurface().height, 3);
+    EXPECT_EQ(window.LastSurface().mode, c.to);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,24 +4,25 @@
 
 namespace orvane::testing {
 
-void RecordingWindow::SetClientSize(int width, int height) {
-    log_.Add("size " + std::to_string(width) + "x" + std::to_string(height));
+void RecordingWindow::SetClientSize(int width, int height, DisplayMode mode) {
+    const char* modeName = mode == DisplayMode::Interlaced     ? " interlaced"
+                           : mode == DisplayMode::DoubleHeight ? " double height"
+                                                               : "";
+    log_.Add("size " + std::to_string(width) + "x" + std::to_string(height) + modeName);
 }
 
-void RecordingWindow::ShowSurface(const std::uint8_t* rows, int width, int height, int stride,
-                                  const std::uint8_t* colourTable) {
+void RecordingWindow::ShowPicture(const MoviePicture& picture) {
     std::function<void(int)> hook;
     int number = 0;
     {
         std::lock_guard lock(mutex_);
-        last_.width = width;
-        last_.height = height;
-        last_.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(
-                last_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
-                rows + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(width));
-        std::memcpy(last_.colours.data(), colourTable, last_.colours.size());
+        last_.width = picture.width;
+        last_.height = picture.height;
+        last_.pixels.assign(picture.pixels,
+                            picture.pixels + static_cast<std::size_t>(picture.width) *
+                                                 static_cast<std::size_t>(picture.height));
+        std::memcpy(last_.colours.data(), picture.colourTable, last_.colours.size());
+        last_.mode = picture.mode;
         number = ++shown_;
         hook = hook_;
     }

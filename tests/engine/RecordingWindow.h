@@ -1,6 +1,7 @@
-// A window that records what the playback thread does to it: "size WxH",
-// "show", "title TEXT". It keeps a copy of the last surface shown. A hook can
-// run inside ShowSurface, on the playback thread, to act at a known moment.
+// A window that records what the playback thread does to it: "size WxH" (with
+// " interlaced" or " double height" after it in those modes), "show", "title
+// TEXT". It keeps a copy of the last picture shown. A hook can run inside
+// ShowPicture, on the playback thread, to act at a known moment.
 #pragma once
 
 #include "EventLog.h"
@@ -19,15 +20,15 @@ struct ShownSurface {
     int height = 0;
     std::vector<std::uint8_t> pixels; // height rows of width, no padding
     std::array<std::uint8_t, 1024> colours{};
+    DisplayMode mode = DisplayMode::Normal;
 };
 
 class RecordingWindow : public DisplayWindow {
   public:
     explicit RecordingWindow(EventLog& log) : log_(log) {}
 
-    void SetClientSize(int width, int height) override;
-    void ShowSurface(const std::uint8_t* rows, int width, int height, int stride,
-                     const std::uint8_t* colourTable) override;
+    void SetClientSize(int width, int height, DisplayMode mode) override;
+    void ShowPicture(const MoviePicture& picture) override;
     void SetTitle(const std::string& text) override;
 
     ShownSurface LastSurface() const;

@@ -1,6 +1,7 @@
 // How the picture is shown beyond 1:1: the zooms and 4:3 pixels on top of the
 // display modes, full screen and the way back, and the scaling itself.
 #include "Commands.h"
+#include "DisplayRows.h"
 #include "DisplayWidget.h"
 #include "Keys.h"
 #include "MainWindow.h"
@@ -185,6 +186,42 @@ TEST_F(ViewTest, ZoomKeysInFullScreenLeaveTheWindowsZoomAlone) {
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_EQ(window.Zoom(), 1);
     ASSERT_TRUE(WaitFor([&] { return window.Display()->size() == QSize(40, 24); }));
+}
+
+// The display modes as the view's first step: every row of the picture once,
+// twice, or once and a row of colour index 0 (not black) after it. A target
+// reused from another mode gets every row written again.
+TEST(DisplayRowsTest, EachModeLaysTheRowsOutFromThePictureAlone) {
+    QImage picture(5, 3, QImage::Format_Indexed8);
+    picture.setColorTable({qRgb(0, 0, 252), qRgb(200, 100, 50), qRgb(10, 250, 130), qRgb(1, 2, 3)});
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.scanLine(y)[x] = static_cast<uchar>(1 + (x + y) % 3);
+    const struct {
+        DisplayMode mode;
+        int rowStep;
+        bool interlaced;
+    } modes[] = {{DisplayMode::DoubleHeight, 2, false},
+                 {DisplayMode::Interlaced, 2, true},
+                 {DisplayMode::Normal, 1, false},
+                 {DisplayMode::DoubleHeight, 2, false}};
+    QImage target;
+    for (const auto& m : modes) {
+        SCOPED_TRACE(static_cast<int>(m.mode));
+        LayOutRows(picture, m.mode, target);
+        ASSERT_EQ(target.size(), QSize(5, 3 * m.rowStep));
+        EXPECT_EQ(target.size(), LaidOutSize(picture.size(), m.mode));
+        EXPECT_EQ(target.height(), RowsShown(3, m.mode));
+        EXPECT_EQ(target.format(), QImage::Format_Indexed8);
+        EXPECT_EQ(target.colorTable(), picture.colorTable());
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < 5; ++x) {
+                const int want =
+                    m.interlaced && y % 2 == 1 ? 0 : picture.pixelIndex(x, y / m.rowStep);
+                ASSERT_EQ(target.pixelIndex(x, y), want) << x << "," << y;
+            }
+    }
+    EXPECT_EQ(picture.pixelIndex(0, 0), 1) << "the picture itself is left alone";
 }
 
 TEST(PictureScaleTest, SizesAndTheLargestZoomThatFits) {

@@ -75,7 +75,7 @@ TEST(FillScaleTest, WholeMultiplesAreExactBlocksAndOtherSizesBlendOnlyAtEdges) {
         EXPECT_EQ(FillSize(s.surface, s.area, s.tall), s.fill) << s.area.width();
 }
 
-TEST(FrameImageTest, PositionsNamesAndTheMovieFrameOfADoubledSurface) {
+TEST(FrameImageTest, PositionsAndNames) {
     const struct {
         const char* typed;
         std::optional<std::int32_t> frame;
@@ -90,14 +90,6 @@ TEST(FrameImageTest, PositionsNamesAndTheMovieFrameOfADoubledSurface) {
     EXPECT_EQ(FrameFileName("/movies/INTRO.VMD", 123, false), "/movies/INTRO_frame_00123.png");
     EXPECT_EQ(FrameFileName("/a/b.c/x.vmd", 7, false), "/a/b.c/x_frame_00007.png");
     EXPECT_EQ(FrameFileName("/movies/INTRO.VMD", 4, true), "/movies/INTRO_frame_00004_shown.png");
-
-    const QImage doubled = Checker(4, 6);
-    const QImage frame = MovieFrameOf(doubled, true);
-    ASSERT_EQ(frame.size(), QSize(4, 3));
-    EXPECT_EQ(frame.format(), QImage::Format_Indexed8);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(frame.pixelIndex(x, y), doubled.pixelIndex(x, 2 * y));
 }
 
 // A saved frame reads back as the picture; a save that cannot be made is a
@@ -148,7 +140,8 @@ class ViewerWindow : public ViewerTest {
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window_.get(), static_cast<Qt::Key>(key), modifiers);
     }
-    bool Showing(int frame, int rowStep = 1) {
+    // The frame on screen, its rows doubled by rowStep (odd ones colour 0 when interlaced).
+    bool Showing(int frame, int rowStep = 1, bool interlaced = false) {
         return WaitFor([&] {
             if (player.ShownFrame.load() != frame && player.PlayThreadRunning())
                 return false;
@@ -157,7 +150,9 @@ class ViewerWindow : public ViewerTest {
                 return false;
             for (int y = 0; y < shown.height(); ++y)
                 for (int x = 0; x < shape_.width; ++x)
-                    if (shown.pixelColor(x, y) != ShownColour(PixelIndex(frame, x, y / rowStep)))
+                    if (shown.pixelColor(x, y) !=
+                        ShownColour(interlaced && y % 2 == 1 ? 0
+                                                             : PixelIndex(frame, x, y / rowStep)))
                         return false;
             return true;
         });
@@ -198,6 +193,47 @@ TEST_F(ViewerWindow, SavesTheFrameExactlyAndAsShownAndCopiesItAsShown) {
     Key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), asShown);
     EXPECT_EQ(QDir(dir_.path()).entryList({"*.png"}).size(), 2) << "only what was asked for";
+}
+
+// Paused, a new display mode shows the frame again in that mode, but the
+// picture reaches the window later, through its event queue. A Ctrl+S in
+// between saves the exact frame all the same: the picture the window holds,
+// never its rows taken apart by the flags of the mode just chosen.
+TEST_F(ViewerWindow, CtrlSRightAfterAModeChangeSavesTheExactFrame) {
+    Open({.width = 20, .height = 10, .frames = 30});
+    window_->OnCommand(CM_STOP);
+    window_->GoToFrame(7);
+    ASSERT_TRUE(Showing(7));
+    const struct {
+        int command;
+        const char* name;
+        int rowsBefore;
+        int rowStepAfter;
+        bool interlacedAfter;
+    } changes[] = {{CM_DOUBLEHEIGHT, "to double height", 10, 2, false},
+                   {CM_INTERLACED, "to interlaced", 20, 2, true},
+                   {CM_NORMALSIZE, "to normal size", 20, 1, false}};
+    int saves = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        window_->OnCommand(change.command);
+        // Nothing has run the event queue since: the frame in the new mode
+        // cannot have arrived.
+        ASSERT_EQ(window_->Display()->Shown().height(), change.rowsBefore);
+        const QString path = dir_.filePath(QStringLiteral("exact%1.png").arg(++saves));
+        QString offered;
+        auto answer = SaveAs(path, &offered);
+        Key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(path); }));
+        const QImage saved(path);
+        EXPECT_EQ(saved.format(), QImage::Format_Indexed8);
+        ASSERT_EQ(saved.size(), QSize(20, 10));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(saved.pixelColor(x, y), ShownColour(PixelIndex(7, x, y)))
+                    << x << "," << y;
+        ASSERT_TRUE(Showing(7, change.rowStepAfter, change.interlacedAfter));
+    }
 }
 
 TEST_F(ViewerWindow, AfterTheEndStudyKeysAndModesReopenTheMoviePausedWhereAsked) {
