@@ -45,7 +45,6 @@ class CopyingWindow final : public DisplayWindow {
         std::memcpy(colours_, colourTable, sizeof colours_);
         benchmark::DoNotOptimize(pixels_.data());
     }
-    void SetTitle(const std::string&) override {}
 
   private:
     std::vector<std::uint8_t> pixels_;

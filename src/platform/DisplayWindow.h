@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace orvane {
 
@@ -21,9 +20,6 @@ class DisplayWindow {
     // `colourTable` holds 256 entries of blue, green, red, reserved.
     virtual void ShowSurface(const std::uint8_t* rows, int width, int height, int stride,
                              const std::uint8_t* colourTable) = 0;
-
-    // Sets the window's title text.
-    virtual void SetTitle(const std::string& text) = 0;
 };
 
 } // namespace orvane

@@ -42,7 +42,7 @@ bool MainWindow::LoadSubtitles(const std::string& path) {
             return false;
         }
     }
-    subtitles_->SetTrack(std::move(loaded.track), player_.MovieFileName);
+    subtitles_->SetTrack(std::move(loaded.track), controller_.MovieFileName());
     return true;
 }
 
@@ -56,10 +56,9 @@ void MainWindow::SubtitlesForMovie(const std::string& moviePath) {
 }
 
 void MainWindow::ChooseSubtitles() {
+    const std::string& movie = controller_.MovieFileName();
     const QString folder =
-        player_.MovieFileName.empty()
-            ? QString()
-            : QFileInfo(QFile::decodeName(player_.MovieFileName.c_str())).absolutePath();
+        movie.empty() ? QString() : QFileInfo(QFile::decodeName(movie.c_str())).absolutePath();
     const QString path = QFileDialog::getOpenFileName(
         this, "Load subtitles", folder,
         "Subtitles (*.srt *.ass *.ssa *.SRT *.ASS *.SSA);;All files (*)");

@@ -109,11 +109,11 @@ std::optional<int> AnswerWithoutWindow(const CommandLine& line, std::ostream& ou
     return std::nullopt;
 }
 
-int RunMainWindow(Player& player) {
+int RunMainWindow(Player& player, const std::string& movieFileName) {
     player.SetCurrentMovie(nullptr);
     std::unique_ptr<MainWindow> window;
     try {
-        window = std::make_unique<MainWindow>(player);
+        window = std::make_unique<MainWindow>(player, movieFileName);
     } catch (const std::exception&) {
         ShowMessageBox("Can not create main window", "Error", MessageIcon::None);
         return 0;
@@ -128,8 +128,7 @@ int RunStartUp(Player& player, const std::string& firstArgument) {
         ShowAbout(nullptr);
         return 0;
     }
-    player.MovieFileName = firstArgument;
-    return RunMainWindow(player);
+    return RunMainWindow(player, firstArgument);
 }
 
 int OrvaneMain(int argc, char** argv) {

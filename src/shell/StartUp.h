@@ -41,7 +41,8 @@ std::optional<int> AnswerWithoutWindow(const CommandLine& line, std::ostream& ou
 // no owner; anything else is the movie to open (empty: none) in the main window.
 int RunStartUp(Player& player, const std::string& firstArgument);
 
-// Creates and shows the main window and runs it until the program ends.
-int RunMainWindow(Player& player);
+// Creates and shows the main window, which opens `movieFileName` (empty:
+// none), and runs it until the program ends.
+int RunMainWindow(Player& player, const std::string& movieFileName);
 
 } // namespace orvane

@@ -1,5 +1,5 @@
 // A window that records what the playback thread does to it: "size WxH",
-// "show", "title TEXT". It keeps a copy of the last surface shown. A hook can
+// "show". It keeps a copy of the last surface shown. A hook can
 // run inside ShowSurface, on the playback thread, to act at a known moment.
 #pragma once
 
@@ -28,10 +28,8 @@ class RecordingWindow : public DisplayWindow {
     void SetClientSize(int width, int height) override;
     void ShowSurface(const std::uint8_t* rows, int width, int height, int stride,
                      const std::uint8_t* colourTable) override;
-    void SetTitle(const std::string& text) override;
 
     ShownSurface LastSurface() const;
-    std::string Title() const;
     // Runs after each shown surface has been recorded, with its number (1 up).
     void SetShowHook(std::function<void(int)> hook);
 
@@ -39,7 +37,6 @@ class RecordingWindow : public DisplayWindow {
     EventLog& log_;
     mutable std::mutex mutex_;
     ShownSurface last_;
-    std::string title_;
     int shown_ = 0;
     std::function<void(int)> hook_;
 };

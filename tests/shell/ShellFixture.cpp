@@ -52,7 +52,7 @@ void ShellTest::SetUp() {
     player.DoubleHeightMode = false;
     player.DisplayResize = false;
     player.Paused = false;
-    player.SetWindowTitle(kProgramTitle);
+    commandLine.clear();
 }
 
 void ShellTest::TearDown() {

@@ -56,8 +56,10 @@ class ShellTest : public ::testing::Test {
     // Processes events until `done` holds or `ms` have passed.
     static bool WaitFor(const std::function<bool()>& done, int ms = 10000);
 
-    // What main makes and hands to the window.
+    // What main makes and hands to the window: the player, and the movie
+    // named on the command line (empty: none).
     Player player;
+    std::string commandLine;
     QTemporaryDir dir_;
     std::vector<RecordedBox> boxes_;
 };
