@@ -197,9 +197,7 @@ void StopLatency(benchmark::State& state, const testing::Bytes& bytes, bool sdl)
     CopyingWindow window;
     Player player;
     player.SetMainWindow(&window);
-    player.SetWaveDeviceFactory(sdl ? WaveDeviceFactory([level = player.LevelForDevice()] {
-        return MakeSdlWaveDevice(level);
-    })
+    player.SetWaveDeviceFactory(sdl ? WaveDeviceFactory(SdlWaveDevices(player.LevelForDevice()))
                                     : WaveDeviceFactory());
     auto disk = testing::LoadFromBytes(bytes);
     if (!disk.movie) {

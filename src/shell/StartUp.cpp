@@ -148,8 +148,7 @@ int OrvaneMain(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallQtMessageBoxes();
     Player player;
-    player.SetWaveDeviceFactory(
-        [level = player.LevelForDevice()] { return MakeSdlWaveDevice(level); });
+    player.SetWaveDeviceFactory(SdlWaveDevices(player.LevelForDevice()));
 
     int exitCode = 1;
     try {
