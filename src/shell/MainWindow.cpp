@@ -7,7 +7,6 @@
 #include "DisplayWidget.h"
 #include "PictureScale.h"
 #include "PositionOverlay.h"
-#include "QtMessageBox.h"
 #include "SeekKeys.h"
 #include "ShellState.h"
 #include "SubtitleOverlay.h"
@@ -35,9 +34,9 @@ constexpr int kStartHeight = 200;
 
 } // namespace
 
-MainWindow::MainWindow(Player& player, const std::string& movieFileName)
-    : player_(player), display_(new DisplayWidget),
-      subtitles_(new SubtitleOverlay(display_, player)),
+MainWindow::MainWindow(Player& player, MessageBoxes& boxes, const std::string& movieFileName)
+    : player_(player), boxes_(boxes), display_(new DisplayWidget),
+      subtitles_(new SubtitleOverlay(display_, player, boxes)),
       menu_(menuBar(), [this](int command) { OnCommand(command); }), controller_(player, *this) {
     setCentralWidget(display_);
     overlay_ = new PositionOverlay(display_, player_, controller_);
@@ -54,7 +53,6 @@ MainWindow::MainWindow(Player& player, const std::string& movieFileName)
     connect(display_, &DisplayWidget::DoubleClicked, this,
             [this] { OnKeyCommand(KeyCommand::FullScreen); });
     player_.SetMainWindow(this);
-    SetMessageBoxOwner(this);
     // The movie named on the command line opens once the window is up and
     // its event loop runs.
     controller_.OpenFromCommandLine(movieFileName);
@@ -64,7 +62,6 @@ MainWindow::~MainWindow() {
     controller_.EndPlayback();
     if (player_.GetMainWindow() == this)
         player_.SetMainWindow(nullptr);
-    SetMessageBoxOwner(nullptr);
 }
 
 void MainWindow::customEvent(QEvent* event) {
@@ -153,7 +150,7 @@ void MainWindow::ShowMovieInfo() {
     const std::shared_ptr<TVMD> movie = player_.CurrentMovie();
     if (!movie)
         return;
-    ShowMessageBox(MovieInfoText(movie->Facts()), "Movie Information", MessageIcon::None);
+    boxes_.Show(MovieInfoText(movie->Facts()), "Movie Information", MessageIcon::None);
 }
 
 void MainWindow::PostOpenMovie() {
@@ -169,7 +166,7 @@ void MainWindow::Post(std::function<void()> step) {
 
 void MainWindow::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
                              const std::string& details) {
-    ShowMessageBox(text, caption, icon, details);
+    boxes_.Show(text, caption, icon, details);
 }
 
 bool MainWindow::PictureShown() const {

@@ -49,8 +49,8 @@ class MainWindow : public QMainWindow, public DisplayWindow, private ControllerH
 
     // Starts with the title "Orvane v0.05x", 320 x 200, and posts WM_OPENMOVIE
     // to itself when `movieFileName` (from the command line) names a movie.
-    // The player outlives the window.
-    explicit MainWindow(Player& player, const std::string& movieFileName = {});
+    // The player and the boxes outlive the window.
+    MainWindow(Player& player, MessageBoxes& boxes, const std::string& movieFileName = {});
     ~MainWindow() override;
 
     // A menu command, by its CM_ number.
@@ -134,6 +134,7 @@ class MainWindow : public QMainWindow, public DisplayWindow, private ControllerH
     void ChooseSubtitles();
 
     Player& player_;
+    MessageBoxes& boxes_;
     DisplayWidget* display_;
     SubtitleOverlay* subtitles_;
     PositionOverlay* overlay_ = nullptr;

@@ -45,7 +45,7 @@ void MainWindow::SaveFrame(bool asShown) {
         return;
     const QString failed = SavePng(image, path);
     if (!failed.isEmpty())
-        ShowMessageBox("Can not save the frame", "Error", MessageIcon::Error, failed.toStdString());
+        boxes_.Show("Can not save the frame", "Error", MessageIcon::Error, failed.toStdString());
 }
 
 void MainWindow::CopyShownFrame() {
@@ -67,8 +67,8 @@ void MainWindow::AskGoTo() {
         return;
     const auto frame = ParsePosition(typed, controller_.LastFrameRate(), total);
     if (!frame) {
-        ShowMessageBox("Not a frame number or a time: " + typed.toStdString(), "Go to",
-                       MessageIcon::Error);
+        boxes_.Show("Not a frame number or a time: " + typed.toStdString(), "Go to",
+                    MessageIcon::Error);
         return;
     }
     GoToFrame(*frame);

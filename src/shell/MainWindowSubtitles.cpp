@@ -19,9 +19,9 @@ namespace {
 
 // Said once the window's event loop runs again, so that the movie is
 // already playing while the box shows.
-void SayLater(QObject* owner, const std::string& error) {
+void SayLater(QObject* owner, MessageBoxes& boxes, const std::string& error) {
     QTimer::singleShot(0, owner,
-                       [error] { ShowMessageBox(error, "Subtitles", MessageIcon::Error); });
+                       [&boxes, error] { boxes.Show(error, "Subtitles", MessageIcon::Error); });
 }
 
 } // namespace
@@ -29,7 +29,7 @@ void SayLater(QObject* owner, const std::string& error) {
 bool MainWindow::LoadSubtitles(const std::string& path) {
     auto loaded = subtitles::SubtitleTrack::Load(path);
     if (!loaded.track) {
-        SayLater(this, loaded.error);
+        SayLater(this, boxes_, loaded.error);
         return false;
     }
     // Checked against the movie's own picture: the limits grow with the
@@ -38,7 +38,7 @@ bool MainWindow::LoadSubtitles(const std::string& path) {
         const std::string why =
             loaded.track->CheckLimits(movie->Facts().MovieWidth, movie->Facts().MovieHeight);
         if (!why.empty()) {
-            SayLater(this, why);
+            SayLater(this, boxes_, why);
             return false;
         }
     }

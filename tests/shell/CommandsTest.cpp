@@ -69,7 +69,7 @@ std::unique_ptr<QTimer> AnswerFileDialog(const QString& path) {
 }
 
 TEST_F(CommandsTest, StartsBlackWithTheProgramTitleAtTheStartSize) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     window.show();
     EXPECT_EQ(Title(window), "Orvane v0.05x");
     EXPECT_EQ(window.size(), QSize(320, 200));
@@ -84,7 +84,7 @@ TEST_F(CommandsTest, StartsBlackWithTheProgramTitleAtTheStartSize) {
 
 TEST_F(CommandsTest, TitleFollowsOpenStopPlayAndTheNaturalEnd) {
     commandLine = WriteMovie("flow.vmd", {.frames = 12});
-    MainWindow window(player, commandLine); // as with the movie named on the command line
+    MainWindow window(player, boxes, commandLine); // as with the movie named on the command line
     window.show();
     ASSERT_TRUE(WaitFor([&] { return player.PlayThreadRunning(); }));
     EXPECT_EQ(Title(window), "flow.vmd [Playing]");
@@ -124,7 +124,7 @@ TEST_F(CommandsTest, TitleFollowsOpenStopPlayAndTheNaturalEnd) {
 
 TEST_F(CommandsTest, PlayWhilePlayingStartsAgainWithANewMovie) {
     commandLine = WriteMovie("again.vmd", {.frames = 40});
-    MainWindow window(player, commandLine);
+    MainWindow window(player, boxes, commandLine);
     ASSERT_TRUE(WaitFor([&] { return player.CurrentFrame >= 4; }));
     const std::weak_ptr<TVMD> first = player.CurrentMovie();
     ASSERT_FALSE(first.expired());
@@ -138,7 +138,7 @@ TEST_F(CommandsTest, PlayWhilePlayingStartsAgainWithANewMovie) {
 }
 
 TEST_F(CommandsTest, PlayAndStopWithNothingOpenDoNothing) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     for (int command : {CM_STOP, CM_PLAY, CM_MOVIEINFO, CM_STOP}) {
         Trigger(window, command);
         QTest::qWait(50);
@@ -150,7 +150,7 @@ TEST_F(CommandsTest, PlayAndStopWithNothingOpenDoNothing) {
 }
 
 TEST_F(CommandsTest, DisplayModesSetResizeAndMarksOnlyWhenTheyChange) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     const struct {
         int command;
         bool resize;
@@ -220,7 +220,7 @@ TEST_F(CommandsTest, MovieInformationTellsPictureAndSound) {
          "Video Information\nResolution : 8x200\nFrames      : 30\n\nSound Information\n"
          "11025Hz, 8 bit(s), 2 ch."},
     };
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     for (const auto& c : cases) {
         boxes_.clear();
         const std::shared_ptr<TVMD> before = player.CurrentMovie();
@@ -250,7 +250,7 @@ TEST_F(CommandsTest, AFileThatIsNoMovieSaysInvalidAndLeavesNothingPlaying) {
     for (bool whilePlaying : {false, true}) {
         for (const std::string& bad : {notAMovie, missing, fifo, folder}) {
             commandLine.clear();
-            MainWindow window(player, commandLine);
+            MainWindow window(player, boxes, commandLine);
             std::weak_ptr<TVMD> before;
             if (whilePlaying) {
                 window.Controller().SetMovieFileName(playing);
@@ -286,7 +286,7 @@ TEST_F(CommandsTest, AFileThatIsNoMovieSaysInvalidAndLeavesNothingPlaying) {
 TEST_F(CommandsTest, AReadErrorWhileLoadingEndsTheProgramWithCode1) {
     // The first word says "movie", then the file ends inside the header.
     commandLine = WriteBytes("cut.vmd", {0x2E, 0x03, 0x00, 0x00});
-    MainWindow window(player, commandLine);
+    MainWindow window(player, boxes, commandLine);
     ASSERT_TRUE(WaitFor([&] { return window.ExitCode().has_value(); }));
     EXPECT_EQ(window.ExitCode(), 1);
     ASSERT_EQ(boxes_.size(), 1u);
@@ -303,7 +303,7 @@ TEST_F(CommandsTest, AReadErrorWhileLoadingEndsTheProgramWithCode1) {
 TEST_F(CommandsTest, FileOpenWhilePlayingStopsTheFirstMovieAndPlaysTheChosenOne) {
     commandLine = WriteMovie("first.vmd", {.frames = 40});
     const std::string second = WriteMovie("second.vmd", {.width = 24, .height = 10, .frames = 40});
-    MainWindow window(player, commandLine);
+    MainWindow window(player, boxes, commandLine);
     window.show();
     ASSERT_TRUE(WaitFor([&] { return player.PlayThreadRunning(); }));
     const std::weak_ptr<TVMD> first = player.CurrentMovie();
@@ -329,7 +329,7 @@ TEST_F(CommandsTest, FileOpenWhilePlayingStopsTheFirstMovieAndPlaysTheChosenOne)
 TEST_F(CommandsTest, ExitAndClosingStopThePlaybackFirst) {
     commandLine = WriteMovie("long.vmd", {.frames = 200});
     for (bool byMenu : {true, false}) {
-        MainWindow window(player, commandLine);
+        MainWindow window(player, boxes, commandLine);
         window.show();
         ASSERT_TRUE(WaitFor([&] { return player.CurrentFrame >= 2; }));
         if (byMenu)
@@ -343,7 +343,7 @@ TEST_F(CommandsTest, ExitAndClosingStopThePlaybackFirst) {
 }
 
 TEST_F(CommandsTest, ALateTitleFromThePlaybackThreadDoesNotOverwriteANewerOne) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     // The playback thread's natural end asks for "[Stopped]"; before the
     // window's thread gets to it, a new open has set the next title.
     std::thread([&] { window.SetTitle("old.vmd [Stopped]"); }).join();
@@ -356,7 +356,7 @@ TEST_F(CommandsTest, ALateTitleFromThePlaybackThreadDoesNotOverwriteANewerOne) {
 }
 
 TEST_F(CommandsTest, AboutFromTheMenuIsOwnedByTheWindow) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     window.show();
     bool seen = false;
     const auto answer = WhenModalShows([&](QWidget* box) {

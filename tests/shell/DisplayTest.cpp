@@ -27,7 +27,7 @@ TEST_F(DisplayTest, ClientAreaShowsTheLastFrameInEachMode) {
     } modes[] = {{CM_NORMALSIZE, 1, false}, {CM_DOUBLEHEIGHT, 2, false}, {CM_INTERLACED, 2, true}};
     const MovieShape shape{.width = 40, .height = 24, .frames = 3};
     commandLine = WriteMovie("modes.vmd", shape);
-    MainWindow window(player, commandLine);
+    MainWindow window(player, boxes, commandLine);
     window.show();
     for (const auto& mode : modes) {
         window.Menu().Action(mode.command)->trigger();
@@ -55,7 +55,7 @@ TEST_F(DisplayTest, ClientAreaShowsTheLastFrameInEachMode) {
 
 TEST_F(DisplayTest, ANarrowMovieGetsAClientAreaOfExactlyItsWidth) {
     commandLine = WriteMovie("narrow.vmd", {.width = 8, .height = 30, .frames = 1});
-    MainWindow window(player, commandLine);
+    MainWindow window(player, boxes, commandLine);
     window.show();
     ASSERT_TRUE(WaitFor([&] { return window.windowTitle() == "narrow.vmd [Stopped]"; }));
     ASSERT_TRUE(WaitFor([&] { return window.Display()->size() == QSize(8, 30); }, 2000))

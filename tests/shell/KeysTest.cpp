@@ -38,7 +38,7 @@ void ShowActive(MainWindow& window) {
 
 TEST_F(KeysTest, SpaceStopsResumesAndPlaysAgainAfterTheEnd) {
     commandLine = WriteMovie("space.vmd", {.frames = 40});
-    MainWindow window(player, commandLine);
+    MainWindow window(player, boxes, commandLine);
     ShowActive(window);
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "space.vmd [Playing]"; }));
 
@@ -63,7 +63,7 @@ TEST_F(KeysTest, SpaceStopsResumesAndPlaysAgainAfterTheEnd) {
 }
 
 TEST_F(KeysTest, SpaceWithNothingOpenDoesNothing) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     ShowActive(window);
     QTest::keyClick(&window, Qt::Key_Space);
     QTest::qWait(100);
@@ -97,7 +97,7 @@ TEST_F(KeysTest, PageDownAndUpStepThroughTheFolderInNameOrderAndWrapAround) {
     WriteBytes("old.vmd.bak", {'x'});
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.vmd")); // a folder is no movie
     commandLine = dir_.filePath("b.vmd").toStdString();
-    MainWindow window(player, commandLine);
+    MainWindow window(player, boxes, commandLine);
     ShowActive(window);
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "b.vmd [Playing]"; }));
 
@@ -129,7 +129,7 @@ TEST_F(KeysTest, PageDownAndUpStepThroughTheFolderInNameOrderAndWrapAround) {
 }
 
 TEST_F(KeysTest, PageDownWithNothingOpenDoesNothing) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     ShowActive(window);
     QTest::keyClick(&window, Qt::Key_PageDown);
     QTest::keyClick(&window, Qt::Key_PageUp);
@@ -139,7 +139,7 @@ TEST_F(KeysTest, PageDownWithNothingOpenDoesNothing) {
 }
 
 TEST_F(KeysTest, VolumeStaysWithinItsBoundsAndMuteKeepsIt) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     ShowActive(window);
     EXPECT_EQ(player.Level().Volume(), 100);
     const struct {
@@ -178,7 +178,7 @@ bool Drop(MainWindow& window, QMimeData& data) {
 TEST_F(KeysTest, ADroppedFileOpensAndAnythingElseIsRefusedSilently) {
     const std::string first = WriteMovie("dropped.vmd", {.frames = 40});
     const std::string second = WriteMovie("other.vmd", {.frames = 40});
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     ShowActive(window);
 
     QMimeData text;
@@ -220,7 +220,7 @@ TEST_F(KeysTest, AnInvalidFileBoxKeepsItsTextAndGivesTheReasonAsDetails) {
         {WriteBytes("words.vmd", {'h', 'e', 'l', 'l', 'o', '\n'}), "not a VMD movie"},
         {dir_.filePath("gone.vmd").toStdString(), "No such file or directory"},
     };
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     for (const auto& c : cases) {
         boxes_.clear();
         window.Controller().SetMovieFileName(c.path);
@@ -234,7 +234,7 @@ TEST_F(KeysTest, AnInvalidFileBoxKeepsItsTextAndGivesTheReasonAsDetails) {
 }
 
 TEST_F(KeysTest, TheContextMenuShowsEveryKeyWhileTheMenuBarKeepsNone) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     const QList<QAction*> listed = window.ContextMenu()->actions();
     for (const KeyBinding& binding : KeyBindings()) {
         QAction* action = window.KeyAction(binding.command);
@@ -263,7 +263,7 @@ TEST_F(KeysTest, TheContextMenuShowsEveryKeyWhileTheMenuBarKeepsNone) {
 }
 
 TEST_F(KeysTest, CtrlOOpensTheFileDialog) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     ShowActive(window);
     bool shown = false;
     auto answer = WhenModalShows([&](QWidget* dialog) {

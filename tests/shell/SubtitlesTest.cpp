@@ -29,7 +29,7 @@ class SubtitlesTest : public ShellTest {
         commandLine = WriteMovie("intro.vmd", shape_);
         std::ofstream(dir_.filePath(QString::fromStdString(subtitleName)).toStdString())
             << subtitleText;
-        window_ = std::make_unique<MainWindow>(player, commandLine);
+        window_ = std::make_unique<MainWindow>(player, boxes, commandLine);
         window_->show();
         ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() >= 0; }));
         window_->OnCommand(CM_STOP);

@@ -117,7 +117,7 @@ class ViewerWindow : public ViewerTest {
     void Open(const MovieShape& shape) {
         shape_ = shape;
         commandLine = WriteMovie("view.vmd", shape_);
-        window_ = std::make_unique<MainWindow>(player, commandLine);
+        window_ = std::make_unique<MainWindow>(player, boxes, commandLine);
         window_->show();
         ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() >= 0; }));
     }
