@@ -42,7 +42,6 @@ class CopyingWindow final : public DisplayWindow {
         std::memcpy(colours_, picture.colourTable, sizeof colours_);
         benchmark::DoNotOptimize(pixels_.data());
     }
-    void SetTitle(const std::string&) override {}
 
   private:
     std::vector<std::uint8_t> pixels_;
@@ -196,9 +195,7 @@ void StopLatency(benchmark::State& state, const testing::Bytes& bytes, bool sdl)
     CopyingWindow window;
     Player player;
     player.SetMainWindow(&window);
-    player.SetWaveDeviceFactory(sdl ? WaveDeviceFactory([level = player.LevelForDevice()] {
-        return MakeSdlWaveDevice(level);
-    })
+    player.SetWaveDeviceFactory(sdl ? WaveDeviceFactory(SdlWaveDevices(player.LevelForDevice()))
                                     : WaveDeviceFactory());
     auto disk = testing::LoadFromBytes(bytes);
     if (!disk.movie) {

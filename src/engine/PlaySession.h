@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <string>
 
 namespace orvane {
 
@@ -28,9 +27,9 @@ struct PlaySession {
     Player* player = nullptr; // only under `lock` while not abandoned
     std::shared_ptr<PlayerFlags> flags;
     std::shared_ptr<TVMD> movie; // handed to the thread, which owns it from then on
-    std::string movieName;       // the title's movie name when the playback started
     DisplayWindow* window = nullptr;
     WaveDeviceFactory deviceFactory;
+    PlayerEventListener listener; // only under `lock` while not abandoned (and for Stopped)
     std::shared_ptr<AutoResetEvent> BufferDoneEvent = std::make_shared<AutoResetEvent>();
     std::shared_ptr<WaveOutState> wave = std::make_shared<WaveOutState>();
     // Random access: the movie's snapshots; the frame a seek asks for (-1:

@@ -5,7 +5,6 @@
 
 #include "container/MovieErrors.h"
 #include "engine/DisplaySurface.h"
-#include "platform/MessageBox.h"
 #include "platform/WaveDevice.h"
 
 #include <algorithm>
@@ -28,11 +27,6 @@ constexpr std::chrono::milliseconds kPausePoll = 100ms;
 // stop is seen at once.
 constexpr std::chrono::milliseconds kDrainSlack = 150ms;
 constexpr std::chrono::milliseconds kDrainStep = 100ms;
-
-std::string ReadErrorText(const std::string& name, std::int32_t frame, const std::string& what) {
-    return "Could not read frame " + std::to_string(frame) + " of \"" + name + "\": " + what +
-           ".\nPlayback stopped.";
-}
 
 // Marks the session ended however the thread function is left.
 class EndSignal {
@@ -70,6 +64,7 @@ class PlayLoop {
     void Present(bool seeking);
     void Pace();
     void Finish(const std::string& readError);
+    void Report(const std::string& readError);
 
     PlaySession& s_;
     PlayerFlags& flags_;
@@ -93,9 +88,9 @@ void PlayLoop::Run() {
         for (Turn turn = Turn::Next; turn != Turn::End;)
             turn = Step();
     } catch (const std::exception& e) {
-        readError = ReadErrorText(s_.movieName, frame_, DescribeMovieError(e));
+        readError = DescribeMovieError(e);
     } catch (...) {
-        readError = ReadErrorText(s_.movieName, frame_, "unknown error");
+        readError = "unknown error";
     }
     Finish(readError);
 }
@@ -282,14 +277,22 @@ void PlayLoop::Pace() {
         flags_.CurrentFrame.store(frame_);
 }
 
-// The end. The frames ran out when nothing asked the thread to stop.
-void PlayLoop::Finish(const std::string& readError) {
+// Tells the listener how the playback ended by itself: the frames ran out
+// (when nothing asked the thread to stop), or frame_ could not be read.
+void PlayLoop::Report(const std::string& readError) {
     const bool ranOut = readError.empty() && s_.KeepPlaying();
-    {
-        std::lock_guard lock(s_.lock);
-        if (!s_.abandoned && flags_.Playing.load() && (ranOut || !readError.empty()) && s_.window)
-            s_.window->SetTitle(s_.player->GetWindowTitle() + " [Stopped]");
-    }
+    std::lock_guard lock(s_.lock);
+    if (s_.abandoned || !s_.listener)
+        return;
+    if (!readError.empty())
+        s_.listener(PlayerEvent{PlayerEvent::Kind::ReadFailed, frame_, readError});
+    else if (ranOut && flags_.Playing.load())
+        s_.listener(PlayerEvent{PlayerEvent::Kind::Ended, frame_, {}});
+}
+
+// The end: reported, the device closed, the player's side let go.
+void PlayLoop::Finish(const std::string& readError) {
+    Report(readError);
     CloseWaveOut(*s_.wave);
     listener_ = {};
     {
@@ -300,8 +303,6 @@ void PlayLoop::Finish(const std::string& readError) {
     // Our reference goes last: unless the window's thread still holds the
     // movie, it is freed here.
     movie_.reset();
-    if (!readError.empty() && !s_.abandoned.load())
-        ShowMessageBox(readError, "Error", MessageIcon::Error);
 }
 
 } // namespace

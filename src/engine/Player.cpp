@@ -2,7 +2,6 @@
 
 #include "engine/PlaySession.h"
 #include "engine/SnapshotBuilder.h"
-#include "platform/MessageBox.h"
 #include "platform/WaveDevice.h"
 
 #include <utility>
@@ -48,14 +47,9 @@ void Player::SetWaveDeviceFactory(WaveDeviceFactory factory) {
     waveDeviceFactory_ = std::move(factory);
 }
 
-void Player::SetWindowTitle(const std::string& text) {
+void Player::SetEventListener(PlayerEventListener listener) {
     std::lock_guard lock(stateLock_);
-    windowTitle_ = text;
-}
-
-std::string Player::GetWindowTitle() const {
-    std::lock_guard lock(stateLock_);
-    return windowTitle_;
+    listener_ = std::move(listener);
 }
 
 std::shared_ptr<TVMD> Player::CurrentMovie() const {
@@ -102,11 +96,11 @@ void Player::StartPlayThread() {
     s->player = this;
     s->flags = flags_;
     s->movie = movie;
-    s->movieName = GetWindowTitle();
     s->window = GetMainWindow();
     {
         std::lock_guard lock(stateLock_);
         s->deviceFactory = waveDeviceFactory_;
+        s->listener = listener_;
     }
     s->snapshots = builder_->SnapshotsFor(movie);
     // Playing is set before the thread exists, so a stop that comes before the
@@ -165,7 +159,8 @@ void Player::StopPlayback() {
             // held; then it closes the device itself if it ever comes back,
             // and nothing here waits for it.
             TryCloseWaveOut(*s.wave);
-            ShowMessageBox("Playback forced to die", "Uhoh", MessageIcon::None);
+            if (s.listener)
+                s.listener(PlayerEvent{PlayerEvent::Kind::Stopped, -1, {}});
         }
     }
     FreeDisplay(Display);

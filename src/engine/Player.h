@@ -6,12 +6,12 @@
 //
 // Who calls what, from which thread:
 //   window's thread   everything here: set-up (SetMainWindow,
-//                     SetWaveDeviceFactory), the movie (MovieFileName,
-//                     PlayMovie, SetCurrentMovie, CurrentMovie), the playback
+//                     SetWaveDeviceFactory, SetEventListener), the movie
+//                     (PlayMovie, SetCurrentMovie, CurrentMovie), the playback
 //                     (StartPlayThread, StopPlayback, RequestSeek, Paused and
 //                     the display flags), the queries, Shutdown.
 //   any thread        the flags and CurrentFrame / ShownFrame (atomics),
-//                     CurrentMovie, GetWindowTitle, RequestSeek,
+//                     CurrentMovie, RequestSeek,
 //                     SeekTargetOrShownFrame, SetLoop, CurrentLoop,
 //                     Level(). A movie's facts
 //                     (TVMD::Facts) may be read from any thread; its decoding
@@ -24,9 +24,9 @@
 // A playback: PlayMovie(movie) stops whatever plays, makes `movie` current and
 // starts the thread, which decodes frame after frame, shows each one and
 // paces them by the sound device, until the frames run out, a stop, or a read
-// error. Paused holds it (Stop in the menu); RequestSeek moves it to a frame
-// (the latest request wins, and one that comes while a seek decodes ends that
-// seek between two frames). StopPlayback ends it and waits for the thread.
+// error; the listener hears of an end by itself (PlayerEvent). Paused holds it (Stop in the menu);
+// RequestSeek moves it to a frame (the latest request wins, and one that comes while a seek decodes
+// ends that seek between two frames). StopPlayback ends it and waits for the thread.
 #pragma once
 
 #include "container/TVMD.h"
@@ -70,6 +70,24 @@ struct PlayerFlags {
     std::atomic<std::int64_t> loopRange{-1};
 };
 
+// How a playback ended when it was not stopped, or that a stop had to give
+// its thread up. The engine only reports; the shell words it (titles, boxes).
+struct PlayerEvent {
+    enum class Kind {
+        Ended,      // the frames ran out
+        ReadFailed, // `frame` could not be read, for `reason`
+        Stopped,    // StopPlayback waited in vain and gave the thread up
+    };
+    Kind kind = Kind::Ended;
+    std::int32_t frame = -1;
+    std::string reason;
+};
+
+// Called by the playback thread for Ended and ReadFailed (while its session
+// still counts, so the listener's owner is alive), and by StopPlayback's
+// caller for Stopped. It must return at once: hand the event over, never wait.
+using PlayerEventListener = std::function<void(const PlayerEvent&)>;
+
 // An A-B loop's ends; both -1: no loop.
 struct LoopRange {
     std::int32_t from = -1;
@@ -94,19 +112,14 @@ class Player {
     std::atomic<std::int32_t>& CurrentFrame = flags_->CurrentFrame;
     std::atomic<std::int32_t>& ShownFrame = flags_->ShownFrame;
 
-    // The path of the movie to open next: from the command line, File/Open, a
-    // dropped file or a neighbour. Window's thread only.
-    std::string MovieFileName;
-
     // --- Set-up. ---
     // The window frames are shown in (null: none).
     void SetMainWindow(DisplayWindow* window);
     DisplayWindow* GetMainWindow() const;
     void SetWaveDeviceFactory(WaveDeviceFactory factory);
-    // The text every window title starts with ("Orvane v0.05x", then the
-    // name part of the movie opened last).
-    void SetWindowTitle(const std::string& text);
-    std::string GetWindowTitle() const;
+    // Who hears of a playback's end (null: nobody); taken by each playback
+    // when it starts.
+    void SetEventListener(PlayerEventListener listener);
     // The sound's volume and mute, applied to whatever device plays.
     OutputLevel& Level() { return *level_; }
     // The same, for a sound device to hold while it plays.
@@ -125,7 +138,7 @@ class Player {
     void StartPlayThread();
     // Ends the playback: asks the thread to stop, waits for it (also for one
     // that has not begun to play yet), ends it by force after 20 seconds
-    // ("Playback forced to die" / "Uhoh"), stops the snapshot builder and
+    // (the listener hears Stopped), stops the snapshot builder and
     // frees the display surface. The movie stays current.
     void StopPlayback();
     // True while a playback thread exists (started and not yet ended).
@@ -175,10 +188,10 @@ class Player {
     };
     TakenSession TakeSession();
 
-    mutable std::mutex stateLock_; // the movie, the title, the factory
+    mutable std::mutex stateLock_; // the movie, the factory, the listener
     std::shared_ptr<TVMD> movie_;
-    std::string windowTitle_ = "Orvane v0.05x";
     WaveDeviceFactory waveDeviceFactory_;
+    PlayerEventListener listener_;
     std::atomic<DisplayWindow*> mainWindow_{nullptr};
     std::shared_ptr<OutputLevel> level_ = std::make_shared<OutputLevel>();
 

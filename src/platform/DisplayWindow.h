@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace orvane {
 
@@ -40,9 +39,6 @@ class DisplayWindow {
     // Shows a frame at the client area's top-left corner, its rows laid out
     // for the picture's mode.
     virtual void ShowPicture(const MoviePicture& picture) = 0;
-
-    // Sets the window's title text.
-    virtual void SetTitle(const std::string& text) = 0;
 };
 
 } // namespace orvane

@@ -15,8 +15,9 @@ constexpr int CM_DOUBLEHEIGHT = 40022;
 constexpr int CM_MOVIEINFO = 40100;
 constexpr int CM_ABOUT = 40199;
 
-// Posted by the window to itself to open MovieFileName and play it: the first
-// private message number (1024) plus 25, as the player has always used.
+// Posted by the window to itself to open the controller's MovieFileName and
+// play it: the first private message number (1024) plus 25, as the player has
+// always used.
 constexpr QEvent::Type WM_OPENMOVIE = static_cast<QEvent::Type>(1049);
 static_assert(WM_OPENMOVIE > QEvent::User && WM_OPENMOVIE < QEvent::MaxUser);
 

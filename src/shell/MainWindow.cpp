@@ -8,7 +8,6 @@
 #include "DisplayWidget.h"
 #include "PictureScale.h"
 #include "PositionOverlay.h"
-#include "QtMessageBox.h"
 #include "SeekKeys.h"
 #include "ShellState.h"
 #include "SubtitleOverlay.h"
@@ -36,20 +35,14 @@ constexpr int kStartHeight = 200;
 
 } // namespace
 
-MainWindow::MainWindow(Player& player)
-    : player_(player), display_(new DisplayWidget),
-      subtitles_(new SubtitleOverlay(display_, player)),
-      menu_(menuBar(), [this](int command) { OnCommand(command); }) {
+MainWindow::MainWindow(Player& player, MessageBoxes& boxes, const std::string& movieFileName)
+    : player_(player), boxes_(boxes), display_(new DisplayWidget),
+      subtitles_(new SubtitleOverlay(display_, player, boxes)),
+      menu_(menuBar(), [this](int command) { OnCommand(command); }), controller_(player, *this) {
     setCentralWidget(display_);
-    overlay_ = new PositionOverlay(display_, player_);
-    overlay_->SetAfterEnd([this]() -> std::optional<PlayPosition> {
-        if (player_.MovieFileName.empty() || lastFrameCount_ <= 0 || display_->Shown().isNull())
-            return std::nullopt;
-        return PlayPosition{FrameOnScreen(), lastFrameCount_, lastFrameRate_};
-    });
+    overlay_ = new PositionOverlay(display_, player_, controller_);
     overlay_->SetGoTo([this](std::int32_t frame) { GoToFrame(frame); });
     new SeekKeys(this, overlay_, player_);
-    player_.SetWindowTitle(kProgramTitle);
     SetTitle(kProgramTitle);
     // The window starts 320 x 200 with its menu bar; the first frame shown
     // gives the area below the menu bar the movie's size. The user may make it
@@ -61,36 +54,27 @@ MainWindow::MainWindow(Player& player)
     connect(display_, &DisplayWidget::DoubleClicked, this,
             [this] { OnKeyCommand(KeyCommand::FullScreen); });
     player_.SetMainWindow(this);
-    SetMessageBoxOwner(this);
     // The movie named on the command line opens once the window is up and
     // its event loop runs.
-    if (!player_.MovieFileName.empty()) {
-        openingCommandLine_ = true;
-        PostOpenMovie();
-    }
+    controller_.OpenFromCommandLine(movieFileName);
 }
 
 MainWindow::~MainWindow() {
-    EndPlayback();
+    controller_.EndPlayback();
     if (player_.GetMainWindow() == this)
         player_.SetMainWindow(nullptr);
-    SetMessageBoxOwner(nullptr);
-}
-
-void MainWindow::PostOpenMovie() {
-    QCoreApplication::postEvent(this, new QEvent(WM_OPENMOVIE));
 }
 
 void MainWindow::customEvent(QEvent* event) {
     if (event->type() == WM_OPENMOVIE) {
-        OpenMovie();
+        controller_.OpenMovie();
         return;
     }
     QMainWindow::customEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    EndPlayback();
+    controller_.EndPlayback();
     event->accept();
     EndProgram(0);
 }
@@ -98,18 +82,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::OnCommand(int command) {
     switch (command) {
     case CM_OPEN: {
-        const std::string path = ChooseMovieFile(this, player_.MovieFileName);
+        const std::string path = ChooseMovieFile(this, controller_.MovieFileName());
         if (path.empty())
             return; // cancelled: whatever plays goes on playing
-        player_.MovieFileName = path;
-        PostOpenMovie();
+        controller_.OpenChosen(path);
         return;
     }
     case CM_PLAY:
-        Play();
+        controller_.Play();
         return;
     case CM_STOP:
-        Stop();
+        controller_.Stop();
         return;
     case CM_NORMALSIZE:
     case CM_INTERLACED:
@@ -125,133 +108,12 @@ void MainWindow::OnCommand(int command) {
     case CM_EXIT:
         // Stop the playback before the program ends rather than leaving the
         // thread to be cut off in the middle of a frame.
-        EndPlayback();
+        controller_.EndPlayback();
         EndProgram(0);
         return;
     default:
         return;
     }
-}
-
-MainWindow::LoadedMovie MainWindow::LoadMovie(const std::string& path) {
-    LoadedMovie loaded;
-    try {
-        loaded.movie = std::make_shared<TVMD>(path);
-        if (!loaded.movie->LoadHeader()) {
-            loaded.reason = loaded.movie->LoadError().empty() ? std::string("not a VMD movie")
-                                                              : loaded.movie->LoadError();
-            loaded.movie.reset();
-        }
-    } catch (const std::exception& error) {
-        loaded.movie.reset();
-        loaded.reason = DescribeMovieError(error);
-        loaded.readError = true;
-    }
-    return loaded;
-}
-
-void MainWindow::RefuseMovie(const std::string& path, const std::string& reason) {
-    std::cerr << "orvane: " << path << ": " << reason << '\n';
-    ShowMessageBox("Invalid VMD file", "Error", MessageIcon::Error, path + ":\n" + reason);
-}
-
-void MainWindow::OpenChecked(const std::string& path) {
-    // Opened from a key or a drop: the movie shown now stays until the new one
-    // has loaded.
-    LoadedMovie loaded = LoadMovie(path);
-    if (!loaded.movie) {
-        RefuseMovie(path, loaded.reason);
-        return;
-    }
-    player_.MovieFileName = path;
-    checkedMovie_ = std::move(loaded.movie);
-    PostOpenMovie();
-}
-
-void MainWindow::OpenMovie() {
-    const bool fromCommandLine = std::exchange(openingCommandLine_, false);
-    LoadedMovie loaded;
-    loaded.movie = std::move(checkedMovie_);
-    // Any playback ends (and its movie is let go) before another one starts.
-    EndPlayback();
-    if (player_.MovieFileName.empty())
-        return;
-
-    player_.SetWindowTitle(NamePart(player_.MovieFileName));
-    if (!loaded.movie || loaded.movie->Path() != player_.MovieFileName)
-        loaded = LoadMovie(player_.MovieFileName);
-
-    if (loaded.readError && fromCommandLine) {
-        // Named on the command line, a movie that cannot be read ends the
-        // program; opened from the running player, it is refused like any
-        // other file that is no movie.
-        FailOnReadError(loaded.reason);
-        return;
-    }
-    if (!loaded.movie) {
-        // Nothing plays now: the title goes back to the one of a window without
-        // a movie instead of claiming the stopped movie still plays.
-        player_.SetWindowTitle(kProgramTitle);
-        SetTitle(kProgramTitle);
-        RefuseMovie(player_.MovieFileName, loaded.reason);
-        return;
-    }
-
-    if (player_.MovieFileName != openedPath_)
-        ClearLoop();
-    if (dataRate_ != nullptr && dataRate_->isVisible() && dataRatePath_ != player_.MovieFileName) {
-        dataRate_->ShowMovie(*loaded.movie,
-                             QString::fromStdString(NamePart(player_.MovieFileName)));
-        dataRatePath_ = player_.MovieFileName;
-    }
-    openedPath_ = player_.MovieFileName;
-    lastFrameCount_ = loaded.movie->GetFrameCount();
-    lastFrameRate_ = MovieFrameRate(loaded.movie->Facts()).PerSecond();
-    player_.DisplayResize = true;
-    const std::int32_t at = std::exchange(reopenAt_, -1);
-    player_.Paused = at >= 0;
-    SetTitle(player_.GetWindowTitle() + (at >= 0 ? " [Stopped]" : " [Playing]"));
-    player_.SetCurrentMovie(std::move(loaded.movie));
-    SubtitlesForMovie(player_.MovieFileName);
-    player_.StartPlayThread();
-    if (at >= 0)
-        player_.RequestSeek(at);
-}
-
-void MainWindow::ReopenAt(std::int32_t frame) {
-    reopenAt_ = frame;
-    OpenMovie();
-}
-
-void MainWindow::FailOnReadError(const std::string& reason) {
-    // A movie that cannot be read while it loads ends the program, after saying why.
-    std::cerr << "orvane: " << player_.MovieFileName << ": " << reason << '\n';
-    ShowMessageBox("Can not read the movie file " + player_.MovieFileName + ":\n" + reason, "Error",
-                   MessageIcon::Error);
-    EndPlayback();
-    EndProgram(1);
-}
-
-void MainWindow::Play() {
-    // A local reference keeps the movie alive even if its playback ends meanwhile.
-    const std::shared_ptr<TVMD> movie = player_.CurrentMovie();
-    const bool endShownAgain =
-        std::exchange(endShownAgain_, false) && FrameOnScreen() + 1 >= lastFrameCount_;
-    if (movie && player_.Paused && !endShownAgain) {
-        SetTitle(player_.GetWindowTitle() + " [Playing]");
-        player_.Paused = false;
-        return;
-    }
-    // Nothing plays, or the movie plays: open it again from its first frame.
-    PostOpenMovie();
-}
-
-void MainWindow::Stop() {
-    const std::shared_ptr<TVMD> movie = player_.CurrentMovie();
-    if (!movie || player_.Paused)
-        return;
-    player_.Paused = true;
-    SetTitle(player_.GetWindowTitle() + " [Stopped]");
 }
 
 void MainWindow::ChooseMode(int command) {
@@ -282,27 +144,42 @@ void MainWindow::ChooseMode(int command) {
     menu_.MarkMode(command);
     // Paused, or after the end, nothing new would be shown until playback
     // runs: the frame on screen is shown again in the new mode at once.
-    if (player_.CurrentMovie() && player_.Playing.load()) {
-        if (player_.Paused.load())
-            player_.RequestSeek(FrameOnScreen());
-    } else if (!openedPath_.empty() && player_.MovieFileName == openedPath_ &&
-               !display_->Shown().isNull()) {
-        ReopenAt(FrameOnScreen());
-        endShownAgain_ = true;
-    }
+    controller_.ShowAgainInNewMode();
 }
 
 void MainWindow::ShowMovieInfo() {
     const std::shared_ptr<TVMD> movie = player_.CurrentMovie();
     if (!movie)
         return;
-    ShowMessageBox(MovieInfoText(movie->Facts()), "Movie Information", MessageIcon::None);
+    boxes_.Show(MovieInfoText(movie->Facts()), "Movie Information", MessageIcon::None);
 }
 
-void MainWindow::EndPlayback() {
-    // Also after a playback that ended by itself: its thread is joined here.
-    player_.StopPlayback();
-    player_.SetCurrentMovie(nullptr);
+void MainWindow::PostOpenMovie() {
+    QCoreApplication::postEvent(this, new QEvent(WM_OPENMOVIE));
+}
+
+void MainWindow::Post(std::function<void()> step) {
+    if (QThread::currentThread() == thread())
+        step();
+    else
+        QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+}
+
+void MainWindow::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                             const std::string& details) {
+    boxes_.Show(text, caption, icon, details);
+}
+
+bool MainWindow::PictureShown() const {
+    return !display_->Shown().isNull();
+}
+
+void MainWindow::MovieOpening(const TVMD& movie, const std::string& path) {
+    if (dataRate_ != nullptr && dataRate_->isVisible() && dataRatePath_ != path) {
+        dataRate_->ShowMovie(movie, QString::fromStdString(NamePart(path)));
+        dataRatePath_ = path;
+    }
+    SubtitlesForMovie(path);
 }
 
 void MainWindow::EndProgram(int exitCode) {

@@ -6,6 +6,7 @@
 
 #include "Keys.h"
 #include "MainMenu.h"
+#include "MovieController.h"
 #include "container/TVMD.h"
 #include "platform/DisplayWindow.h"
 
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,26 +35,22 @@ class DataRateWindow;
 class Player;
 class SubtitleOverlay;
 
-class MainWindow : public QMainWindow, public DisplayWindow {
+class MainWindow : public QMainWindow, public DisplayWindow, private ControllerHost {
     Q_OBJECT
   public:
-    // Goes to `frame`: a seek while the movie plays or is paused; after its
-    // end, the movie opened again and paused there.
+    // Goes to `frame` (MovieController::GoToFrame) and shows the position.
     void GoToFrame(std::int32_t frame);
-    // The last movie opened: its frames and rate (0 before any).
-    std::int32_t LastFrameCount() const { return lastFrameCount_; }
-    double LastFrameRate() const { return lastFrameRate_; }
-    // The A-B loop's ends, -1 when not set.
-    std::int32_t LoopFrom() const { return loopFrom_; }
-    std::int32_t LoopTo() const { return loopTo_; }
+    // What plays, the movie opened last, the A-B loop.
+    MovieController& Controller() { return controller_; }
+    const MovieController& Controller() const { return controller_; }
     PositionOverlay* Overlay() const { return overlay_; }
     // The data-rate graph's window, once Ctrl+I has opened it.
     DataRateWindow* DataRate() const { return dataRate_; }
 
     // Starts with the title "Orvane v0.05x", 320 x 200, and posts WM_OPENMOVIE
-    // to itself when the player's MovieFileName names a movie. The player
-    // outlives the window.
-    explicit MainWindow(Player& player);
+    // to itself when `movieFileName` (from the command line) names a movie.
+    // The player and the boxes outlive the window.
+    MainWindow(Player& player, MessageBoxes& boxes, const std::string& movieFileName = {});
     ~MainWindow() override;
 
     // A menu command, by its CM_ number.
@@ -63,7 +61,9 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     // DisplayWindow, called by the playback thread.
     void SetClientSize(int width, int height, DisplayMode mode) override;
     void ShowPicture(const MoviePicture& picture) override;
-    void SetTitle(const std::string& text) override;
+    // Sets the title from any thread: a title asked for later wins, even
+    // when the earlier one arrives after it.
+    void SetTitle(const std::string& text);
 
     const MainMenu& Menu() const { return menu_; }
     DisplayWidget* Display() const { return display_; }
@@ -95,34 +95,20 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    void OpenMovie();
-    // A movie whose header has loaded, or the reason it has not: no movie, or
-    // a file that cannot be read (readError).
-    struct LoadedMovie {
-        std::shared_ptr<TVMD> movie;
-        std::string reason;
-        bool readError = false;
-    };
-    static LoadedMovie LoadMovie(const std::string& path);
-    // The refusal box for a file that is no movie, the reason as its details.
-    static void RefuseMovie(const std::string& path, const std::string& reason);
-    // Opens `path` only once its header has loaded; otherwise says why and
-    // keeps what is shown now (keys and drops).
-    void OpenChecked(const std::string& path);
-    // Opens the last movie again, paused at `frame`.
-    void ReopenAt(std::int32_t frame);
-    void FailOnReadError(const std::string& reason);
-    void Play();
-    void Stop();
+    // ControllerHost.
+    void PostOpenMovie() override;
+    void Post(std::function<void()> step) override;
+    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                     const std::string& details) override;
+    void EndProgram(int exitCode) override;
+    bool PictureShown() const override;
+    void MovieOpening(const TVMD& movie, const std::string& path) override;
+
     void ChooseMode(int command);
     void ShowMovieInfo();
-    void EndPlayback();
-    void EndProgram(int exitCode);
-    void PostOpenMovie();
     void ApplyTitle(std::uint64_t sequence, const QString& text);
     void ApplyClientSize(int width, int height);
     void CreateKeyActions();
-    void PlayOrStop();
     void SetZoom(int zoom);
     void SetTallPixels(bool on);
     void SetFullScreen(bool on);
@@ -137,7 +123,6 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     void CopyShownFrame();
     void AskGoTo();
     void StepLoop();
-    void ClearLoop();
     void ToggleDataRate();
     void ResizeWindow(QSize size);
     // Hands the view to the display and puts the context menu's marks right.
@@ -148,6 +133,7 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     void ChooseSubtitles();
 
     Player& player_;
+    MessageBoxes& boxes_;
     DisplayWidget* display_;
     SubtitleOverlay* subtitles_;
     PositionOverlay* overlay_ = nullptr;
@@ -171,21 +157,7 @@ class MainWindow : public QMainWindow, public DisplayWindow {
     std::atomic<std::uint64_t> titleSequence_{0};
     std::uint64_t appliedTitle_ = 0;
     std::optional<int> exitCode_;
-    // The next open is the one the command line asked for: a read error ends
-    // the program then, and only then.
-    bool openingCommandLine_ = false;
-    // A movie OpenChecked has loaded, waiting for its WM_OPENMOVIE.
-    std::shared_ptr<TVMD> checkedMovie_;
-    // The next open shows this frame, paused (-1: plays from the start).
-    std::int32_t reopenAt_ = -1;
-    // The movie had ended and was opened again only to show its last frame in
-    // another display mode: Play starts it again, as after the end.
-    bool endShownAgain_ = false;
-    std::string openedPath_;
-    std::int32_t lastFrameCount_ = 0;
-    double lastFrameRate_ = 10.0;
-    std::int32_t loopFrom_ = -1;
-    std::int32_t loopTo_ = -1;
+    MovieController controller_;
 };
 
 } // namespace orvane

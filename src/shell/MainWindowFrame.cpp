@@ -26,15 +26,11 @@ constexpr int kFollowMs = 100;
 }
 
 std::int32_t MainWindow::FrameOnScreen() const {
-    const std::int32_t shown = player_.SeekTargetOrShownFrame();
-    if (shown >= 0)
-        return shown;
-    // After the end the last frame stays on screen.
-    return std::max(player_.CurrentFrame.load() - 1, 0);
+    return controller_.FrameOnScreen();
 }
 
 void MainWindow::SaveFrame(bool asShown) {
-    if (display_->Shown().isNull() || player_.MovieFileName.empty())
+    if (display_->Shown().isNull() || controller_.MovieFileName().empty())
         return;
     // Taken now: the movie plays on while the dialog is open. The exact frame
     // is the picture the window was handed, not its rows as laid out for a
@@ -42,13 +38,12 @@ void MainWindow::SaveFrame(bool asShown) {
     const QImage image = asShown ? display_->PictureAsShown() : display_->MovieFrame();
     const QString path = QFileDialog::getSaveFileName(
         this, asShown ? QStringLiteral("Save frame as shown") : QStringLiteral("Save frame"),
-        FrameFileName(player_.MovieFileName, FrameOnScreen(), asShown),
+        FrameFileName(controller_.MovieFileName(), FrameOnScreen(), asShown),
         QStringLiteral("PNG image (*.png)"));
     if (path.isEmpty())
         return;
     if (const auto saved = SavePng(image, path); !saved)
-        ShowMessageBox("Can not save the frame", "Error", MessageIcon::Error,
-                       saved.Error().Message());
+        boxes_.Show("Can not save the frame", "Error", MessageIcon::Error, saved.Error().Message());
 }
 
 void MainWindow::CopyShownFrame() {
@@ -60,50 +55,31 @@ void MainWindow::CopyShownFrame() {
 }
 
 void MainWindow::AskGoTo() {
-    if (player_.MovieFileName.empty() || display_->Shown().isNull())
+    if (controller_.MovieFileName().empty() || display_->Shown().isNull())
         return;
-    const std::int32_t total = lastFrameCount_;
+    const std::int32_t total = controller_.LastFrameCount();
     const QString typed = QInputDialog::getText(
         this, QStringLiteral("Go to"),
         QStringLiteral("Frame (0 to %1) or time (m:ss.t):").arg(std::max(total - 1, 0)));
     if (typed.trimmed().isEmpty())
         return;
-    const auto frame = ParsePosition(typed, lastFrameRate_, total);
+    const auto frame = ParsePosition(typed, controller_.LastFrameRate(), total);
     if (!frame) {
-        ShowMessageBox("Not a frame number or a time: " + typed.toStdString(), "Go to",
-                       MessageIcon::Error);
+        boxes_.Show("Not a frame number or a time: " + typed.toStdString(), "Go to",
+                    MessageIcon::Error);
         return;
     }
     GoToFrame(*frame);
 }
 
 void MainWindow::GoToFrame(std::int32_t frame) {
-    if (player_.CurrentMovie() && player_.Playing.load()) {
-        player_.RequestSeek(frame);
-    } else if (!player_.MovieFileName.empty() && lastFrameCount_ > 0) {
-        // The movie has ended and been let go: open it again, paused there.
-        ReopenAt(frame);
-    }
+    controller_.GoToFrame(frame);
     overlay_->Poke();
 }
 
 void MainWindow::StepLoop() {
-    // A, then B, then off.
-    const std::int32_t at = FrameOnScreen();
-    if (loopFrom_ < 0) {
-        loopFrom_ = at;
-        overlay_->ShowNote(QStringLiteral("Loop from frame %1").arg(at));
-    } else if (loopTo_ < 0) {
-        loopTo_ = at;
-        if (loopTo_ < loopFrom_)
-            std::swap(loopFrom_, loopTo_);
-        player_.SetLoop(loopFrom_, loopTo_);
-        overlay_->ShowNote(QStringLiteral("Loop %1 - %2").arg(loopFrom_).arg(loopTo_));
-    } else {
-        ClearLoop();
-        overlay_->ShowNote(QStringLiteral("Loop off"));
-    }
-    overlay_->SetLoopMarks(loopFrom_, loopTo_);
+    // The note says what changed; the bar shows the loop's ends.
+    overlay_->ShowNote(QString::fromStdString(controller_.StepLoop()));
 }
 
 void MainWindow::ToggleDataRate() {
@@ -113,15 +89,16 @@ void MainWindow::ToggleDataRate() {
     }
     std::shared_ptr<TVMD> movie = player_.CurrentMovie();
     std::string failed;
-    if (!movie && !openedPath_.empty()) {
+    const std::string& opened = controller_.OpenedPath();
+    if (!movie && !opened.empty()) {
         // After the end: the tables are read again from the file.
-        LoadedMovie loaded = LoadMovie(openedPath_);
+        MovieController::LoadedMovie loaded = MovieController::LoadMovie(opened);
         movie = loaded.movie;
         failed = loaded.reason;
     }
     if (!movie) {
         if (!failed.empty())
-            RefuseMovie(openedPath_, failed);
+            controller_.RefuseMovie(opened, failed);
         return;
     }
     if (dataRate_ == nullptr) {
@@ -151,13 +128,6 @@ void MainWindow::ToggleDataRate() {
     dataRate_->show();
     dataRate_->raise();
     dataRateFollow_.start(kFollowMs);
-}
-
-void MainWindow::ClearLoop() {
-    loopFrom_ = -1;
-    loopTo_ = -1;
-    player_.SetLoop(-1, -1);
-    overlay_->SetLoopMarks(-1, -1);
 }
 
 } // namespace orvane

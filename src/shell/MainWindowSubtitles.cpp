@@ -19,9 +19,9 @@ namespace {
 
 // Said once the window's event loop runs again, so that the movie is
 // already playing while the box shows.
-void SayLater(QObject* owner, const std::string& error) {
+void SayLater(QObject* owner, MessageBoxes& boxes, const std::string& error) {
     QTimer::singleShot(0, owner,
-                       [error] { ShowMessageBox(error, "Subtitles", MessageIcon::Error); });
+                       [&boxes, error] { boxes.Show(error, "Subtitles", MessageIcon::Error); });
 }
 
 } // namespace
@@ -29,7 +29,7 @@ void SayLater(QObject* owner, const std::string& error) {
 bool MainWindow::LoadSubtitles(const std::string& path) {
     auto loaded = subtitles::SubtitleTrack::Load(path);
     if (!loaded) {
-        SayLater(this, loaded.Error().Message());
+        SayLater(this, boxes_, loaded.Error().Message());
         return false;
     }
     // Checked against the movie's own picture: the limits grow with the
@@ -38,11 +38,11 @@ bool MainWindow::LoadSubtitles(const std::string& path) {
         const auto within =
             (*loaded)->CheckLimits(movie->Facts().MovieWidth, movie->Facts().MovieHeight);
         if (!within) {
-            SayLater(this, within.Error().Message());
+            SayLater(this, boxes_, within.Error().Message());
             return false;
         }
     }
-    subtitles_->SetTrack(std::move(*loaded), player_.MovieFileName);
+    subtitles_->SetTrack(std::move(*loaded), controller_.MovieFileName());
     return true;
 }
 
@@ -56,10 +56,9 @@ void MainWindow::SubtitlesForMovie(const std::string& moviePath) {
 }
 
 void MainWindow::ChooseSubtitles() {
+    const std::string& movie = controller_.MovieFileName();
     const QString folder =
-        player_.MovieFileName.empty()
-            ? QString()
-            : QFileInfo(QFile::decodeName(player_.MovieFileName.c_str())).absolutePath();
+        movie.empty() ? QString() : QFileInfo(QFile::decodeName(movie.c_str())).absolutePath();
     const QString path = QFileDialog::getOpenFileName(
         this, "Load subtitles", folder,
         "Subtitles (*.srt *.ass *.ssa *.SRT *.ASS *.SSA);;All files (*)");

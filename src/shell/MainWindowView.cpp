@@ -102,7 +102,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 void MainWindow::OnKeyCommand(KeyCommand command) {
     switch (command) {
     case KeyCommand::PlayOrStop:
-        PlayOrStop();
+        controller_.PlayOrStop();
         break;
     case KeyCommand::Zoom1:
     case KeyCommand::Zoom2:
@@ -131,9 +131,9 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
         break;
     case KeyCommand::Open: {
         // As File/Open, but a file that is no movie leaves the one shown now.
-        const std::string path = ChooseMovieFile(this, player_.MovieFileName);
+        const std::string path = ChooseMovieFile(this, controller_.MovieFileName());
         if (!path.empty())
-            OpenChecked(path);
+            controller_.OpenChecked(path);
         break;
     }
     case KeyCommand::NextMovie:
@@ -209,15 +209,6 @@ void MainWindow::NoteChange(KeyCommand command) {
     overlay_->ShowNote(note);
 }
 
-void MainWindow::PlayOrStop() {
-    // Stop while a movie plays; otherwise Play: go on after a stop, or play
-    // the last movie again after its end.
-    if (player_.CurrentMovie() && !player_.Paused)
-        Stop();
-    else
-        Play();
-}
-
 void MainWindow::SetZoom(int zoom) {
     // 0 fills the window or the screen; 1-4 give exact blocks (and the
     // window its exact size again).
@@ -261,10 +252,10 @@ void MainWindow::SetFullScreen(bool on) {
 }
 
 void MainWindow::OpenNeighbour(int step) {
-    const std::string next = NeighbourMovie(player_.MovieFileName, step);
+    const std::string next = NeighbourMovie(controller_.MovieFileName(), step);
     if (next.empty())
         return;
-    OpenChecked(next);
+    controller_.OpenChecked(next);
 }
 
 void MainWindow::ChangeVolume(int change) {
@@ -312,7 +303,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     // As File/Open with this file chosen, once it has loaded.
-    OpenChecked(QFile::encodeName(path).toStdString());
+    controller_.OpenChecked(QFile::encodeName(path).toStdString());
 }
 
 } // namespace orvane

@@ -38,8 +38,9 @@ QString PositionText(const PlayPosition& p) {
         .arg(ClockText(p.total / fps));
 }
 
-PositionOverlay::PositionOverlay(DisplayWidget* display, Player& player)
-    : QWidget(display), display_(display), player_(player) {
+PositionOverlay::PositionOverlay(DisplayWidget* display, Player& player,
+                                 const MovieController& controller)
+    : QWidget(display), display_(display), player_(player), controller_(controller) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
@@ -52,10 +53,6 @@ PositionOverlay::PositionOverlay(DisplayWidget* display, Player& player)
     connect(&note_, &QTimer::timeout, this, [this] { update(); });
     connect(&watch_, &QTimer::timeout, this, [this] { Watch(); });
     watch_.start(kWatchMs);
-}
-
-void PositionOverlay::SetAfterEnd(std::function<std::optional<PlayPosition>()> position) {
-    afterEnd_ = std::move(position);
 }
 
 void PositionOverlay::SetGoTo(std::function<void(std::int32_t)> goTo) {
@@ -87,12 +84,6 @@ void PositionOverlay::ShowNote(const QString& text) {
 
 QString PositionOverlay::Note() const {
     return note_.isActive() ? noteText_ : QString();
-}
-
-void PositionOverlay::SetLoopMarks(std::int32_t from, std::int32_t to) {
-    loopFrom_ = from;
-    loopTo_ = to;
-    update();
 }
 
 QFont PositionOverlay::TextFont() const {
@@ -147,8 +138,8 @@ std::optional<PlayPosition> PositionOverlay::Current() const {
     if (movie && player_.Playing.load() && frame >= 0)
         return PlayPosition{frame, movie->GetFrameCount(),
                             MovieFrameRate(movie->Facts()).PerSecond()};
-    if (!player_.Playing.load() && afterEnd_)
-        return afterEnd_();
+    if (!player_.Playing.load())
+        return controller_.AfterEnd();
     return std::nullopt;
 }
 
@@ -195,12 +186,12 @@ void PositionOverlay::paintEvent(QPaintEvent*) {
     };
     painter.fillRect(QRect(bar.left(), bar.top(), xOf(p.frame) - bar.left() + 1, bar.height()),
                      QColor(230, 200, 60));
-    if (loopFrom_ >= 0) {
-        const int a = xOf(loopFrom_);
-        const int b = loopTo_ >= 0 ? xOf(loopTo_) : a;
+    if (const LoopRange loop = controller_.Loop(); loop.from >= 0) {
+        const int a = xOf(loop.from);
+        const int b = loop.to >= 0 ? xOf(loop.to) : a;
         painter.fillRect(QRect(a, bar.top(), b - a + 1, bar.height()), QColor(80, 170, 255, 200));
         painter.fillRect(QRect(a, strip.top(), 1, strip.height()), QColor(80, 170, 255));
-        if (loopTo_ >= 0)
+        if (loop.to >= 0)
             painter.fillRect(QRect(b, strip.top(), 1, strip.height()), QColor(80, 170, 255));
     }
     painter.setPen(Qt::white);

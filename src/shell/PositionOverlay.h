@@ -15,6 +15,8 @@
 // events it has no use for go on to the display widget. Window's thread only.
 #pragma once
 
+#include "MovieController.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -27,13 +29,6 @@ namespace orvane {
 
 class DisplayWidget;
 class Player;
-
-// What the overlay shows: frame `frame` (from 0) of `total`, at `fps`.
-struct PlayPosition {
-    std::int32_t frame = 0;
-    std::int32_t total = 0;
-    double fps = 10.0;
-};
 
 // "frame 10 / 135 · 0:00.6 / 0:09.0"
 QString PositionText(const PlayPosition& position);
@@ -49,12 +44,12 @@ class PositionOverlay : public QWidget {
     static constexpr int kStripHeight = 18;
     static constexpr int kFontPixels = 12;
 
-    PositionOverlay(DisplayWidget* display, Player& player);
+    // The controller says where the movie stands when no playback runs
+    // (after its end) and where the A-B loop is.
+    PositionOverlay(DisplayWidget* display, Player& player, const MovieController& controller);
 
-    // Where the movie stands when no playback runs (after its end), and what
-    // a click or a key asks for; without them, only a running playback
-    // counts and a click seeks in it.
-    void SetAfterEnd(std::function<std::optional<PlayPosition>()> position);
+    // What a click or a key asks for; without it, a click seeks in the
+    // running playback.
     void SetGoTo(std::function<void(std::int32_t)> goTo);
     void GoTo(std::int32_t frame);
 
@@ -64,8 +59,6 @@ class PositionOverlay : public QWidget {
     // Shows `text` on the picture for kNoteMs.
     void ShowNote(const QString& text);
     QString Note() const;
-    // The A-B loop's ends (-1: not set).
-    void SetLoopMarks(std::int32_t from, std::int32_t to);
     // The strip and its bar in this widget's coordinates; a click from the
     // strip's top down to its bottom goes to the frame under it.
     QRect StripRect() const;
@@ -88,14 +81,12 @@ class PositionOverlay : public QWidget {
 
     DisplayWidget* display_;
     Player& player_;
+    const MovieController& controller_;
     QTimer hide_;  // ends a Poke's two seconds
     QTimer note_;  // ends a note's second
     QTimer watch_; // notices pauses and resumes, whoever makes them
     QString noteText_;
     bool wasPaused_ = false;
-    std::int32_t loopFrom_ = -1;
-    std::int32_t loopTo_ = -1;
-    std::function<std::optional<PlayPosition>()> afterEnd_;
     std::function<void(std::int32_t)> goTo_;
 };
 

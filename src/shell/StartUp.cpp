@@ -109,27 +109,28 @@ std::optional<int> AnswerWithoutWindow(const CommandLine& line, std::ostream& ou
     return std::nullopt;
 }
 
-int RunMainWindow(Player& player) {
+int RunMainWindow(Player& player, MessageBoxes& boxes, const std::string& movieFileName) {
     player.SetCurrentMovie(nullptr);
     std::unique_ptr<MainWindow> window;
     try {
-        window = std::make_unique<MainWindow>(player);
+        window = std::make_unique<MainWindow>(player, boxes, movieFileName);
     } catch (const std::exception&) {
-        ShowMessageBox("Can not create main window", "Error", MessageIcon::None);
+        boxes.Show("Can not create main window", "Error", MessageIcon::None);
         return 0;
     }
+    if (auto* qtBoxes = dynamic_cast<QtMessageBoxes*>(&boxes))
+        qtBoxes->SetOwner(window.get());
     window->show();
     const int loopCode = QApplication::exec();
     return window->ExitCode().value_or(loopCode);
 }
 
-int RunStartUp(Player& player, const std::string& firstArgument) {
+int RunStartUp(Player& player, MessageBoxes& boxes, const std::string& firstArgument) {
     if (firstArgument == "/?") {
         ShowAbout(nullptr);
         return 0;
     }
-    player.MovieFileName = firstArgument;
-    return RunMainWindow(player);
+    return RunMainWindow(player, boxes, firstArgument);
 }
 
 int OrvaneMain(int argc, char** argv) {
@@ -147,19 +148,18 @@ int OrvaneMain(int argc, char** argv) {
     // The program ends when the window says so (closed, File/Exit, an error),
     // not when its last box closes.
     QApplication::setQuitOnLastWindowClosed(false);
-    InstallQtMessageBoxes();
+    QtMessageBoxes boxes;
     Player player;
-    player.SetWaveDeviceFactory(
-        [level = player.LevelForDevice()] { return MakeSdlWaveDevice(level); });
+    player.SetWaveDeviceFactory(SdlWaveDevices(player.LevelForDevice()));
 
     int exitCode = 1;
     try {
-        exitCode = RunStartUp(player, line.action == CommandLine::Action::About ? std::string("/?")
-                                                                                : line.movie);
+        exitCode =
+            RunStartUp(player, boxes,
+                       line.action == CommandLine::Action::About ? std::string("/?") : line.movie);
     } catch (const std::exception& error) {
         std::cerr << "orvane: " << error.what() << '\n';
-        ShowMessageBox(std::string("Orvane has to end: ") + error.what(), "Error",
-                       MessageIcon::Error);
+        boxes.Show(std::string("Orvane has to end: ") + error.what(), "Error", MessageIcon::Error);
     }
     // Whatever still plays (the program can end without a stop) ends here,
     // before the application object goes.

@@ -11,6 +11,7 @@
 namespace orvane {
 
 class Player;
+class MessageBoxes;
 
 // The program's own icon, 32 x 32 in 256 colours, shown by every window.
 QIcon ProgramIcon();
@@ -39,9 +40,11 @@ std::optional<int> AnswerWithoutWindow(const CommandLine& line, std::ostream& ou
 
 // The part after the application object exists: "/?" shows the About box with
 // no owner; anything else is the movie to open (empty: none) in the main window.
-int RunStartUp(Player& player, const std::string& firstArgument);
+int RunStartUp(Player& player, MessageBoxes& boxes, const std::string& firstArgument);
 
-// Creates and shows the main window and runs it until the program ends.
-int RunMainWindow(Player& player);
+// Creates and shows the main window, which opens `movieFileName` (empty:
+// none) and shows its boxes through `boxes` (Qt's own are owned by the
+// window), and runs it until the program ends.
+int RunMainWindow(Player& player, MessageBoxes& boxes, const std::string& movieFileName);
 
 } // namespace orvane

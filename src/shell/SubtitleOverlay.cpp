@@ -22,8 +22,8 @@ constexpr int kWatchMs = 5;
 
 } // namespace
 
-SubtitleOverlay::SubtitleOverlay(DisplayWidget* display, Player& player)
-    : QWidget(display), display_(display), player_(player) {
+SubtitleOverlay::SubtitleOverlay(DisplayWidget* display, Player& player, MessageBoxes& boxes)
+    : QWidget(display), display_(display), player_(player), boxes_(boxes) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -56,7 +56,7 @@ void SubtitleOverlay::SetTrack(std::unique_ptr<subtitles::SubtitleTrack> track,
     text_.reset();
     askedFrame_ = -1;
     if (track)
-        worker_ = std::make_unique<SubtitleWorker>(std::move(track), [this] {
+        worker_ = std::make_unique<SubtitleWorker>(std::move(track), boxes_, [this] {
             QMetaObject::invokeMethod(
                 this, [this] { TakeText(); }, Qt::QueuedConnection);
         });

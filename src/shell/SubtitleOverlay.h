@@ -24,6 +24,7 @@
 namespace orvane {
 
 class DisplayWidget;
+class MessageBoxes;
 class Player;
 class SubtitleWorker;
 namespace subtitles {
@@ -33,7 +34,8 @@ class SubtitleTrack;
 class SubtitleOverlay : public QWidget {
     Q_OBJECT
   public:
-    SubtitleOverlay(DisplayWidget* display, Player& player);
+    // Boxes about the track (a cue too costly to draw) go to `boxes`.
+    SubtitleOverlay(DisplayWidget* display, Player& player, MessageBoxes& boxes);
     ~SubtitleOverlay() override;
 
     // The track for the movie `moviePath` (replacing any), or none.
@@ -62,6 +64,7 @@ class SubtitleOverlay : public QWidget {
 
     DisplayWidget* display_;
     Player& player_;
+    MessageBoxes& boxes_;
     std::unique_ptr<SubtitleWorker> worker_;
     // Workers of replaced tracks, still ending the frame they lay out.
     std::vector<std::unique_ptr<SubtitleWorker>> retired_;

@@ -9,9 +9,9 @@
 
 namespace orvane {
 
-SubtitleWorker::SubtitleWorker(std::unique_ptr<subtitles::SubtitleTrack> track,
+SubtitleWorker::SubtitleWorker(std::unique_ptr<subtitles::SubtitleTrack> track, MessageBoxes& boxes,
                                std::function<void()> ready)
-    : track_(std::move(track)), ready_(std::move(ready)) {
+    : track_(std::move(track)), boxes_(boxes), ready_(std::move(ready)) {
     for (std::size_t i = 0; i < track_->EventCount(); ++i)
         events_.push_back(track_->Event(i));
     thread_ = std::thread([this] { Run(); });
@@ -86,11 +86,11 @@ void SubtitleWorker::Run() {
                 for (std::size_t e : active)
                     cues += (cues.empty() ? "" : ", ") + track_->Describe(e);
                 // Handed to the window's thread; returns at once.
-                ShowMessageBox(track_->Name() + ": " + cues + " is too costly to draw (" +
-                                   std::to_string(took) + " ms for one frame, above the limit of " +
-                                   std::to_string(subtitles::kFrameBudgetMs) +
-                                   " ms): the frames showing it show no text",
-                               "Subtitles", MessageIcon::Error);
+                boxes_.Show(track_->Name() + ": " + cues + " is too costly to draw (" +
+                                std::to_string(took) + " ms for one frame, above the limit of " +
+                                std::to_string(subtitles::kFrameBudgetMs) +
+                                " ms): the frames showing it show no text",
+                            "Subtitles", MessageIcon::Error);
             } else {
                 done.layer = layer;
             }

@@ -26,6 +26,8 @@
 
 namespace orvane {
 
+class MessageBoxes;
+
 class SubtitleWorker {
   public:
     struct Job {
@@ -39,7 +41,10 @@ class SubtitleWorker {
         subtitles::TextLayer layer; // empty when the frame shows no text (or too costly)
     };
 
-    SubtitleWorker(std::unique_ptr<subtitles::SubtitleTrack> track, std::function<void()> ready);
+    // A cue too costly to draw is named in a box of `boxes`, which outlives
+    // the worker.
+    SubtitleWorker(std::unique_ptr<subtitles::SubtitleTrack> track, MessageBoxes& boxes,
+                   std::function<void()> ready);
     ~SubtitleWorker();
     SubtitleWorker(const SubtitleWorker&) = delete;
     SubtitleWorker& operator=(const SubtitleWorker&) = delete;
@@ -61,6 +66,7 @@ class SubtitleWorker {
     void Run();
 
     std::unique_ptr<subtitles::SubtitleTrack> track_; // the worker's thread only
+    MessageBoxes& boxes_;
     std::function<void()> ready_;
     std::vector<subtitles::SubtitleEvent> events_;
     std::set<std::size_t> costly_; // the worker's thread only

@@ -54,18 +54,18 @@ TEST_F(PlaybackTest, NaturalEndRunsTheStartAndEndStepsInOrder) {
     ASSERT_TRUE(player.WaitForPlayThreadEnd(10s));
 
     const Events expected = {
-        "device open",    "device pause", // held until frame 0's sound is all queued
-        "device write",   "device write",   "device write", "device write",
-        "device restart", "size 8x4",       "show",         "device write",
-        "show",           "device write",   "show",         "title movie.vmd [Stopped]",
-        "device pause",   "device reset 3", "device close"};
+        "device open",  "device pause", // held until frame 0's sound is all queued
+        "device write", "device write", "device write", "device write",   "device restart",
+        "size 8x4",     "show",         "device write", "show",           "device write",
+        "show",         "ended",        "device pause", "device reset 3", "device close"};
     EXPECT_EQ(log.Events(), expected);
     EXPECT_FALSE(player.PlayThreadRunning());
     EXPECT_FALSE(player.Playing);
     EXPECT_EQ(player.CurrentFrame, 3);
     EXPECT_EQ(player.CurrentMovie(), nullptr);
     EXPECT_TRUE(movie.expired()) << "the thread frees the movie at its end";
-    EXPECT_TRUE(Boxes().empty());
+    ASSERT_EQ(Reported().size(), 1u);
+    EXPECT_EQ(Reported()[0].frame, 3);
 
     const ShownSurface shown = window.LastSurface();
     EXPECT_EQ(shown.pixels, EngineMovieFrame(Frames(3), 2));
@@ -78,8 +78,8 @@ TEST_F(PlaybackTest, NaturalEndRunsTheStartAndEndStepsInOrder) {
 TEST_F(PlaybackTest, AMovieWithoutFramesEndsAtOnce) {
     Play(Frames(0));
     ASSERT_TRUE(player.WaitForPlayThreadEnd(10s));
-    EXPECT_EQ(log.Events(), (Events{"device open", "device pause", "title movie.vmd [Stopped]",
-                                    "device pause", "device reset 0", "device close"}));
+    EXPECT_EQ(log.Events(), (Events{"device open", "device pause", "ended", "device pause",
+                                    "device reset 0", "device close"}));
     EXPECT_EQ(player.CurrentMovie(), nullptr);
     EXPECT_TRUE(movie.expired());
 }
@@ -182,16 +182,15 @@ TEST_F(PlaybackTest, NaturalEndLetsTheQueuedSoundPlayOut) {
     ASSERT_TRUE(WaitUntil([this] { return player.CurrentFrame == 3; }));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(log.Count("device reset 3"), 0u) << "the last slices were cut";
-    EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u);
+    EXPECT_EQ(log.Count("ended"), 0u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(device->Complete(1), 1);
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(player.WaitForPlayThreadEnd(10s));
     const Events events = log.Events();
-    EXPECT_EQ(
-        Events(events.end() - 4, events.end()),
-        (Events{"title movie.vmd [Stopped]", "device pause", "device reset 0", "device close"}));
+    EXPECT_EQ(Events(events.end() - 4, events.end()),
+              (Events{"ended", "device pause", "device reset 0", "device close"}));
 }
 
 TEST_F(PlaybackTest, AStopCutsTheLastSoundAtOnce) {
@@ -208,7 +207,8 @@ TEST_F(PlaybackTest, AStopCutsTheLastSoundAtOnce) {
     const Events events = log.Events();
     EXPECT_EQ(Events(events.end() - 3, events.end()),
               (Events{"device pause", "device reset 3", "device close"}));
-    EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u) << "a stop leaves the title alone";
+    EXPECT_EQ(log.Count("ended"), 0u) << "a stop is no end of the movie";
+    EXPECT_TRUE(Reported().empty());
 }
 
 TEST_F(PlaybackTest, AReadErrorEndsThePlaybackAndTellsTheUser) {
@@ -222,17 +222,13 @@ TEST_F(PlaybackTest, AReadErrorEndsThePlaybackAndTellsTheUser) {
 
     EXPECT_EQ(log.Count("show"), 4u);
     const Events events = log.Events();
-    EXPECT_EQ(
-        Events(events.end() - 4, events.end()),
-        (Events{"title movie.vmd [Stopped]", "device pause", "device reset 3", "device close"}));
-    const auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "Error");
-    EXPECT_TRUE(boxes[0].errorIcon);
-    EXPECT_NE(boxes[0].text.find("\"movie.vmd\""), std::string::npos) << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find("frame 4"), std::string::npos) << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find("the file ends before frame 4's data"), std::string::npos)
-        << boxes[0].text;
+    EXPECT_EQ(Events(events.end() - 4, events.end()),
+              (Events{"read failed at frame 4", "device pause", "device reset 3", "device close"}));
+    const auto reported = Reported();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].kind, PlayerEvent::Kind::ReadFailed);
+    EXPECT_EQ(reported[0].frame, 4);
+    EXPECT_EQ(reported[0].reason, "the file ends before frame 4's data");
     EXPECT_FALSE(player.Playing);
     EXPECT_EQ(player.CurrentMovie(), nullptr);
     EXPECT_TRUE(movie.expired());
@@ -258,7 +254,7 @@ TEST_P(SilentPlayback, RunsAtNoMoreThanTenFramesASecond) {
     EXPECT_EQ(log.Count("show"), 4u);
     EXPECT_EQ(log.Count("device open"), 0u);
     EXPECT_EQ(log.Count("device refused"), refusingDevice ? 1u : 0u);
-    EXPECT_EQ(window.Title(), "movie.vmd [Stopped]");
+    EXPECT_EQ(log.Count("ended"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(, SilentPlayback, ::testing::Values(false, true),
@@ -269,7 +265,7 @@ TEST_F(PlaybackTest, StopWithNothingPlayingOnlyClearsPaused) {
     player.StopPlayback();
     EXPECT_FALSE(player.Paused);
     EXPECT_TRUE(log.Events().empty());
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(Reported().empty());
 }
 
 TEST_F(PlaybackTest, AThreadThatWillNotStopIsGivenUpAndNeverTouchesTheNextPlayback) {
@@ -288,11 +284,9 @@ TEST_F(PlaybackTest, AThreadThatWillNotStopIsGivenUpAndNeverTouchesTheNextPlayba
 
     player.StopPlayback();
 
-    const auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Playback forced to die");
-    EXPECT_EQ(boxes[0].caption, "Uhoh");
-    EXPECT_FALSE(boxes[0].errorIcon);
+    const auto reported = Reported();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].kind, PlayerEvent::Kind::Stopped);
     EXPECT_FALSE(player.PlayThreadRunning());
     EXPECT_FALSE(player.Playing);
     ASSERT_NE(player.CurrentMovie(), nullptr) << "after a forced end the caller frees the movie";
@@ -312,8 +306,8 @@ TEST_F(PlaybackTest, AThreadThatWillNotStopIsGivenUpAndNeverTouchesTheNextPlayba
     EXPECT_TRUE(player.Playing);
     EXPECT_TRUE(player.PlayThreadRunning());
     EXPECT_EQ(player.CurrentMovie(), nextMovie);
-    EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u);
-    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(log.Count("ended"), 0u);
+    EXPECT_EQ(Reported().size(), 1u);
 }
 
 TEST_F(PlaybackTest, AForcedEndWaitsForNothingTheStuckThreadHolds) {
@@ -334,8 +328,8 @@ TEST_F(PlaybackTest, AForcedEndWaitsForNothingTheStuckThreadHolds) {
     gate->Open();
     stop.wait();
     EXPECT_TRUE(stopped) << "the forced end waited for the stuck thread";
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "Playback forced to die");
+    ASSERT_EQ(Reported().size(), 1u);
+    EXPECT_EQ(Reported()[0].kind, PlayerEvent::Kind::Stopped);
     player.SetCurrentMovie(nullptr);
     // The given-up thread ends once let go, before the test's state goes.
     EXPECT_TRUE(WaitUntil([&] { return stuckMovie.expired(); }));
@@ -348,9 +342,8 @@ TEST_F(PlaybackTest, ShutDownLetsGoOfAPlayingThreadAndLeavesNoThreadBehind) {
     player.Shutdown();
 
     EXPECT_FALSE(player.PlayThreadRunning());
-    // Given up, the thread touches nothing shared: no end title, no box.
-    EXPECT_EQ(log.Count("title movie.vmd [Stopped]"), 0u);
-    EXPECT_TRUE(Boxes().empty());
+    // Given up, the thread touches nothing shared: it reports no end.
+    EXPECT_TRUE(Reported().empty());
     player.Shutdown(); // with nothing left, a second call does nothing
 }
 

@@ -1,7 +1,5 @@
 #include "PlaybackFixture.h"
 
-#include "platform/MessageBox.h"
-
 #include <thread>
 
 namespace orvane::testing {
@@ -19,12 +17,21 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void PlaybackTest::SetUp() {
     player.SetMainWindow(&window);
     player.SetWaveDeviceFactory(device->Factory());
-    SetMessageBoxHandler(
-        [this](const std::string& text, const std::string& caption, MessageIcon icon) {
-            std::lock_guard lock(boxesLock_);
-            boxes_.push_back({text, caption, icon == MessageIcon::Error});
-        });
-    player.SetWindowTitle("movie.vmd");
+    player.SetEventListener([this](const PlayerEvent& event) {
+        switch (event.kind) {
+        case PlayerEvent::Kind::Ended:
+            log.Add("ended");
+            break;
+        case PlayerEvent::Kind::ReadFailed:
+            log.Add("read failed at frame " + std::to_string(event.frame));
+            break;
+        case PlayerEvent::Kind::Stopped:
+            log.Add("stopped");
+            break;
+        }
+        std::lock_guard lock(reportedLock_);
+        reported_.push_back(event);
+    });
     player.SetForcedEndTimeout(std::chrono::seconds(20));
     player.Paused = false;
     player.InterlacedMode = false;
@@ -37,7 +44,7 @@ void PlaybackTest::TearDown() {
     player.SetCurrentMovie(nullptr);
     player.SetMainWindow(nullptr);
     player.SetWaveDeviceFactory(nullptr);
-    SetMessageBoxHandler(nullptr);
+    player.SetEventListener(nullptr);
 }
 
 void PlaybackTest::Play(const EngineMovieSpec& spec) {
@@ -55,9 +62,9 @@ void PlaybackTest::Play(const Bytes& bytes) {
     player.StartPlayThread();
 }
 
-std::vector<ShownBox> PlaybackTest::Boxes() const {
-    std::lock_guard lock(boxesLock_);
-    return boxes_;
+std::vector<PlayerEvent> PlaybackTest::Reported() const {
+    std::lock_guard lock(reportedLock_);
+    return reported_;
 }
 
 int PlaybackTest::Find(const std::vector<std::string>& events, const std::string& event, int from) {

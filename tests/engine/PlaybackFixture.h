@@ -1,5 +1,6 @@
 // The engine's shared state set up for one test: a recording window, a fake
-// sound device, recorded message boxes, and a generated movie to play.
+// sound device, the player's events (also in the log as "ended", "read
+// failed at frame N", "stopped"), and a generated movie to play.
 #pragma once
 
 #include "EngineMovies.h"
@@ -23,12 +24,6 @@ namespace orvane::testing {
 bool WaitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-struct ShownBox {
-    std::string text;
-    std::string caption;
-    bool errorIcon;
-};
-
 class PlaybackTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -39,7 +34,7 @@ class PlaybackTest : public ::testing::Test {
     void Play(const EngineMovieSpec& spec);
     void Play(const Bytes& bytes);
 
-    std::vector<ShownBox> Boxes() const;
+    std::vector<PlayerEvent> Reported() const;
     // Index of the first event equal to `event` at or after `from`, or -1.
     static int Find(const std::vector<std::string>& events, const std::string& event, int from = 0);
 
@@ -51,8 +46,8 @@ class PlaybackTest : public ::testing::Test {
     std::weak_ptr<TVMD> movie;
 
   private:
-    mutable std::mutex boxesLock_;
-    std::vector<ShownBox> boxes_;
+    mutable std::mutex reportedLock_;
+    std::vector<PlayerEvent> reported_;
 };
 
 } // namespace orvane::testing

@@ -31,22 +31,9 @@ void RecordingWindow::ShowPicture(const MoviePicture& picture) {
         hook(number);
 }
 
-void RecordingWindow::SetTitle(const std::string& text) {
-    {
-        std::lock_guard lock(mutex_);
-        title_ = text;
-    }
-    log_.Add("title " + text);
-}
-
 ShownSurface RecordingWindow::LastSurface() const {
     std::lock_guard lock(mutex_);
     return last_;
-}
-
-std::string RecordingWindow::Title() const {
-    std::lock_guard lock(mutex_);
-    return title_;
 }
 
 void RecordingWindow::SetShowHook(std::function<void(int)> hook) {

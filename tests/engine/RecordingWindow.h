@@ -1,7 +1,7 @@
 // A window that records what the playback thread does to it: "size WxH" (with
-// " interlaced" or " double height" after it in those modes), "show", "title
-// TEXT". It keeps a copy of the last picture shown. A hook can run inside
-// ShowPicture, on the playback thread, to act at a known moment.
+// " interlaced" or " double height" after it in those modes), "show". It keeps
+// a copy of the last picture shown. A hook can run inside ShowPicture, on the
+// playback thread, to act at a known moment.
 #pragma once
 
 #include "EventLog.h"
@@ -29,10 +29,8 @@ class RecordingWindow : public DisplayWindow {
 
     void SetClientSize(int width, int height, DisplayMode mode) override;
     void ShowPicture(const MoviePicture& picture) override;
-    void SetTitle(const std::string& text) override;
 
     ShownSurface LastSurface() const;
-    std::string Title() const;
     // Runs after each shown surface has been recorded, with its number (1 up).
     void SetShowHook(std::function<void(int)> hook);
 
@@ -40,7 +38,6 @@ class RecordingWindow : public DisplayWindow {
     EventLog& log_;
     mutable std::mutex mutex_;
     ShownSurface last_;
-    std::string title_;
     int shown_ = 0;
     std::function<void(int)> hook_;
 };

@@ -43,7 +43,7 @@ Bytes ExportedSound(const std::string& moviePath, const std::filesystem::path& d
 
 // The shell's factory: SDL devices playing at the player's level.
 WaveDeviceFactory SdlDevices(Player& player) {
-    return [level = player.LevelForDevice()] { return MakeSdlWaveDevice(level); };
+    return SdlWaveDevices(player.LevelForDevice());
 }
 
 // Plays the movie at `moviePath` through the engine and SDL's disk driver;
@@ -269,8 +269,9 @@ TEST(SdlWaveDevice, RefusesRatesAndBuffersItCannotPlaySteadily) {
     const Case cases[] = {{1, 0, false},      {999, 0, false},    {1000, 0, true},
                           {22050, 31, false}, {22050, 32, true},  {22050, 198, true},
                           {44100, 0, true},   {65535, 1470, true}};
+    const SdlWaveDevices devices(std::make_shared<OutputLevel>());
     for (const Case& c : cases) {
-        auto device = MakeSdlWaveDevice(std::make_shared<OutputLevel>());
+        auto device = devices();
         WaveFormat format;
         format.nChannels = 2;
         format.nSamplesPerSec = c.rate;
@@ -374,9 +375,10 @@ TEST(SdlWaveDevice, WithoutASoundServerTheDeviceDoesNotOpenAndSaysWhyOnce) {
     format.wBitsPerSample = 16;
     format.nBlockAlign = 2;
     format.nAvgBytesPerSec = 44100;
+    const SdlWaveDevices devices(std::make_shared<OutputLevel>());
     ::testing::internal::CaptureStderr();
     for (int movie = 0; movie < 3; ++movie) {
-        auto device = MakeSdlWaveDevice(std::make_shared<OutputLevel>());
+        auto device = devices();
         EXPECT_FALSE(device->Open(format, [](WaveMessage) {}));
         device->Close(); // closing a device that never opened does nothing
     }
@@ -386,6 +388,12 @@ TEST(SdlWaveDevice, WithoutASoundServerTheDeviceDoesNotOpenAndSaysWhyOnce) {
     ASSERT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find(reason, first + 1), std::string::npos) << "said more than once: " << said;
     EXPECT_NE(said.find("no-such-driver"), std::string::npos) << "the reason is missing: " << said;
+
+    // Another factory (another player) has not said it yet.
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(
+        SdlWaveDevices(std::make_shared<OutputLevel>())()->Open(format, [](WaveMessage) {}));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(reason), std::string::npos);
 }
 
 } // namespace

@@ -140,7 +140,7 @@ TEST_F(LongSeekTest, AStopEndsTheSeekBetweenItsFrames) {
     StartLongSeek();
     player.StopPlayback();
     EXPECT_FALSE(player.PlayThreadRunning());
-    EXPECT_TRUE(Boxes().empty()) << Boxes().front().text;
+    EXPECT_TRUE(Reported().empty()) << "the stop was forced";
     EXPECT_EQ(log.Count("show"), 1u) << "the unfinished seek showed nothing";
 }
 
@@ -172,7 +172,8 @@ TEST_F(SeekPlaybackTest, TheWindowThreadReadsTheFactsWhilePlaybackDecodesAndSeek
         device->Complete(1);
     }
     player.StopPlayback();
-    EXPECT_TRUE(Boxes().empty());
+    for (const PlayerEvent& event : Reported())
+        EXPECT_EQ(event.kind, PlayerEvent::Kind::Ended) << "a read failed, or the stop was forced";
 }
 
 } // namespace

@@ -69,7 +69,7 @@ std::unique_ptr<QTimer> AnswerFileDialog(const QString& path) {
 }
 
 TEST_F(CommandsTest, StartsBlackWithTheProgramTitleAtTheStartSize) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     window.show();
     EXPECT_EQ(Title(window), "Orvane v0.05x");
     EXPECT_EQ(window.size(), QSize(320, 200));
@@ -83,8 +83,8 @@ TEST_F(CommandsTest, StartsBlackWithTheProgramTitleAtTheStartSize) {
 }
 
 TEST_F(CommandsTest, TitleFollowsOpenStopPlayAndTheNaturalEnd) {
-    player.MovieFileName = WriteMovie("flow.vmd", {.frames = 12});
-    MainWindow window(player); // as with the movie named on the command line
+    commandLine = WriteMovie("flow.vmd", {.frames = 12});
+    MainWindow window(player, boxes, commandLine); // as with the movie named on the command line
     window.show();
     ASSERT_TRUE(WaitFor([&] { return player.PlayThreadRunning(); }));
     EXPECT_EQ(Title(window), "flow.vmd [Playing]");
@@ -123,8 +123,8 @@ TEST_F(CommandsTest, TitleFollowsOpenStopPlayAndTheNaturalEnd) {
 }
 
 TEST_F(CommandsTest, PlayWhilePlayingStartsAgainWithANewMovie) {
-    player.MovieFileName = WriteMovie("again.vmd", {.frames = 40});
-    MainWindow window(player);
+    commandLine = WriteMovie("again.vmd", {.frames = 40});
+    MainWindow window(player, boxes, commandLine);
     ASSERT_TRUE(WaitFor([&] { return player.CurrentFrame >= 4; }));
     const std::weak_ptr<TVMD> first = player.CurrentMovie();
     ASSERT_FALSE(first.expired());
@@ -138,7 +138,7 @@ TEST_F(CommandsTest, PlayWhilePlayingStartsAgainWithANewMovie) {
 }
 
 TEST_F(CommandsTest, PlayAndStopWithNothingOpenDoNothing) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     for (int command : {CM_STOP, CM_PLAY, CM_MOVIEINFO, CM_STOP}) {
         Trigger(window, command);
         QTest::qWait(50);
@@ -150,7 +150,7 @@ TEST_F(CommandsTest, PlayAndStopWithNothingOpenDoNothing) {
 }
 
 TEST_F(CommandsTest, DisplayModesSetResizeAndMarksOnlyWhenTheyChange) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     const struct {
         int command;
         bool resize;
@@ -220,12 +220,12 @@ TEST_F(CommandsTest, MovieInformationTellsPictureAndSound) {
          "Video Information\nResolution : 8x200\nFrames      : 30\n\nSound Information\n"
          "11025Hz, 8 bit(s), 2 ch."},
     };
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     for (const auto& c : cases) {
         boxes_.clear();
         const std::shared_ptr<TVMD> before = player.CurrentMovie();
-        player.MovieFileName = WriteMovie(c.name, c.shape);
-        Trigger(window, CM_PLAY); // opens player.MovieFileName afresh
+        window.Controller().SetMovieFileName(WriteMovie(c.name, c.shape));
+        Trigger(window, CM_PLAY); // opens the movie to open next afresh
         ASSERT_TRUE(WaitFor([&] {
             return player.CurrentMovie() && player.CurrentMovie() != before;
         })) << c.name;
@@ -249,17 +249,17 @@ TEST_F(CommandsTest, AFileThatIsNoMovieSaysInvalidAndLeavesNothingPlaying) {
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
     for (bool whilePlaying : {false, true}) {
         for (const std::string& bad : {notAMovie, missing, fifo, folder}) {
-            player.MovieFileName.clear();
-            MainWindow window(player);
+            commandLine.clear();
+            MainWindow window(player, boxes, commandLine);
             std::weak_ptr<TVMD> before;
             if (whilePlaying) {
-                player.MovieFileName = playing;
+                window.Controller().SetMovieFileName(playing);
                 Trigger(window, CM_PLAY);
                 ASSERT_TRUE(WaitFor([&] { return player.PlayThreadRunning(); }));
                 before = player.CurrentMovie();
             }
             boxes_.clear();
-            player.MovieFileName = bad;
+            window.Controller().SetMovieFileName(bad);
             Trigger(window, CM_PLAY);
             ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); })) << bad;
             ASSERT_EQ(boxes_.size(), 1u);
@@ -285,14 +285,15 @@ TEST_F(CommandsTest, AFileThatIsNoMovieSaysInvalidAndLeavesNothingPlaying) {
 
 TEST_F(CommandsTest, AReadErrorWhileLoadingEndsTheProgramWithCode1) {
     // The first word says "movie", then the file ends inside the header.
-    player.MovieFileName = WriteBytes("cut.vmd", {0x2E, 0x03, 0x00, 0x00});
-    MainWindow window(player);
+    commandLine = WriteBytes("cut.vmd", {0x2E, 0x03, 0x00, 0x00});
+    MainWindow window(player, boxes, commandLine);
     ASSERT_TRUE(WaitFor([&] { return window.ExitCode().has_value(); }));
     EXPECT_EQ(window.ExitCode(), 1);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, "Error");
     EXPECT_EQ(boxes_[0].icon, MessageIcon::Error);
-    EXPECT_NE(boxes_[0].text.find(player.MovieFileName), std::string::npos) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find(window.Controller().MovieFileName()), std::string::npos)
+        << boxes_[0].text;
     EXPECT_NE(boxes_[0].text.find("the file is too short to hold a movie header"),
               std::string::npos)
         << boxes_[0].text;
@@ -300,9 +301,9 @@ TEST_F(CommandsTest, AReadErrorWhileLoadingEndsTheProgramWithCode1) {
 }
 
 TEST_F(CommandsTest, FileOpenWhilePlayingStopsTheFirstMovieAndPlaysTheChosenOne) {
-    player.MovieFileName = WriteMovie("first.vmd", {.frames = 40});
+    commandLine = WriteMovie("first.vmd", {.frames = 40});
     const std::string second = WriteMovie("second.vmd", {.width = 24, .height = 10, .frames = 40});
-    MainWindow window(player);
+    MainWindow window(player, boxes, commandLine);
     window.show();
     ASSERT_TRUE(WaitFor([&] { return player.PlayThreadRunning(); }));
     const std::weak_ptr<TVMD> first = player.CurrentMovie();
@@ -319,16 +320,16 @@ TEST_F(CommandsTest, FileOpenWhilePlayingStopsTheFirstMovieAndPlaysTheChosenOne)
     ASSERT_TRUE(
         WaitFor([&] { return player.CurrentMovie() && player.CurrentMovie() != first.lock(); }));
     EXPECT_TRUE(first.expired());
-    EXPECT_EQ(player.MovieFileName, second);
+    EXPECT_EQ(window.Controller().MovieFileName(), second);
     EXPECT_EQ(Title(window), "second.vmd [Playing]");
     EXPECT_EQ(player.CurrentMovie()->Facts().MovieWidth, 24);
     EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(CommandsTest, ExitAndClosingStopThePlaybackFirst) {
-    player.MovieFileName = WriteMovie("long.vmd", {.frames = 200});
+    commandLine = WriteMovie("long.vmd", {.frames = 200});
     for (bool byMenu : {true, false}) {
-        MainWindow window(player);
+        MainWindow window(player, boxes, commandLine);
         window.show();
         ASSERT_TRUE(WaitFor([&] { return player.CurrentFrame >= 2; }));
         if (byMenu)
@@ -342,7 +343,7 @@ TEST_F(CommandsTest, ExitAndClosingStopThePlaybackFirst) {
 }
 
 TEST_F(CommandsTest, ALateTitleFromThePlaybackThreadDoesNotOverwriteANewerOne) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     // The playback thread's natural end asks for "[Stopped]"; before the
     // window's thread gets to it, a new open has set the next title.
     std::thread([&] { window.SetTitle("old.vmd [Stopped]"); }).join();
@@ -355,7 +356,7 @@ TEST_F(CommandsTest, ALateTitleFromThePlaybackThreadDoesNotOverwriteANewerOne) {
 }
 
 TEST_F(CommandsTest, AboutFromTheMenuIsOwnedByTheWindow) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     window.show();
     bool seen = false;
     const auto answer = WhenModalShows([&](QWidget* box) {

@@ -30,8 +30,8 @@ TEST_F(DisplayTest, ClientAreaShowsTheLastFrameInEachMode) {
         bool interlaced;
     } modes[] = {{CM_NORMALSIZE, 1, false}, {CM_DOUBLEHEIGHT, 2, false}, {CM_INTERLACED, 2, true}};
     const MovieShape shape{.width = 40, .height = 24, .frames = 3};
-    player.MovieFileName = WriteMovie("modes.vmd", shape);
-    MainWindow window(player);
+    commandLine = WriteMovie("modes.vmd", shape);
+    MainWindow window(player, boxes, commandLine);
     window.show();
     for (const auto& mode : modes) {
         window.Menu().Action(mode.command)->trigger();
@@ -141,8 +141,8 @@ TEST_F(DisplayTest, EveryModeAndViewShowsTheSamePixelsAsBefore) {
 }
 
 TEST_F(DisplayTest, ANarrowMovieGetsAClientAreaOfExactlyItsWidth) {
-    player.MovieFileName = WriteMovie("narrow.vmd", {.width = 8, .height = 30, .frames = 1});
-    MainWindow window(player);
+    commandLine = WriteMovie("narrow.vmd", {.width = 8, .height = 30, .frames = 1});
+    MainWindow window(player, boxes, commandLine);
     window.show();
     ASSERT_TRUE(WaitFor([&] { return window.windowTitle() == "narrow.vmd [Stopped]"; }));
     ASSERT_TRUE(WaitFor([&] { return window.Display()->size() == QSize(8, 30); }, 2000))

@@ -37,8 +37,8 @@ void ShowActive(MainWindow& window) {
 }
 
 TEST_F(KeysTest, SpaceStopsResumesAndPlaysAgainAfterTheEnd) {
-    player.MovieFileName = WriteMovie("space.vmd", {.frames = 40});
-    MainWindow window(player);
+    commandLine = WriteMovie("space.vmd", {.frames = 40});
+    MainWindow window(player, boxes, commandLine);
     ShowActive(window);
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "space.vmd [Playing]"; }));
 
@@ -63,7 +63,7 @@ TEST_F(KeysTest, SpaceStopsResumesAndPlaysAgainAfterTheEnd) {
 }
 
 TEST_F(KeysTest, SpaceWithNothingOpenDoesNothing) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     ShowActive(window);
     QTest::keyClick(&window, Qt::Key_Space);
     QTest::qWait(100);
@@ -96,8 +96,8 @@ TEST_F(KeysTest, PageDownAndUpStepThroughTheFolderInNameOrderAndWrapAround) {
     WriteBytes("notes.txt", {'x'});
     WriteBytes("old.vmd.bak", {'x'});
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.vmd")); // a folder is no movie
-    player.MovieFileName = dir_.filePath("b.vmd").toStdString();
-    MainWindow window(player);
+    commandLine = dir_.filePath("b.vmd").toStdString();
+    MainWindow window(player, boxes, commandLine);
     ShowActive(window);
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "b.vmd [Playing]"; }));
 
@@ -118,28 +118,28 @@ TEST_F(KeysTest, PageDownAndUpStepThroughTheFolderInNameOrderAndWrapAround) {
             return Title(window) == wanted && player.CurrentMovie() != before;
         })) << Title(window)
             << ", wanted " << wanted;
-        EXPECT_EQ(NamePart(player.MovieFileName), step.name);
+        EXPECT_EQ(NamePart(window.Controller().MovieFileName()), step.name);
     }
 
     // A movie deleted meanwhile still has its place among the names.
     ASSERT_TRUE(QFile::remove(dir_.filePath("b.vmd")));
-    EXPECT_EQ(NamePart(NeighbourMovie(player.MovieFileName, 1)), "c.Vmd");
-    EXPECT_EQ(NamePart(NeighbourMovie(player.MovieFileName, -1)), "A10.VMD");
+    EXPECT_EQ(NamePart(NeighbourMovie(window.Controller().MovieFileName(), 1)), "c.Vmd");
+    EXPECT_EQ(NamePart(NeighbourMovie(window.Controller().MovieFileName(), -1)), "A10.VMD");
     EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(KeysTest, PageDownWithNothingOpenDoesNothing) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     ShowActive(window);
     QTest::keyClick(&window, Qt::Key_PageDown);
     QTest::keyClick(&window, Qt::Key_PageUp);
     QTest::qWait(100);
     EXPECT_EQ(Title(window), "Orvane v0.05x");
-    EXPECT_TRUE(player.MovieFileName.empty());
+    EXPECT_TRUE(window.Controller().MovieFileName().empty());
 }
 
 TEST_F(KeysTest, VolumeStaysWithinItsBoundsAndMuteKeepsIt) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     ShowActive(window);
     EXPECT_EQ(player.Level().Volume(), 100);
     const struct {
@@ -178,7 +178,7 @@ bool Drop(MainWindow& window, QMimeData& data) {
 TEST_F(KeysTest, ADroppedFileOpensAndAnythingElseIsRefusedSilently) {
     const std::string first = WriteMovie("dropped.vmd", {.frames = 40});
     const std::string second = WriteMovie("other.vmd", {.frames = 40});
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     ShowActive(window);
 
     QMimeData text;
@@ -199,7 +199,7 @@ TEST_F(KeysTest, ADroppedFileOpensAndAnythingElseIsRefusedSilently) {
                    QUrl::fromLocalFile(QString::fromStdString(second))});
     EXPECT_TRUE(Drop(window, files));
     ASSERT_TRUE(WaitFor([&] { return Title(window) == "dropped.vmd [Playing]"; }));
-    EXPECT_EQ(player.MovieFileName, first);
+    EXPECT_EQ(window.Controller().MovieFileName(), first);
 
     // A file that is no movie: the box says it is invalid, and the movie plays on.
     const std::string notes = WriteBytes("notes.txt", {'h', 'i'});
@@ -209,7 +209,7 @@ TEST_F(KeysTest, ADroppedFileOpensAndAnythingElseIsRefusedSilently) {
     ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); }));
     EXPECT_EQ(boxes_[0].text, "Invalid VMD file");
     EXPECT_TRUE(player.PlayThreadRunning());
-    EXPECT_EQ(player.MovieFileName, first);
+    EXPECT_EQ(window.Controller().MovieFileName(), first);
 }
 
 TEST_F(KeysTest, AnInvalidFileBoxKeepsItsTextAndGivesTheReasonAsDetails) {
@@ -220,10 +220,10 @@ TEST_F(KeysTest, AnInvalidFileBoxKeepsItsTextAndGivesTheReasonAsDetails) {
         {WriteBytes("words.vmd", {'h', 'e', 'l', 'l', 'o', '\n'}), "not a VMD movie"},
         {dir_.filePath("gone.vmd").toStdString(), "No such file or directory"},
     };
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     for (const auto& c : cases) {
         boxes_.clear();
-        player.MovieFileName = c.path;
+        window.Controller().SetMovieFileName(c.path);
         window.Menu().Action(CM_PLAY)->trigger();
         ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); })) << c.path;
         EXPECT_EQ(boxes_[0].text, "Invalid VMD file");
@@ -234,7 +234,7 @@ TEST_F(KeysTest, AnInvalidFileBoxKeepsItsTextAndGivesTheReasonAsDetails) {
 }
 
 TEST_F(KeysTest, TheContextMenuShowsEveryKeyWhileTheMenuBarKeepsNone) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     const QList<QAction*> listed = window.ContextMenu()->actions();
     for (const KeyBinding& binding : KeyBindings()) {
         QAction* action = window.KeyAction(binding.command);
@@ -263,7 +263,7 @@ TEST_F(KeysTest, TheContextMenuShowsEveryKeyWhileTheMenuBarKeepsNone) {
 }
 
 TEST_F(KeysTest, CtrlOOpensTheFileDialog) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     ShowActive(window);
     bool shown = false;
     auto answer = WhenModalShows([&](QWidget* dialog) {

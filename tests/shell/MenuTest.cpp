@@ -37,7 +37,7 @@ void ExpectItems(const std::vector<Item>& got, const std::vector<Item>& wanted, 
 using MenuTest = ShellTest;
 
 TEST_F(MenuTest, HasTheItemsTextsAndCommandNumbersInOrder) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     const QList<QAction*> bar = window.menuBar()->actions();
     ExpectItems(ItemsOf(bar),
                 {{"File", 0}, {"&Play", CM_PLAY}, {"&Stop", CM_STOP}, {"Options", 0}, {"About", 0}},
@@ -55,7 +55,7 @@ TEST_F(MenuTest, HasTheItemsTextsAndCommandNumbersInOrder) {
 }
 
 TEST_F(MenuTest, NormalSizeStartsWithAPlainCheckMark) {
-    MainWindow window(player);
+    MainWindow window(player, boxes);
     EXPECT_TRUE(window.Menu().Action(CM_NORMALSIZE)->isChecked());
     EXPECT_FALSE(window.Menu().Action(CM_INTERLACED)->isChecked());
     EXPECT_FALSE(window.Menu().Action(CM_DOUBLEHEIGHT)->isChecked());

@@ -43,22 +43,17 @@ std::unique_ptr<QTimer> WhenModalShows(std::function<void(QWidget*)> answer) {
 
 void ShellTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
-    SetMessageBoxHandler([this](const std::string& text, const std::string& caption,
-                                MessageIcon icon, const std::string& details) {
-        boxes_.push_back({text, caption, icon, details});
-    });
     player.SetWaveDeviceFactory(nullptr); // silent: 100 ms a frame
     player.InterlacedMode = false;
     player.DoubleHeightMode = false;
     player.DisplayResize = false;
     player.Paused = false;
-    player.SetWindowTitle(kProgramTitle);
+    commandLine.clear();
 }
 
 void ShellTest::TearDown() {
     player.StopPlayback();
     player.SetCurrentMovie(nullptr);
-    SetMessageBoxHandler(nullptr);
     // A window that ended the program asked the application's loop to quit;
     // with no loop running, Qt keeps that request and would end every dialog
     // of the next test at once. A short run of the loop takes it back.

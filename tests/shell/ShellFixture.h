@@ -43,6 +43,19 @@ struct RecordedBox {
     std::string details;
 };
 
+// Boxes written down instead of shown, from any thread.
+class RecordingBoxes final : public MessageBoxes {
+  public:
+    explicit RecordingBoxes(std::vector<RecordedBox>& boxes) : boxes_(boxes) {}
+    void Show(const std::string& text, const std::string& caption, MessageIcon icon,
+              const std::string& details = {}) override {
+        boxes_.push_back({text, caption, icon, details});
+    }
+
+  private:
+    std::vector<RecordedBox>& boxes_;
+};
+
 class ShellTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -56,10 +69,13 @@ class ShellTest : public ::testing::Test {
     // Processes events until `done` holds or `ms` have passed.
     static bool WaitFor(const std::function<bool()>& done, int ms = 10000);
 
-    // What main makes and hands to the window.
+    // What main makes and hands to the window: the player, the boxes, and
+    // the movie named on the command line (empty: none).
     Player player;
-    QTemporaryDir dir_;
     std::vector<RecordedBox> boxes_;
+    RecordingBoxes boxes{boxes_};
+    std::string commandLine;
+    QTemporaryDir dir_;
 };
 
 } // namespace orvane::shelltest

@@ -124,7 +124,7 @@ TEST_F(StartUpTest, HelpSwitchShowsAboutWithNoOwnerAndNoWindow) {
         EXPECT_EQ(FindMainWindow(), nullptr);
         box->close();
     });
-    EXPECT_EQ(RunStartUp(player, "/?"), 0);
+    EXPECT_EQ(RunStartUp(player, boxes, "/?"), 0);
     EXPECT_TRUE(seen);
     EXPECT_EQ(FindMainWindow(), nullptr);
 }
@@ -139,7 +139,7 @@ TEST_F(StartUpTest, ArgumentsCloseToTheHelpSwitchAreMovieNames) {
             EXPECT_EQ(window->windowTitle(), "Orvane v0.05x");
             window->close();
         });
-        EXPECT_EQ(RunStartUp(player, argument), 0) << argument;
+        EXPECT_EQ(RunStartUp(player, boxes, argument), 0) << argument;
         ASSERT_EQ(boxes_.size(), 1u) << argument;
         EXPECT_EQ(boxes_[0].text, "Invalid VMD file");
         EXPECT_EQ(boxes_[0].caption, "Error");
@@ -155,13 +155,13 @@ TEST_F(StartUpTest, NamedMovieStartsPlayingOnceTheWindowIsUp) {
         ASSERT_TRUE(WaitFor([&] { return window->windowTitle() == "named movie.vmd [Playing]"; }));
         window->close();
     });
-    EXPECT_EQ(RunStartUp(player, movie), 0);
+    EXPECT_EQ(RunStartUp(player, boxes, movie), 0);
     EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(StartUpTest, ReadErrorWhileLoadingEndsWithCode1) {
     const std::string cut = WriteBytes("cut.vmd", {0x2E, 0x03, 0x01});
-    EXPECT_EQ(RunStartUp(player, cut), 1);
+    EXPECT_EQ(RunStartUp(player, boxes, cut), 1);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, "Error");
 }

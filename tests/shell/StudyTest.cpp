@@ -45,8 +45,8 @@ class StudyWindow : public StudyTest {
   protected:
     void Open(int frames) {
         shape_ = MovieShape{.width = 64, .height = 40, .frames = frames};
-        player.MovieFileName = WriteMovie("study.vmd", shape_);
-        window_ = std::make_unique<MainWindow>(player);
+        commandLine = WriteMovie("study.vmd", shape_);
+        window_ = std::make_unique<MainWindow>(player, boxes, commandLine);
         window_->show();
         ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() >= 0; }));
         overlay_ = window_->Display()->findChild<PositionOverlay*>();

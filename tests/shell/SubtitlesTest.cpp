@@ -26,10 +26,10 @@ class SubtitlesTest : public ShellTest {
     void Open(const std::string& subtitleName, const std::string& subtitleText,
               MovieShape shape = MovieShape{.width = 64, .height = 40, .frames = 40}) {
         shape_ = shape;
-        player.MovieFileName = WriteMovie("intro.vmd", shape_);
+        commandLine = WriteMovie("intro.vmd", shape_);
         std::ofstream(dir_.filePath(QString::fromStdString(subtitleName)).toStdString())
             << subtitleText;
-        window_ = std::make_unique<MainWindow>(player);
+        window_ = std::make_unique<MainWindow>(player, boxes, commandLine);
         window_->show();
         ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() >= 0; }));
         window_->OnCommand(CM_STOP);

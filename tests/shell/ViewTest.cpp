@@ -47,7 +47,7 @@ void ExpectBlocks(const QImage& shown, const MovieShape& shape, int frame, int r
 
 TEST_F(ViewTest, EachZoomScalesEveryDisplayModeInWholePixelBlocks) {
     const MovieShape shape{.width = 40, .height = 24, .frames = 2};
-    player.MovieFileName = WriteMovie("zoom.vmd", shape);
+    commandLine = WriteMovie("zoom.vmd", shape);
     const struct {
         int command;
         int rowStep;
@@ -70,7 +70,7 @@ TEST_F(ViewTest, EachZoomScalesEveryDisplayModeInWholePixelBlocks) {
         {Qt::Key_3, 3, true, {120, 86}, {120, 173}},
         {Qt::Key_A, 3, false, {120, 72}, {120, 144}},
     };
-    MainWindow window(player);
+    MainWindow window(player, boxes, commandLine);
     ShowActive(window);
     window.Overlay()->hide(); // the picture alone, without the notes drawn over it
     for (const auto& mode : modes) {
@@ -98,8 +98,8 @@ TEST_F(ViewTest, EachZoomScalesEveryDisplayModeInWholePixelBlocks) {
 
 TEST_F(ViewTest, FullScreenFitsCentresHidesThePointerAndGoesBackAsItWas) {
     const MovieShape shape{.width = 40, .height = 24, .frames = 1};
-    player.MovieFileName = WriteMovie("full.vmd", shape);
-    MainWindow window(player);
+    commandLine = WriteMovie("full.vmd", shape);
+    MainWindow window(player, boxes, commandLine);
     ShowActive(window);
     ASSERT_TRUE(WaitFor([&] { return window.windowTitle() == "full.vmd [Stopped]"; }));
     QTest::keyClick(&window, Qt::Key_2);
@@ -170,8 +170,8 @@ TEST_F(ViewTest, FullScreenFitsCentresHidesThePointerAndGoesBackAsItWas) {
 }
 
 TEST_F(ViewTest, ZoomKeysInFullScreenLeaveTheWindowsZoomAlone) {
-    player.MovieFileName = WriteMovie("fullzoom.vmd", {.width = 40, .height = 24, .frames = 1});
-    MainWindow window(player);
+    commandLine = WriteMovie("fullzoom.vmd", {.width = 40, .height = 24, .frames = 1});
+    MainWindow window(player, boxes, commandLine);
     ShowActive(window);
     ASSERT_TRUE(WaitFor([&] { return window.windowTitle() == "fullzoom.vmd [Stopped]"; }));
     QTest::keyClick(&window, Qt::Key_0); // fitting is for the full screen only

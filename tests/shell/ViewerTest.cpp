@@ -132,8 +132,8 @@ class ViewerWindow : public ViewerTest {
   protected:
     void Open(const MovieShape& shape) {
         shape_ = shape;
-        player.MovieFileName = WriteMovie("view.vmd", shape_);
-        window_ = std::make_unique<MainWindow>(player);
+        commandLine = WriteMovie("view.vmd", shape_);
+        window_ = std::make_unique<MainWindow>(player, boxes, commandLine);
         window_->show();
         ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() >= 0; }));
     }
@@ -272,8 +272,8 @@ TEST_F(ViewerWindow, TheABLoopPlaysFromAToBAgainAndAThirdPressClearsIt) {
     window_->GoToFrame(14);
     ASSERT_TRUE(WaitFor([&] { return player.ShownFrame.load() == 14; }));
     Key(Qt::Key_L);
-    EXPECT_EQ(window_->LoopFrom(), 10);
-    EXPECT_EQ(window_->LoopTo(), 14);
+    EXPECT_EQ(window_->Controller().Loop().from, 10);
+    EXPECT_EQ(window_->Controller().Loop().to, 14);
     window_->OnCommand(CM_PLAY);
     int wraps = 0;
     int last = 14;
@@ -288,7 +288,7 @@ TEST_F(ViewerWindow, TheABLoopPlaysFromAToBAgainAndAThirdPressClearsIt) {
         },
         5000));
     Key(Qt::Key_L);
-    EXPECT_EQ(window_->LoopFrom(), -1);
+    EXPECT_EQ(window_->Controller().Loop().from, -1);
     ASSERT_TRUE(
         WaitFor([&] { return player.ShownFrame.load() > 14 || !player.PlayThreadRunning(); }));
 }

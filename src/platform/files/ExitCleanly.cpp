@@ -13,6 +13,10 @@ namespace orvane {
 
 namespace {
 
+// One list for the whole process, and rightly so: a signal ends the process,
+// not one object's work, so whatever any writer of any thread has half
+// written must be found in one place by the one thread that takes the
+// signals. It is the only process-wide state the platform keeps.
 struct CleanupList {
     std::mutex mutex;
     std::multiset<std::string> paths;

@@ -48,8 +48,7 @@ std::uint32_t DeviceSamples(const WaveFormat& format) {
 // closed on the player's own threads, which come and go with each movie, so
 // their data is freed as they finish with SDL.
 // Without a device the movies play silently; the user is told why, once.
-void ReportNoSound(const char* reason) {
-    static std::atomic<bool> told{false};
+void ReportNoSound(std::atomic<bool>& told, const char* reason) {
     if (!told.exchange(true))
         std::fprintf(stderr, "orvane: no sound device (%s): movies play without sound\n",
                      reason != nullptr && *reason != '\0' ? reason : "unknown reason");
@@ -67,8 +66,9 @@ class ThreadDataRelease {
 // reports are PullWaveDevice's.
 class SdlWaveDevice final : public PullWaveDevice {
   public:
-    explicit SdlWaveDevice(std::shared_ptr<const OutputLevel> level)
-        : PullWaveDevice(std::move(level)) {}
+    SdlWaveDevice(std::shared_ptr<const OutputLevel> level,
+                  std::shared_ptr<std::atomic<bool>> toldNoSound)
+        : PullWaveDevice(std::move(level)), toldNoSound_(std::move(toldNoSound)) {}
     ~SdlWaveDevice() override { Close(); }
     SdlWaveDevice(const SdlWaveDevice&) = delete;
     SdlWaveDevice& operator=(const SdlWaveDevice&) = delete;
@@ -81,6 +81,7 @@ class SdlWaveDevice final : public PullWaveDevice {
     static void SDLCALL Feed(void* self, Uint8* stream, int len);
 
     SDL_AudioDeviceID device_ = 0;
+    std::shared_ptr<std::atomic<bool>> toldNoSound_;
 };
 
 bool SdlWaveDevice::OpenStream(const WaveFormat& format) {
@@ -93,7 +94,7 @@ bool SdlWaveDevice::OpenStream(const WaveFormat& format) {
     SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        ReportNoSound(SDL_GetError());
+        ReportNoSound(*toldNoSound_, SDL_GetError());
         return false;
     }
 
@@ -110,7 +111,7 @@ bool SdlWaveDevice::OpenStream(const WaveFormat& format) {
     // paused.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-        ReportNoSound(SDL_GetError());
+        ReportNoSound(*toldNoSound_, SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -131,8 +132,11 @@ void SDLCALL SdlWaveDevice::Feed(void* self, Uint8* stream, int len) {
 
 } // namespace
 
-std::unique_ptr<WaveDevice> MakeSdlWaveDevice(std::shared_ptr<const OutputLevel> level) {
-    return std::make_unique<SdlWaveDevice>(std::move(level));
+SdlWaveDevices::SdlWaveDevices(std::shared_ptr<const OutputLevel> level)
+    : level_(std::move(level)) {}
+
+std::unique_ptr<WaveDevice> SdlWaveDevices::operator()() const {
+    return std::make_unique<SdlWaveDevice>(level_, toldNoSound_);
 }
 
 } // namespace orvane

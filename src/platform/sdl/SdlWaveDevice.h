@@ -9,12 +9,24 @@
 #include "platform/OutputLevel.h"
 #include "platform/WaveDevice.h"
 
+#include <atomic>
 #include <memory>
 
 namespace orvane {
 
-// A new, closed SDL wave device (the factory the shell installs), playing at
-// `level`.
-std::unique_ptr<WaveDevice> MakeSdlWaveDevice(std::shared_ptr<const OutputLevel> level);
+// The factory the shell installs: each call makes a new, closed SDL wave
+// device playing at `level`. When a device cannot open for want of a sound
+// device, standard error says so once for this factory and its copies, not
+// once per movie. Any thread.
+class SdlWaveDevices {
+  public:
+    explicit SdlWaveDevices(std::shared_ptr<const OutputLevel> level);
+    std::unique_ptr<WaveDevice> operator()() const;
+
+  private:
+    std::shared_ptr<const OutputLevel> level_;
+    // Shared with every device made, which may outlive the factory.
+    std::shared_ptr<std::atomic<bool>> toldNoSound_ = std::make_shared<std::atomic<bool>>(false);
+};
 
 } // namespace orvane
