@@ -64,7 +64,7 @@ TEST_F(DisplayTest, ClientAreaShowsTheLastFrameInEachMode) {
 // the window doing that step itself must show every pixel as it did.
 TEST_F(DisplayTest, EveryModeAndViewShowsTheSamePixelsAsBefore) {
     const MovieShape shape{.width = 40, .height = 24, .frames = 2};
-    player.MovieFileName = WriteMovie("looks.vmd", shape);
+    commandLine = WriteMovie("looks.vmd", shape);
     const struct {
         int command;
         const char* name;
@@ -95,7 +95,7 @@ TEST_F(DisplayTest, EveryModeAndViewShowsTheSamePixelsAsBefore) {
          "3657967bab828a5cd7720804e9973e5dcad9b76e2f20e95beb949b4e57e2241e",
          "fb25dad6a0ffd170daaf261e96e87f27dd66e8ed0d2774f6b831d7f3aaaf8f78"},
     };
-    MainWindow window(player);
+    MainWindow window(player, boxes, commandLine);
     window.show();
     window.Overlay()->hide(); // the picture alone, without the notes drawn over it
     int row = 0;
