@@ -19,7 +19,7 @@
 // Failures name the file they are about. An output is used by one thread.
 #pragma once
 
-#include "FrameImage.h"
+#include "DisplayColours.h"
 #include "FrameRange.h"
 #include "Result.h"
 #include "SharePicture.h"

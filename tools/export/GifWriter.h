@@ -10,7 +10,7 @@
 // that removes what it wrote. Failures name the file.
 #pragma once
 
-#include "FrameImage.h"
+#include "DisplayColours.h"
 #include "OutputFile.h"
 #include "Result.h"
 

@@ -1,7 +1,7 @@
 #include "MovieExport.h"
 
+#include "DisplayColours.h"
 #include "ExportOutput.h"
-#include "FrameImage.h"
 #include "FrameRange.h"
 #include "MovieJson.h"
 #include "OutputFile.h"

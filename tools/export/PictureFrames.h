@@ -5,7 +5,7 @@
 // are the movie's own.
 #pragma once
 
-#include "FrameImage.h"
+#include "DisplayColours.h"
 #include "Result.h"
 #include "SharePicture.h"
 

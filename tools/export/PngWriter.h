@@ -5,7 +5,7 @@
 // with run-length matches only.
 #pragma once
 
-#include "FrameImage.h"
+#include "DisplayColours.h"
 #include "Result.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Thumbnail.h"
 
-#include "FrameImage.h"
+#include "DisplayColours.h"
 #include "OutputFile.h"
 #include "SameFile.h"
 #include "picture/PixelScale.h"

@@ -1,4 +1,4 @@
-#include "FrameImage.h"
+#include "DisplayColours.h"
 
 #include "container/TVMD.h"
 
