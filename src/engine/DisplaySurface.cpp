@@ -4,12 +4,6 @@
 
 namespace orvane {
 
-DisplayMode ModeFromFlags(bool interlaced, bool doubleHeight) {
-    if (doubleHeight)
-        return DisplayMode::DoubleHeight;
-    return interlaced ? DisplayMode::Interlaced : DisplayMode::Normal;
-}
-
 void SetupDisplay(DisplaySurface& surface, DisplayWindow* window, std::int32_t width,
                   std::int32_t height, DisplayMode mode) {
     const std::int32_t w = width > 0 ? width : 0;

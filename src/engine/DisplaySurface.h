@@ -19,9 +19,6 @@
 
 namespace orvane {
 
-// The mode the flags choose. Both set does not happen (the menu clears one when
-// it sets the other); Double height wins if it ever does.
-DisplayMode ModeFromFlags(bool interlaced, bool doubleHeight);
 inline bool IsDoubled(DisplayMode mode) {
     return mode != DisplayMode::Normal;
 }

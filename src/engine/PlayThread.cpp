@@ -241,9 +241,7 @@ void PlayLoop::Present(bool seeking) {
     if (s_.abandoned)
         return;
     const bool resize = flags_.DisplayResize.exchange(false);
-    const DisplayMode mode =
-        ModeFromFlags(flags_.InterlacedMode.load(), flags_.DoubleHeightMode.load());
-    PresentFrame(s_.Surface(), s_.window, movie_.get(), mode, resize);
+    PresentFrame(s_.Surface(), s_.window, movie_.get(), DisplayModeOf(flags_), resize);
     flags_.ShownFrame.store(frame_);
     if (seeking)
         flags_.CurrentFrame.store(frame_);

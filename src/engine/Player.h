@@ -70,6 +70,15 @@ struct PlayerFlags {
     std::atomic<std::int64_t> loopRange{-1};
 };
 
+// The display mode the flags choose, for the next frame shown. Both set does
+// not happen (the menu clears one when it sets the other); Double height wins
+// if it ever does.
+inline DisplayMode DisplayModeOf(const PlayerFlags& flags) {
+    if (flags.DoubleHeightMode)
+        return DisplayMode::DoubleHeight;
+    return flags.InterlacedMode ? DisplayMode::Interlaced : DisplayMode::Normal;
+}
+
 // How a playback ended when it was not stopped, or that a stop had to give
 // its thread up. The engine only reports; the shell words it (titles, boxes).
 struct PlayerEvent {
