@@ -43,7 +43,7 @@ void WaveOutDone(const std::weak_ptr<AutoResetEvent>& bufferDone, WaveMessage me
         event->Signal();
 }
 
-void OpenWaveOut(WaveOutState& state, TVMD& movie, std::unique_ptr<WaveDevice> device,
+void OpenWaveOut(WaveOutState& state, const TVMD& movie, std::unique_ptr<WaveDevice> device,
                  std::weak_ptr<AutoResetEvent> bufferDone) {
     std::lock_guard lock(state.lock);
     state.WaveOut.reset();

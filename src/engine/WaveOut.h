@@ -53,7 +53,7 @@ void WaveOutDone(const std::weak_ptr<AutoResetEvent>& bufferDone, WaveMessage me
 // A movie without sound opens nothing (the device is not even asked), and a
 // missing or refusing device leaves the state closed: the movie then plays
 // without sound. Nothing is written and the device is left running.
-void OpenWaveOut(WaveOutState& state, TVMD& movie, std::unique_ptr<WaveDevice> device,
+void OpenWaveOut(WaveOutState& state, const TVMD& movie, std::unique_ptr<WaveDevice> device,
                  std::weak_ptr<AutoResetEvent> bufferDone);
 
 // Hands ring slot `slot` (`bytes` bytes at `data`) to the device. Does nothing

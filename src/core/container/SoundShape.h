@@ -15,10 +15,6 @@ struct SoundShape {
     std::int32_t channels = 0;      // 1 or 2
     std::uint32_t sliceSize = 0;    // samples per channel in a slice (the magnitude)
     std::uint32_t sliceCount = 0;   // slots of the audio ring
-    // Bytes of the file the slice loader reads for one slice that is not silent
-    // (a silent slice reads none).
-    std::uint64_t SliceReadBytes(const SoundShape& shape);
-
     // Slots the initial audio part's mask does not cover: one for the leading
     // slice, one more with SoundFlags 0x0001.
     std::uint32_t spareSlots = 0;
