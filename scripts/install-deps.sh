@@ -21,7 +21,11 @@ packages=(
   libvpx-dev libopus-dev libsoxr-dev libebml-dev libmatroska-dev libwebp-dev
   # subtitles: libass lays text out, fontconfig finds the DejaVu fonts (below)
   libass-dev fontconfig
+  # movies inside disc images (ISO 9660, raw-sector CD images) and archives
+  libcdio-dev libiso9660-dev libarchive-dev
   # tests and benchmarks
+  # xorriso makes the test disc images
+  xorriso
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev zlib1g-dev python3
   # reading the WebM files back (libwebm's parser)
   libwebm-dev
