@@ -14,7 +14,14 @@ struct Disc {
 };
 
 // The discs of the game `path` (a disc image or a folder) belongs to, in disc
-// order, `path` among them; only `path`, unlabelled, when it has no siblings.
+// order (by number: Disc 10 follows Disc 9), `path` among them; only `path`,
+// unlabelled, when it has no siblings. Siblings are in the same folder, of the
+// same kind (regular files or folders) and named the same but for the number
+// after a disc word: CD, Disc or Disk in any case, with a space, '_', '-' or
+// '.' before the number or nothing ("GAME_CD2.cue", "Game (Disc 2).iso",
+// "CD2/"). A folder that is no disc but holds discs' folders ("GAME/" with
+// "Disc 1/" and "Disc 2/") gives those folders. Labels are "Disc N". Reads
+// only folder listings; a folder that cannot be listed gives no siblings.
 std::vector<Disc> DiscsOfGame(const std::string& path);
 
 } // namespace orvane::images
