@@ -128,7 +128,10 @@ std::vector<Disc> DiscsOfGame(const std::string& path) {
     const std::vector<Disc> alone{Disc{path, {}}};
     const fs::path own = WithoutTrailingSlash(path);
     std::error_code ec;
-    const bool isFolder = fs::is_directory(own, ec);
+    const fs::file_status status = fs::status(own, ec);
+    if (ec || !fs::exists(status))
+        return alone;
+    const bool isFolder = fs::is_directory(status);
 
     // One disc of several: its siblings named alike, of the same kind.
     if (const auto disc = ParseDiscName(own.filename().string())) {

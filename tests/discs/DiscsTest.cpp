@@ -121,7 +121,10 @@ const std::vector<DiscsCase> kCases = {
      "GAME/",
      {"GAME/Disc 1=Disc 1", "GAME/Disc 2=Disc 2", "GAME/Disc 3=Disc 3"}},
     {"a folder without discs", {"GAME/MOVIES/", "GAME/INTRO.VMD"}, "GAME", {"GAME="}},
-    {"a path that names nothing", {"GAME_CD2.cue"}, "GAME_CD1.cue", {"GAME_CD1.cue="}},
+    {"a path that names nothing",
+     {"GAME_CD2.cue", "GAME_CD3.cue"},
+     "GAME_CD1.cue",
+     {"GAME_CD1.cue="}},
 };
 
 TEST(DiscsOfGame, FindsTheDiscsOfAGameInFolders) {
