@@ -5,19 +5,6 @@
 
 namespace orvane {
 
-std::vector<std::string> FilesReadBy(const std::vector<std::string>& inputs) {
-    std::vector<std::string> files;
-    for (const std::string& input : inputs) {
-        files.push_back(input);
-        if (input == "-")
-            continue;
-        const images::MovieName split = images::SplitMovieName(input);
-        if (!split.inner.empty())
-            files.push_back(split.image);
-    }
-    return files;
-}
-
 Result<> CheckOutputAgainstInputs(const std::string& output,
                                   const std::vector<std::string>& inputs) {
     if (output != "-") {
@@ -26,7 +13,16 @@ Result<> CheckOutputAgainstInputs(const std::string& output,
             return Failure(output + ": is inside the disc image or archive " + split.image +
                            "; outputs are written only outside images");
     }
-    return CheckNotAnInput(output, FilesReadBy(inputs));
+    if (auto distinct = CheckNotAnInput(output, inputs); !distinct)
+        return distinct;
+    for (const std::string& input : inputs) {
+        if (input == "-")
+            continue;
+        const images::MovieName split = images::SplitMovieName(input);
+        if (!split.inner.empty() && IsSameFile(output, split.image))
+            return Failure(output + ": holds the input " + input + "; it would be overwritten");
+    }
+    return {};
 }
 
 } // namespace orvane

@@ -11,13 +11,10 @@
 
 namespace orvane {
 
-// The files `inputs` read: each name and, for a name inside an image, the
-// image file too (a name inside an image is no file of its own, so a same-file
-// check on it alone would let an output replace the image).
-std::vector<std::string> FilesReadBy(const std::vector<std::string>& inputs);
-
 // A failure naming `output` when it names an entry inside a disc image or
-// archive; then, as CheckNotAnInput, when it is one of the files `inputs` read.
+// archive, when it is one of `inputs` (as CheckNotAnInput), or when it is the
+// image an input inside an image is read from: such a name is no file of its
+// own, so a same-file check on it alone would let the output replace the image.
 Result<> CheckOutputAgainstInputs(const std::string& output,
                                   const std::vector<std::string>& inputs);
 
