@@ -290,5 +290,27 @@ TEST_F(MoviesOnADisc, NothingIsWrittenInsideOrOverTheImage) {
     EXPECT_EQ(Names(scratch_.dir()), (std::set<std::string>{"files", "game.iso"}));
 }
 
+TEST_F(MoviesOnADisc, ThumbnailOfAMovieInsideTheImage) {
+    const Bytes before = ReadWholeFile(disc_.string());
+    auto thumbnail = [&](const std::string& movie, const std::string& out) {
+        return RunCommand(std::string(ORVANE_THUMBNAIL_BIN) + " -s 64 '" + movie + "' '" + out +
+                          "'");
+    };
+    const fs::path loose = scratch_.dir() / "loose.png";
+    const fs::path entry = scratch_.dir() / "entry.png";
+    ASSERT_EQ(thumbnail((files_ / "MOVIES" / "INTRO.VMD").string(), loose.string()).exitCode, 0);
+    const RunResult made = thumbnail(Entry("MOVIES/INTRO.VMD"), entry.string());
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(ReadWholeFile(entry.string()), ReadWholeFile(loose.string()));
+
+    // Never over the image the movie is in, nor inside an image.
+    for (const std::string& out : {disc_.string(), Entry("t.png")}) {
+        const RunResult r = thumbnail(Entry("MOVIES/INTRO.VMD"), out);
+        EXPECT_EQ(r.exitCode, 1) << out;
+        EXPECT_EQ(r.err.rfind("orvane-thumbnail: " + out + ": ", 0), 0U) << r.err;
+    }
+    EXPECT_EQ(ReadWholeFile(disc_.string()), before);
+}
+
 } // namespace
 } // namespace orvane::testing
