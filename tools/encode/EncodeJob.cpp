@@ -7,6 +7,7 @@
 #include "FitPicture.h"
 #include "FrameList.h"
 #include "MovieEncoder.h"
+#include "MovieInputs.h"
 #include "OriginalMovie.h"
 #include "OutputFile.h"
 #include "PngInput.h"
@@ -244,10 +245,11 @@ Result<> SetUpSound(const EncodeOptions& o, const std::optional<OriginalShape>& 
     return {};
 }
 
-// Before any work: the movie is none of the inputs, and can be written.
+// Before any work: the movie is none of the inputs (nor the disc image an
+// original is in), is not inside an image, and can be written.
 Result<> OpenOutput(const EncodeOptions& o, const std::vector<std::string>& inputs,
                     OutputFile& out) {
-    if (auto distinct = CheckNotAnInput(o.output, inputs); !distinct)
+    if (auto distinct = CheckOutputAgainstInputs(o.output, inputs); !distinct)
         return distinct;
     return out.Open(o.output);
 }

@@ -4,6 +4,7 @@
 #include "EncodeOptions.h"
 #include "ExitCleanly.h"
 #include "ShownText.h"
+#include "images/MovieSources.h"
 
 #include <cstdio>
 #include <string>
@@ -22,6 +23,7 @@ int UsageError(const std::string& why) {
 int main(int argc, char** argv) {
     using namespace orvane::encode;
     orvane::ExitCleanlyOnSignals();
+    orvane::images::InstallImageReader();
     const auto options = ParseEncodeOptions(argc, argv);
     if (!options)
         return UsageError(options.Error().Message());

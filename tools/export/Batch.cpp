@@ -1,8 +1,11 @@
 #include "Batch.h"
 
 #include "ExportOutput.h"
+#include "MovieInputs.h"
 #include "Progress.h"
 #include "TextOutput.h"
+
+#include "images/MovieSources.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -37,6 +41,29 @@ bool HasMovieExtension(const fs::path& p) {
     return ext == ".vmd";
 }
 
+// Adds the files below `folder` named *.vmd that `found` lacks (they do not
+// start as movies), in path order with the others.
+void AddMisnamedMovies(const std::string& folder, std::vector<images::FoundMovie>& found) {
+    std::set<std::string> known;
+    for (const images::FoundMovie& m : found)
+        known.insert(m.shownPath);
+    const fs::path root(folder);
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!HasMovieExtension(it->path()) || !it->is_regular_file(typeError))
+            continue;
+        std::string shown = it->path().lexically_relative(root).generic_string();
+        if (known.count(shown) == 0)
+            found.push_back({it->path().string(), std::move(shown), {}, 0});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const images::FoundMovie& a, const images::FoundMovie& b) {
+                  return a.shownPath < b.shownPath;
+              });
+}
+
 std::string Line(const std::string& movie, const std::string& what) {
     return "orvane-export: " + movie + ": " + what;
 }
@@ -52,6 +79,8 @@ Result<> MakeOutputFolders(const ExportOptions& o) {
     for (const std::string& dir : o.outputs) {
         if (dir.empty())
             continue;
+        if (auto outside = CheckOutputAgainstInputs(dir, {}); !outside)
+            return outside;
         std::error_code ec;
         fs::create_directory(dir, ec);
         if (ec)
@@ -86,35 +115,39 @@ int RunSingle(const ExportOptions& o, Progress& progress) {
 } // namespace
 
 bool IsBatch(const ExportOptions& o) {
-    return o.movies.size() > 1 || (o.movies.size() == 1 && IsFolder(o.movies.front()));
+    if (o.movies.size() != 1)
+        return o.movies.size() > 1;
+    const images::SourceKind kind = images::KindOfSource(o.movies.front());
+    return kind == images::SourceKind::Folder || kind == images::SourceKind::Image;
 }
 
 std::vector<BatchMovie> CollectMovies(const std::vector<std::string>& arguments,
                                       std::vector<std::string>& errors) {
     std::vector<BatchMovie> movies;
     for (const std::string& arg : arguments) {
-        if (!IsFolder(arg)) {
-            movies.push_back({arg, fs::path(arg).stem().string()});
+        const images::SourceKind kind = images::KindOfSource(arg);
+        if (kind != images::SourceKind::Folder && kind != images::SourceKind::Image) {
+            movies.push_back({arg, fs::path(arg).stem().string(), arg, 0});
             continue;
         }
-        std::vector<fs::path> found;
-        std::error_code ec;
-        for (fs::directory_iterator it(arg, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code typeError;
-            if (HasMovieExtension(it->path()) && !it->is_directory(typeError))
-                found.push_back(it->path());
-        }
-        if (ec) {
-            errors.push_back(Line(arg, ec.message()));
+        const Result<images::MovieList> found = images::FindMovies(arg);
+        if (!found) {
+            errors.push_back("orvane-export: " + found.Error().Message());
             continue;
         }
-        if (found.empty()) {
-            errors.push_back(Line(arg, "the folder holds no .vmd movie"));
+        for (const std::string& problem : found->problems)
+            errors.push_back("orvane-export: " + problem);
+        std::vector<images::FoundMovie> all = found->movies;
+        if (kind == images::SourceKind::Folder)
+            AddMisnamedMovies(arg, all);
+        if (all.empty()) {
+            errors.push_back(Line(arg, kind == images::SourceKind::Folder
+                                           ? "the folder holds no .vmd movie"
+                                           : "the disc image or archive holds no movie"));
             continue;
         }
-        std::sort(found.begin(), found.end());
-        for (const fs::path& p : found)
-            movies.push_back({p.string(), p.stem().string()});
+        for (const images::FoundMovie& m : all)
+            movies.push_back({m.name, images::OutputStem(m), m.shownPath, m.bytes});
     }
     return movies;
 }
@@ -174,7 +207,7 @@ int RunExport(const ExportOptions& o, Progress& progress) {
                 outcome.result = Failure(*clash[i]);
             } else {
                 std::ostringstream text;
-                const std::string shown = fs::path(movies[i].path).filename().string();
+                const std::string shown = fs::path(movies[i].shownPath).filename().string();
                 outcome.result =
                     ExportMovie(movies[i].path, BatchOutputs(o, movies[i].name), each, text,
                                 movies[i].path, [&](std::int32_t done, std::int32_t total) {

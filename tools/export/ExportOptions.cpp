@@ -10,8 +10,12 @@ namespace orvane {
 
 std::string ExportUsage() {
     std::string usage = "usage: orvane-export [OPTIONS] MOVIE...\n"
+                        "       orvane-export --list [--json] FOLDER|IMAGE...\n"
                         "  --info          print the Movie Information text\n"
-                        "  --json          print the movie's format as one JSON object\n";
+                        "  --json          print the movie's format as one JSON object\n"
+                        "  --list          print a table of the movies a folder, disc image or\n"
+                        "                  archive holds: path, frames, duration, picture, bytes,\n"
+                        "                  sound (with --json, one JSON object a line)\n";
     for (const OutputKind& kind : ExportOutputs()) {
         char line[160];
         const std::string head = std::string(kind.flag) + " " + std::string(kind.value);
@@ -40,8 +44,11 @@ std::string ExportUsage() {
              "  --to M          last frame to write, inclusive (default the last)\n"
              "  --help          show this help and exit\n"
              "  --version       show the version and exit\n"
-             "Several movies, or folders of *.vmd movies, make a batch: each output is then a\n"
-             "folder holding one file (or, for --png, one folder) per movie, named after it.\n";
+             "Several movies, or folders, disc images (.iso, .cue ...) and archives (.zip, .7z,\n"
+             "tar) of movies, make a batch: each output is then a folder holding one file (or,\n"
+             "for --png, one folder) per movie, named after it; a movie below a folder or in an\n"
+             "image after its path there (MOVIES/INTRO.VMD: MOVIES_INTRO.gif). IMAGE:/PATH\n"
+             "names one movie inside an image. Nothing is written inside an image.\n";
     return usage;
 }
 
@@ -88,6 +95,8 @@ Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
             o.info = true;
         } else if (arg == "--json") {
             o.json = true;
+        } else if (arg == "--list") {
+            o.list = true;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--version") {
@@ -142,7 +151,13 @@ Result<ExportOptions> ParseExportOptions(int argc, char** argv) {
     if (o.help || o.version)
         return o;
     if (o.movies.empty())
-        return Failure("no movie given");
+        return Failure(o.list ? "no folder, disc image or archive given" : "no movie given");
+    if (o.list) {
+        if (o.info || o.DecodesFrames() || !o.subtitlesPath.empty())
+            return Failure("--list prints the movies' table and nothing else (--json: as JSON "
+                           "Lines)");
+        return o;
+    }
     if (o.from && o.to && *o.from > *o.to)
         return Failure("--from " + std::to_string(*o.from) + " is after --to " +
                        std::to_string(*o.to));

@@ -15,6 +15,7 @@ namespace orvane {
 struct ExportOptions {
     bool info = false;
     bool json = false;
+    bool list = false; // a table of the movies (JSON Lines with json), nothing else
     bool help = false;
     bool version = false;
     // One per row of ExportOutputs(): where that output goes, empty when it
@@ -28,7 +29,7 @@ struct ExportOptions {
     unsigned pngThreads = 2;          // PNG frames compressed at once
     std::optional<std::int32_t> from; // first frame to write
     std::optional<std::int32_t> to;   // last frame to write, inclusive
-    std::vector<std::string> movies;  // files and folders, in the order given
+    std::vector<std::string> movies;  // files, folders and images, in the order given
 
     // True when a frame of the movie has to be decoded for what was asked.
     bool DecodesFrames() const;

@@ -3,6 +3,7 @@
 #include "DisplayColours.h"
 #include "ExportOutput.h"
 #include "FrameRange.h"
+#include "MovieInputs.h"
 #include "MovieJson.h"
 #include "OutputFile.h"
 #include "PictureFrames.h"
@@ -22,8 +23,9 @@ namespace orvane {
 
 namespace {
 
-// Every output can be written and none overwrites an input (the movie, the
-// subtitle file) or another output, checked before anything is made.
+// Every output can be written, none is inside a disc image and none overwrites
+// an input (the movie or the image it is in, the subtitle file) or another output, checked before
+// anything is made.
 Result<> CheckOutputs(const std::string& moviePath, const ExportOptions& o,
                       const MovieOutputs& out) {
     const std::vector<OutputKind>& kinds = ExportOutputs();
@@ -33,7 +35,7 @@ Result<> CheckOutputs(const std::string& moviePath, const ExportOptions& o,
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (out[i].empty())
             continue;
-        if (auto distinct = CheckNotAnInput(out[i], inputs); !distinct)
+        if (auto distinct = CheckOutputAgainstInputs(out[i], inputs); !distinct)
             return distinct;
         for (std::size_t j = 0; j < i; ++j) {
             if (!out[j].empty() && out[j] != "-" &&

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace orvane {
 
@@ -42,12 +43,10 @@ std::string JsonString(const std::string& text) {
     return q + "\"";
 }
 
-void PrintMovieJson(std::ostream& out, const TVMD& movie, const std::string& movieName) {
+std::string MovieJsonFields(const TVMD& movie) {
     const bool sound = movie.HasSound();
     const FrameRate rate = MovieFrameRate(movie.Facts());
-    out << "{";
-    if (!movieName.empty())
-        out << "\"file\": " << JsonString(movieName) << ", ";
+    std::ostringstream out;
     out << "\"width\": " << movie.HeaderU16(vmd::kWidth)
         << ", \"height\": " << movie.HeaderU16(vmd::kHeight)
         << ", \"frame_count\": " << movie.GetFrameCount()
@@ -58,7 +57,15 @@ void PrintMovieJson(std::ostream& out, const TVMD& movie, const std::string& mov
         << ", \"slice_size\": " << (sound ? movie.HeaderU16(vmd::kSliceSize) : 0)
         << ", \"slice_count\": " << (sound ? movie.GetSliceCount() : 0)
         << ", \"frame_rate\": " << JsonNumber(rate.PerSecond()) << ", \"duration_seconds\": "
-        << JsonNumber(static_cast<double>(movie.GetFrameCount()) / rate.PerSecond()) << "}\n";
+        << JsonNumber(static_cast<double>(movie.GetFrameCount()) / rate.PerSecond());
+    return out.str();
+}
+
+void PrintMovieJson(std::ostream& out, const TVMD& movie, const std::string& movieName) {
+    out << "{";
+    if (!movieName.empty())
+        out << "\"file\": " << JsonString(movieName) << ", ";
+    out << MovieJsonFields(movie) << "}\n";
 }
 
 } // namespace orvane

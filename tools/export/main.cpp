@@ -5,10 +5,12 @@
 #include "ExitCleanly.h"
 #include "ExportOptions.h"
 #include "ExportOutput.h"
+#include "MovieTable.h"
 #include "Progress.h"
 #include "ShownText.h"
 
 #include "audio/SampleDecoder.h"
+#include "images/MovieSources.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -30,6 +32,7 @@ int UsageError(const std::string& why) {
 int main(int argc, char** argv) {
     using namespace orvane;
     ExitCleanlyOnSignals();
+    images::InstallImageReader();
     std::ios::sync_with_stdio(false);
     const auto options = ParseExportOptions(argc, argv);
     if (!options)
@@ -53,5 +56,7 @@ int main(int argc, char** argv) {
         }
     }
     Progress progress(isatty(STDERR_FILENO) == 1);
+    if (options->list)
+        return RunList(*options, progress);
     return RunExport(*options, progress);
 }

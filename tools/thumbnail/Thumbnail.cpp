@@ -1,6 +1,7 @@
 #include "Thumbnail.h"
 
 #include "DisplayColours.h"
+#include "MovieInputs.h"
 #include "OutputFile.h"
 #include "SameFile.h"
 #include "picture/PixelScale.h"
@@ -112,7 +113,7 @@ Result<ThumbnailPicture> MakeThumbnail(const std::string& moviePath, int size,
 }
 
 Result<> CheckThumbnailOutput(const std::string& output, const std::string& moviePath) {
-    if (auto distinct = CheckNotAnInput(output, {moviePath}); !distinct)
+    if (auto distinct = CheckOutputAgainstInputs(output, {moviePath}); !distinct)
         return distinct;
     struct stat st {};
     if (output == "-" || (::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))

@@ -6,6 +6,7 @@
 // file is written in place (Thumbnail.h).
 #include "OptionReader.h"
 #include "Thumbnail.h"
+#include "images/MovieSources.h"
 
 #include <chrono>
 #include <cmath>
@@ -24,9 +25,10 @@ constexpr const char* kUsage =
     "Writes the frame a third of the way into MOVIE as a PNG thumbnail: shown\n"
     "4:3 as the games' screens showed it, enlarged by the largest whole number\n"
     "that keeps its longer side within SIZE pixels (default 256), or shrunk\n"
-    "smoothly when it is larger. OUTPUT must be a regular file (or a new one):\n"
-    "an existing file is written in place, as thumbnail services expect. When\n"
-    "that frame is not reached within the time limit, there is no thumbnail.\n"
+    "smoothly when it is larger. MOVIE may be IMAGE:/PATH, a movie inside a disc\n"
+    "image or archive. OUTPUT must be a regular file (or a new one), never inside\n"
+    "an image: an existing file is written in place, as thumbnail services expect.\n"
+    "When that frame is not reached within the time limit, there is no thumbnail.\n"
     "Writes nothing and exits 1 on any failure.\n"
     "  -s, --size SIZE          the longest side, 1 to 4096 pixels\n"
     "  -t, --time-limit SECONDS the longest the decoding may take, 0.001 to 600\n"
@@ -37,6 +39,7 @@ constexpr const char* kUsage =
 } // namespace
 
 int main(int argc, char** argv) {
+    orvane::images::InstallImageReader();
     int size = 256;
     std::chrono::milliseconds timeLimit = orvane::kThumbnailTimeLimit;
     std::vector<std::string> files;
