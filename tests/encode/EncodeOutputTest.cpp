@@ -177,6 +177,34 @@ TEST(EncodeOutput, AnOutputThatCannotBeWrittenIsReportedBeforeAnyInputIsRead) {
     EXPECT_EQ(Names(dir), (std::set<std::string>{"a.png", "broken.png", "folder", "unused"}));
 }
 
+TEST(EncodeOutput, TheDemoMakerTakesNoOptionForAName) {
+    TempFile scratch({}, "unused");
+    const fs::path dir = scratch.dir();
+    const std::string usage = "usage: orvane-mkdemo OUT.vmd\n";
+    const struct {
+        std::string args;
+        int exitCode;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"--help", 0, usage, ""},
+        {"-h", 0, usage, ""},
+        {"--version", 2, "", usage},
+        {"-x", 2, "", usage},
+    };
+    const fs::path outPath = dir.parent_path() / (dir.filename().string() + ".stdout");
+    for (const auto& c : cases) {
+        const ShellRun r = RunShell(
+            "cd " + dir.string() + " && " + kMkdemo + " " + c.args + " >" + outPath.string(), dir);
+        const Bytes out = ReadWholeFile(outPath.string());
+        fs::remove(outPath);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
+        EXPECT_EQ(std::string(out.begin(), out.end()), c.out) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+        EXPECT_EQ(Names(dir), (std::set<std::string>{"unused"})) << c.args;
+    }
+}
+
 TEST(EncodeOutput, LongestLegalNamesAreWritten) {
     TempFile scratch({}, "unused");
     const fs::path dir = scratch.dir();

@@ -10,7 +10,13 @@
 int main(int argc, char** argv) {
     using namespace orvane;
     ExitCleanlyOnSignals();
-    if (argc != 2) {
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::printf("usage: orvane-mkdemo OUT.vmd\n");
+        return 0;
+    }
+    // An option is never taken for the name of the movie to write ("./-x" is).
+    if (argc != 2 || (first.size() > 1 && first[0] == '-')) {
         std::fprintf(stderr, "usage: orvane-mkdemo OUT.vmd\n");
         return 2;
     }
