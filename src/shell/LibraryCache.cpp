@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -71,13 +70,12 @@ std::optional<ThumbnailCacheKey> ThumbnailCacheKeyFor(const std::string& name) {
 }
 
 std::optional<QImage> ReadCachedThumbnail(const ThumbnailCacheKey& key) {
-    QImageReader reader(key.file, "png");
-    // The text chunks come before the pixels: a stale entry is not decoded.
-    if (reader.text(QString::fromLatin1(kUriKey)) != key.uri ||
-        reader.text(QString::fromLatin1(kMTimeKey)) != key.mtime)
+    QImage picture;
+    if (!picture.load(key.file, "png"))
         return std::nullopt;
-    QImage picture = reader.read();
-    if (picture.isNull())
+    // Made from another file, or from this one before it changed: not used.
+    if (picture.text(QString::fromLatin1(kUriKey)) != key.uri ||
+        picture.text(QString::fromLatin1(kMTimeKey)) != key.mtime)
         return std::nullopt;
     return picture;
 }

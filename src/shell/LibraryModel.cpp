@@ -1,7 +1,6 @@
 #include "LibraryModel.h"
 
 #include <QColor>
-#include <QPixmap>
 #include <QStringList>
 
 #include <algorithm>
@@ -15,13 +14,6 @@ bool Matches(const images::FoundMovie& movie, const QStringList& words) {
     return std::all_of(words.begin(), words.end(), [&text](const QString& word) {
         return text.contains(word, Qt::CaseInsensitive);
     });
-}
-
-// The last part of a path inside a folder or image.
-QString FileName(const std::string& shownPath) {
-    const std::size_t slash = shownPath.rfind('/');
-    return QString::fromStdString(slash == std::string::npos ? shownPath
-                                                             : shownPath.substr(slash + 1));
 }
 
 } // namespace
@@ -75,7 +67,7 @@ std::vector<std::string> LibraryModel::ShownNames() const {
 QString LibraryModel::Caption(int movie) const {
     const images::FoundMovie& found = movies_[static_cast<std::size_t>(movie)];
     const LibraryItem& item = Item(movie);
-    QString name = FileName(found.shownPath);
+    QString name = QString::fromStdString(found.shownPath);
     if (!found.disc.empty())
         name = QString::fromStdString(found.disc) + QStringLiteral(" · ") + name;
     if (!item.ready)
@@ -106,7 +98,7 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
         return Caption(movie);
     case Qt::DecorationRole:
         if (!item.thumbnail.isNull())
-            return QPixmap::fromImage(item.thumbnail);
+            return item.thumbnail;
         return {};
     case Qt::ToolTipRole: {
         const images::FoundMovie& found = movies_[static_cast<std::size_t>(movie)];

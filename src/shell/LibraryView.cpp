@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,7 +21,7 @@ namespace orvane {
 namespace {
 
 constexpr int kCellWidth = 184;
-constexpr int kCellHeight = 196;
+constexpr int kCellHeight = 200;
 // At most this many of the entries that could not be looked at are listed.
 constexpr int kProblemsShown = 3;
 
@@ -29,6 +31,56 @@ QString Joined(const std::vector<images::Disc>& discs) {
         labels << QString::fromStdString(disc.label.empty() ? disc.path : disc.label);
     return labels.join(QStringLiteral(", "));
 }
+
+// A cell of the grid: the thumbnail centred in a square the size of the
+// largest one, then the caption's lines under it, elided to the cell's width.
+class CellDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(kCellWidth - 8, kCellHeight - 8);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        const QRect cell = option.rect.adjusted(2, 2, -2, -2);
+        const bool chosen = option.state & QStyle::State_Selected;
+        if (chosen)
+            painter->fillRect(cell, option.palette.highlight());
+        const QRect square(cell.left() + (cell.width() - kLibraryThumbnailSize) / 2, cell.top() + 4,
+                           kLibraryThumbnailSize, kLibraryThumbnailSize);
+        const QVariant picture = index.data(Qt::DecorationRole);
+        if (picture.canConvert<QImage>() && !picture.value<QImage>().isNull()) {
+            const QImage image = picture.value<QImage>();
+            const QRect at(square.left() + (square.width() - image.width()) / 2,
+                           square.top() + (square.height() - image.height()) / 2, image.width(),
+                           image.height());
+            painter->drawImage(at, image);
+        } else {
+            painter->setPen(option.palette.color(QPalette::Mid));
+            painter->drawRect(square.adjusted(8, 16, -9, -17));
+        }
+        painter->setPen(option.palette.color(chosen ? QPalette::HighlightedText : QPalette::Text));
+        // The name on one line; the facts, or the reason, wrapped below it.
+        const QString caption = index.data(Qt::DisplayRole).toString();
+        const qsizetype split = caption.indexOf(QLatin1Char('\n'));
+        const QFontMetrics metrics(option.font);
+        const QRect nameRow(cell.left() + 2, square.bottom() + 4, cell.width() - 4,
+                            metrics.height());
+        painter->drawText(
+            nameRow, Qt::AlignHCenter,
+            metrics.elidedText(caption.left(split), Qt::ElideMiddle, nameRow.width()));
+        if (split >= 0) {
+            const QRect rest(nameRow.left(), nameRow.bottom() + 1, nameRow.width(),
+                             cell.bottom() - nameRow.bottom() - 1);
+            painter->setClipRect(rest);
+            painter->drawText(rest, Qt::AlignHCenter | Qt::TextWordWrap, caption.mid(split + 1));
+        }
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -70,6 +122,7 @@ LibraryView::LibraryView(QWidget* parent, DiscFinder discs, MovieFinder movies)
     connect(playAll_, &QPushButton::clicked, this, &LibraryView::PlayAllRequested);
 
     grid_->setModel(&model_);
+    grid_->setItemDelegate(new CellDelegate(grid_));
     grid_->setViewMode(QListView::IconMode);
     grid_->setResizeMode(QListView::Adjust);
     grid_->setMovement(QListView::Static);
