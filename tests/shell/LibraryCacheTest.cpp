@@ -2,8 +2,10 @@
 // named by the MD5 of the movie's URI, its Thumb::URI and Thumb::MTime text,
 // stale entries not used, and only regular files ever replaced.
 #include "LibraryCache.h"
+#include "DiscImages.h"
 #include "LibraryItem.h"
 #include "ShellFixture.h"
+#include "images/MovieSources.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -150,6 +152,35 @@ TEST_F(LibraryCacheTest, ASecondLookTakesTheThumbnailFromTheCacheWithoutDecoding
     SetMTime(movie, 1000);
     EXPECT_FALSE(LoadLibraryItem(movie).fromCache);
     EXPECT_TRUE(LoadLibraryItem(movie).fromCache);
+}
+
+TEST_F(LibraryCacheTest, AMovieInsideAnImageIsCachedByTheImagesIdentityAndItsPath) {
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("disc/MOVIES"))));
+    WriteMovie("disc/MOVIES/INTRO.VMD", {.width = 32, .height = 24, .frames = 9});
+    WriteMovie("disc/MOVIES/END.VMD", {.width = 32, .height = 24, .frames = 9});
+    const std::string disc = dir_.filePath(QStringLiteral("disc")).toStdString();
+    const std::string image = testing::MakeDisc(disc, dir_.path().toStdString(), "GAME",
+                                                {.kind = testing::DiscKind::Mode1Raw})
+                                  .string();
+    if (images::KindOfSource(image) != images::SourceKind::Image)
+        GTEST_SKIP() << "this build reads no disc images";
+    const Result<images::MovieList> found = images::FindMovies(image);
+    ASSERT_TRUE(found) << found.Error().Message();
+    ASSERT_EQ(found->movies.size(), 2u);
+    const std::string& name = found->movies[1].name; // MOVIES/INTRO.VMD
+    const auto key = ThumbnailCacheKeyFor(name);
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(key->file.startsWith(cache_.path() + QStringLiteral("/orvane/thumbnails/")));
+    EXPECT_NE(key->file, ThumbnailCacheKeyFor(found->movies[0].name)->file);
+
+    EXPECT_FALSE(LoadLibraryItem(name).fromCache);
+    const LibraryItem again = LoadLibraryItem(name);
+    EXPECT_TRUE(again.fromCache);
+    EXPECT_EQ(again.width, 32);
+    // The image changed (its time): another entry, made afresh.
+    SetMTime(images::SplitMovieName(name).image, 1000);
+    EXPECT_NE(ThumbnailCacheKeyFor(name)->file, key->file);
+    EXPECT_FALSE(LoadLibraryItem(name).fromCache);
 }
 
 } // namespace
