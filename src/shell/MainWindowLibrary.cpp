@@ -20,6 +20,30 @@
 #include <iostream>
 
 namespace orvane {
+namespace {
+
+// Chooses a folder, as a folder dialog does, or a file (a disc image or an
+// archive), which a folder dialog would not take.
+class FolderOrDiscDialog final : public QFileDialog {
+  public:
+    explicit FolderOrDiscDialog(QWidget* parent)
+        : QFileDialog(parent, QStringLiteral("Open folder or disc")) {
+        setFileMode(QFileDialog::Directory);
+        setOption(QFileDialog::DontUseNativeDialog);
+        setNameFilter(QStringLiteral("Folders, disc images and archives (*)"));
+    }
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1 && QFileInfo(chosen.first()).isFile()) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
 
 void MainWindow::CreateLibraryActions() {
     contextMenu_->addSeparator();
@@ -134,18 +158,7 @@ bool MainWindow::OpenLibraryNeighbour(int step) {
 }
 
 void MainWindow::ChooseLibrary() {
-    // A folder, or a disc image or archive as a file.
-    QFileDialog dialog(this, QStringLiteral("Open folder or disc"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters({QStringLiteral("Disc images and archives (*.iso *.cue *.toc *.nrg "
-                                          "*.bin *.zip *.7z *.tar *.tar.* *.tgz)"),
-                           QStringLiteral("All files (*)")});
-    // A folder is chosen by opening it and pressing Choose with no file named.
-    connect(&dialog, &QFileDialog::currentChanged, &dialog, [&dialog](const QString& path) {
-        dialog.setFileMode(QFileInfo(path).isDir() ? QFileDialog::Directory
-                                                   : QFileDialog::ExistingFile);
-    });
+    FolderOrDiscDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     OpenLibrary(QFile::encodeName(dialog.selectedFiles().first()).toStdString());

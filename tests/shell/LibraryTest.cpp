@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -265,6 +266,46 @@ TEST_F(LibraryTest, PlayAllPlaysTheMoviesShownOneAfterAnother) {
     const std::vector<std::string> expected{"x1.vmd [Playing]", "x1.vmd [Stopped]",
                                             "x2.vmd [Playing]", "x2.vmd [Stopped]"};
     EXPECT_EQ(titles, expected);
+}
+
+TEST_F(LibraryTest, OpenFolderOrDiscInTheContextMenuTakesAFolderOrAnImageFile) {
+    const std::string folder = Folder("chosen");
+    Movie(folder, "a.vmd");
+    const std::string notAnImage = WriteBytes("games/game.iso", {'n', 'o'});
+    MainWindow window(player, boxes);
+    window.show();
+    QAction* open = nullptr;
+    for (QAction* action : window.ContextMenu()->actions()) {
+        if (action->text() == QStringLiteral("Open folder or disc…"))
+            open = action;
+    }
+    ASSERT_NE(open, nullptr);
+    // The menu bar is the one it was: nothing of the library there.
+    for (QAction* top : window.menuBar()->actions())
+        EXPECT_FALSE(top->text().contains(QStringLiteral("folder"), Qt::CaseInsensitive));
+
+    struct Case {
+        std::string typed;
+        bool library;
+    };
+    for (const Case& c : {Case{folder, true}, Case{notAnImage, false}}) {
+        boxes_.clear();
+        const auto answer = WhenModalShows([&c](QWidget* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(c.typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        open->trigger();
+        if (c.library) {
+            EXPECT_TRUE(window.LibraryShown()) << c.typed;
+            EXPECT_EQ(window.Library()->ShownNames(), std::vector<std::string>{folder + "/a.vmd"});
+        } else {
+            // Taken as an image: this one is none, and the box says so.
+            ASSERT_EQ(boxes_.size(), 1u) << c.typed;
+            EXPECT_NE(boxes_[0].text.find("game.iso"), std::string::npos) << boxes_[0].text;
+        }
+    }
 }
 
 } // namespace
