@@ -100,6 +100,14 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
         if (!item.thumbnail.isNull())
             return item.thumbnail;
         return {};
+    case kUnderPictureRole: {
+        const QString caption = Caption(movie);
+        if (item.reason.isEmpty() || !caption.endsWith(item.reason))
+            return caption;
+        return caption.left(caption.size() - item.reason.size() - 1);
+    }
+    case kReasonRole:
+        return item.reason;
     case Qt::ToolTipRole: {
         const images::FoundMovie& found = movies_[static_cast<std::size_t>(movie)];
         QString tip = QString::fromStdString(found.shownPath);

@@ -40,6 +40,10 @@ class LibraryModel : public QAbstractListModel {
     // The grid's two lines: the name (with its disc), then duration, size
     // and sound; or the reason the movie cannot be shown.
     QString Caption(int movie) const;
+    // The cell's parts: the lines under the picture (the caption without the
+    // reason), and the reason, shown in the picture's place.
+    static constexpr int kUnderPictureRole = Qt::UserRole;
+    static constexpr int kReasonRole = Qt::UserRole + 1;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -59,12 +59,18 @@ class CellDelegate final : public QStyledItemDelegate {
                            image.height());
             painter->drawImage(at, image);
         } else {
+            // No picture: a frame in its place, holding why there is none.
+            const QRect frame = square.adjusted(4, 12, -5, -13);
             painter->setPen(option.palette.color(QPalette::Mid));
-            painter->drawRect(square.adjusted(8, 16, -9, -17));
+            painter->drawRect(frame);
+            painter->setPen(
+                option.palette.color(chosen ? QPalette::HighlightedText : QPalette::Text));
+            painter->drawText(frame.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
+                              index.data(LibraryModel::kReasonRole).toString());
         }
         painter->setPen(option.palette.color(chosen ? QPalette::HighlightedText : QPalette::Text));
-        // The name on one line; the facts, or the reason, wrapped below it.
-        const QString caption = index.data(Qt::DisplayRole).toString();
+        // The name on one line; the facts wrapped below it.
+        const QString caption = index.data(LibraryModel::kUnderPictureRole).toString();
         const qsizetype split = caption.indexOf(QLatin1Char('\n'));
         const QFontMetrics metrics(option.font);
         const QRect nameRow(cell.left() + 2, square.bottom() + 4, cell.width() - 4,
