@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QStackedWidget>
 #include <QThread>
 
 #include <cmath>
@@ -36,10 +37,12 @@ constexpr int kStartHeight = 200;
 } // namespace
 
 MainWindow::MainWindow(Player& player, MessageBoxes& boxes, const std::string& movieFileName)
-    : player_(player), boxes_(boxes), display_(new DisplayWidget),
+    : player_(player), boxes_(boxes), display_(new DisplayWidget), pages_(new QStackedWidget),
       subtitles_(new SubtitleOverlay(display_, player, boxes)),
       menu_(menuBar(), [this](int command) { OnCommand(command); }), controller_(player, *this) {
-    setCentralWidget(display_);
+    // The picture, and the library when one is open, share the client area.
+    pages_->addWidget(display_);
+    setCentralWidget(pages_);
     overlay_ = new PositionOverlay(display_, player_, controller_);
     overlay_->SetGoTo([this](std::int32_t frame) { GoToFrame(frame); });
     new SeekKeys(this, overlay_, player_);
@@ -51,12 +54,13 @@ MainWindow::MainWindow(Player& player, MessageBoxes& boxes, const std::string& m
     resize(kStartWidth, kStartHeight);
     setAcceptDrops(true);
     CreateKeyActions();
+    CreateLibraryActions();
     connect(display_, &DisplayWidget::DoubleClicked, this,
             [this] { OnKeyCommand(KeyCommand::FullScreen); });
     player_.SetMainWindow(this);
-    // The movie named on the command line opens once the window is up and
-    // its event loop runs.
-    controller_.OpenFromCommandLine(movieFileName);
+    // The movie (or the folder or image) named on the command line opens once
+    // the window is up and its event loop runs.
+    OpenLibraryFromCommandLine(movieFileName);
 }
 
 MainWindow::~MainWindow() {

@@ -26,12 +26,14 @@
 
 class QAction;
 class QMenu;
+class QStackedWidget;
 
 namespace orvane {
 
 class DisplayWidget;
 class PositionOverlay;
 class DataRateWindow;
+class LibraryView;
 class Player;
 class SubtitleOverlay;
 
@@ -86,6 +88,18 @@ class MainWindow : public QMainWindow, public DisplayWindow, private ControllerH
     // box, with its line, and the movie plays on.
     SubtitleOverlay* Subtitles() const { return subtitles_; }
     bool LoadSubtitles(const std::string& path);
+    // The library (MainWindowLibrary.cpp): every movie of a folder, disc image
+    // or archive. Opening one shows it in the window in place of the picture;
+    // a movie chosen there plays in the picture's place, Esc goes back, Page
+    // Up/Down go through the library's movies, "Play all" plays them in turn.
+    // A folder or image that cannot be read is named in a box (and ends the
+    // program with code 1 when it came from the command line).
+    void OpenLibrary(const std::string& path);
+    LibraryView* Library() const { return library_; }
+    bool LibraryShown() const;
+    bool PlayingAll() const { return playingAll_; }
+    void PlayAll();
+    void ShowLibrary();
 
   protected:
     void customEvent(QEvent* event) override;
@@ -103,6 +117,7 @@ class MainWindow : public QMainWindow, public DisplayWindow, private ControllerH
     void EndProgram(int exitCode) override;
     bool PictureShown() const override;
     void MovieOpening(const TVMD& movie, const std::string& path) override;
+    void MovieEnded() override;
 
     void ChooseMode(int command);
     void ShowMovieInfo();
@@ -131,10 +146,23 @@ class MainWindow : public QMainWindow, public DisplayWindow, private ControllerH
     // beside the movie with its name, if there is one.
     void SubtitlesForMovie(const std::string& moviePath);
     void ChooseSubtitles();
+    // The library's part of the window (MainWindowLibrary.cpp).
+    void CreateLibraryActions();
+    void OpenLibraryFromCommandLine(const std::string& path);
+    bool ShowLibraryOf(const std::string& path, bool fromCommandLine);
+    void PlayFromLibrary(const std::string& name);
+    void ChooseLibrary();
+    bool OpenLibraryNeighbour(int step);
 
     Player& player_;
     MessageBoxes& boxes_;
     DisplayWidget* display_;
+    QStackedWidget* pages_;
+    LibraryView* library_ = nullptr;
+    QAction* openLibraryAction_ = nullptr;
+    QAction* playAllAction_ = nullptr;
+    bool playingAll_ = false;
+    QSize librarySize_{800, 560};
     SubtitleOverlay* subtitles_;
     PositionOverlay* overlay_ = nullptr;
     DataRateWindow* dataRate_ = nullptr;

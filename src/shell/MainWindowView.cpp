@@ -11,6 +11,7 @@
 #include "ShellState.h"
 #include "SubtitleOverlay.h"
 #include "engine/Player.h"
+#include "images/MovieSources.h"
 #include "platform/OutputLevel.h"
 
 #include <QAction>
@@ -43,7 +44,8 @@ QString DroppedFile(const QMimeData* data) {
     if (!url.isLocalFile())
         return {};
     const QString path = url.toLocalFile();
-    return QFileInfo(path).isFile() ? path : QString();
+    // A movie, or a folder or disc image to show as a library.
+    return QFileInfo(path).isFile() || QFileInfo(path).isDir() ? path : QString();
 }
 
 // A context menu entry: its text, then its key in the shortcut column.
@@ -127,6 +129,9 @@ void MainWindow::OnKeyCommand(KeyCommand command) {
         SetFullScreen(!fullScreen_);
         break;
     case KeyCommand::LeaveFullScreen:
+        // In a window, Esc goes from a movie of the library back to it.
+        if (!fullScreen_ && library_ != nullptr && !LibraryShown())
+            ShowLibrary();
         SetFullScreen(false);
         break;
     case KeyCommand::Open: {
@@ -252,6 +257,8 @@ void MainWindow::SetFullScreen(bool on) {
 }
 
 void MainWindow::OpenNeighbour(int step) {
+    if (OpenLibraryNeighbour(step))
+        return;
     const std::string next = NeighbourMovie(controller_.MovieFileName(), step);
     if (next.empty())
         return;
@@ -302,8 +309,14 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
+    const std::string name = QFile::encodeName(path).toStdString();
+    const images::SourceKind kind = images::KindOfSource(name);
+    if (kind == images::SourceKind::Folder || kind == images::SourceKind::Image) {
+        OpenLibrary(name);
+        return;
+    }
     // As File/Open with this file chosen, once it has loaded.
-    controller_.OpenChecked(QFile::encodeName(path).toStdString());
+    controller_.OpenChecked(name);
 }
 
 } // namespace orvane

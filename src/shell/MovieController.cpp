@@ -144,8 +144,10 @@ void MovieController::OnPlayerEvent(std::uint64_t playback, const std::string& n
     const bool current = playback == playback_;
     switch (event.kind) {
     case PlayerEvent::Kind::Ended:
-        if (current)
+        if (current) {
             host_.SetTitle(titleName_ + " [Stopped]");
+            host_.MovieEnded();
+        }
         return;
     case PlayerEvent::Kind::ReadFailed:
         if (current)

@@ -48,6 +48,8 @@ class ControllerHost {
     // `movie`, now the player's current movie, is about to play from `path`
     // (its subtitles, the data-rate graph).
     virtual void MovieOpening(const TVMD& movie, const std::string& path) = 0;
+    // The movie playing now ran to its end (the library's "Play all" goes on).
+    virtual void MovieEnded() {}
 };
 
 class MovieController {

@@ -67,13 +67,14 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
 namespace {
 
 void PrintHelp(std::ostream& out) {
-    out << "Usage: orvane [OPTION] [--] [MOVIE.vmd]\n"
+    out << "Usage: orvane [OPTION] [--] [MOVIE.vmd | FOLDER | IMAGE | IMAGE:/PATH]\n"
            "       orvane /?             show the About box\n"
            "  -h, --help     show this help\n"
            "  -V, --version  show the version\n"
            "  --             what follows is a movie name, even when it starts with -\n"
            "\n"
-           "Plays a Sierra VMD movie in a window, paced by its sound.\n"
+           "Plays a Sierra VMD movie in a window, paced by its sound. A folder, disc\n"
+           "image (.iso, .cue, ...) or archive shows its library: every movie in it.\n"
            "\n"
            "Keys:\n";
     for (const KeyBinding& binding : KeyBindings()) {
@@ -85,6 +86,10 @@ void PrintHelp(std::ostream& out) {
     }
     out << "\nRight / Left step a frame while paused and jump 5 seconds while playing;\n"
            "Home / End go to the first / last frame.\n"
+           "\n"
+           "In the library: typing filters, the arrows, Page Up / Down, Home and End\n"
+           "move, Enter plays the movie chosen, Esc goes back from it to the library;\n"
+           "Page Down / Up go through the library's movies, \"Play all\" plays them.\n"
            "See orvane(1) for the rest.\n";
 }
 

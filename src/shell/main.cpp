@@ -1,4 +1,5 @@
 #include "StartUp.h"
+#include "images/MovieSources.h"
 
 #include <cstdlib>
 
@@ -8,5 +9,7 @@ int main(int argc, char** argv) {
     // and the sound crackles. A server-side buffer of 100 ms plays cleanly. A
     // latency the user has chosen is kept. Set before any thread starts.
     setenv("PULSE_LATENCY_MSEC", "100", 0);
+    // "GAME.CUE:/MOVIES/INTRO.VMD" opens the movie inside the image.
+    orvane::images::InstallImageReader();
     return orvane::OrvaneMain(argc, argv);
 }

@@ -183,11 +183,10 @@ TEST_F(KeysTest, ADroppedFileOpensAndAnythingElseIsRefusedSilently) {
 
     QMimeData text;
     text.setText(QString::fromStdString(first));
-    QMimeData folder;
-    folder.setUrls({QUrl::fromLocalFile(dir_.path())});
+    // (A folder dropped shows the library: LibraryTest.)
     QMimeData remote;
     remote.setUrls({QUrl(QStringLiteral("https://example.org/movie.vmd"))});
-    for (QMimeData* refused : {&text, &folder, &remote})
+    for (QMimeData* refused : {&text, &remote})
         EXPECT_FALSE(Drop(window, *refused)) << refused->text().toStdString();
     QTest::qWait(100);
     EXPECT_EQ(Title(window), "Orvane v0.05x");

@@ -1,5 +1,6 @@
 // Qt tests run on the offscreen platform unless another one is asked for.
 #include "audio/SampleDecoder.h"
+#include "images/MovieSources.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // As the player's main(): movies inside disc images open by their names.
+    orvane::images::InstallImageReader();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt wants a private runtime folder; give it one that goes away afterwards.

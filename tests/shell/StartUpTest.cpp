@@ -63,7 +63,10 @@ TEST(CommandLineTest, OptionsAnywhereBeforeTheEndOfOptionsAndOneMovie) {
 TEST(CommandLineTest, HelpVersionAndRefusalsAreAnsweredWithoutAWindow) {
     std::ostringstream help, version, refusal, none;
     EXPECT_EQ(AnswerWithoutWindow(ReadCommandLine({"--help"}), help, none), 0);
-    EXPECT_EQ(help.str().rfind("Usage: orvane [OPTION] [--] [MOVIE.vmd]\n", 0), 0u) << help.str();
+    EXPECT_EQ(help.str().rfind(
+                  "Usage: orvane [OPTION] [--] [MOVIE.vmd | FOLDER | IMAGE | IMAGE:/PATH]\n", 0),
+              0u)
+        << help.str();
     for (const char* key : {"Space", "Ctrl+S", "Ctrl+G", "Ctrl+I", "PgDown", "--version"})
         EXPECT_NE(help.str().find(key), std::string::npos) << key;
     EXPECT_EQ(AnswerWithoutWindow(ReadCommandLine({"-V"}), version, none), 0);
