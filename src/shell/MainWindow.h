@@ -65,7 +65,7 @@ class MainWindow : public QMainWindow, public DisplayWindow, private ControllerH
     void ShowPicture(const MoviePicture& picture) override;
     // Sets the title from any thread: a title asked for later wins, even
     // when the earlier one arrives after it.
-    void SetTitle(const std::string& text);
+    void SetTitle(const std::string& text) override;
 
     const MainMenu& Menu() const { return menu_; }
     DisplayWidget* Display() const { return display_; }
