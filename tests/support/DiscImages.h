@@ -15,10 +15,10 @@ enum class DiscKind { Iso, Mode1Raw, Mode2Raw };
 
 struct DiscLayout {
     DiscKind kind = DiscKind::Iso;
-    int audioTracksBefore = 0; // CD-audio tracks ahead of the data track
-    int audioTracksAfter = 0;  // and after it
+    int audioTracksBefore = 0;             // CD-audio tracks ahead of the data track
+    int audioTracksAfter = 0;              // and after it
     std::uint32_t audioTrackSectors = 300; // each audio track's length (4 s)
-    bool filePerTrack = false; // one .bin per track instead of one for all
+    bool filePerTrack = false;             // one .bin per track instead of one for all
     bool joliet = true;
     bool rockRidge = true;
     std::string volumeId = "GAME";
