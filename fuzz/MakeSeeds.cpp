@@ -2,10 +2,12 @@
 // inputs that reach every kind of part, sound layout, video method and
 // packing, so that the fuzzers start from the format rather than from noise.
 //   orvane_fuzz_seeds DIR   ->  DIR/fuzz_movie/, DIR/fuzz_unpack_lz/, DIR/fuzz_video_part/,
-//                               DIR/fuzz_subtitles/
+//                               DIR/fuzz_subtitles/, DIR/fuzz_image/
+#include "DiscImages.h"
 #include "HostileSubtitles.h"
 #include "OutputFile.h"
 #include "PackLZ.h"
+#include "TempFile.h"
 #include "VariedMovies.h"
 #include "VideoEncoder.h"
 
@@ -150,6 +152,38 @@ void SubtitleSeeds(const fs::path& dir) {
     }
 }
 
+// Images led by the byte that picks their kind: an ISO image with Rock Ridge
+// and Joliet names, and the same as a raw MODE1 .bin; both hold one small movie.
+void ImageSeeds(const fs::path& dir) {
+    const fs::path work = dir / "work";
+    std::vector<NamedMovie> movies = VariedMovies();
+    const NamedMovie* smallest = &movies.front();
+    for (const NamedMovie& m : movies)
+        if (m.bytes.size() < smallest->bytes.size())
+            smallest = &m;
+    std::error_code folderError;
+    fs::create_directories(work / "files" / "MOVIES", folderError);
+    Save(work / "files" / "MOVIES", "INTRO.VMD", smallest->bytes);
+    try {
+        const std::vector<std::pair<const char*, DiscKind>> kinds = {{"iso", DiscKind::Iso},
+                                                                     {"bin", DiscKind::Mode1Raw}};
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            DiscLayout layout;
+            layout.kind = kinds[i].second;
+            const fs::path made = MakeDisc(work / "files", work, "seed", layout);
+            const fs::path file = layout.kind == DiscKind::Iso ? made : work / "seed.bin";
+            Bytes bytes = ReadWholeFile(file.string());
+            bytes.insert(bytes.begin(), static_cast<std::uint8_t>(i));
+            Save(dir, std::string("disc.") + kinds[i].first, bytes);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvane_fuzz_seeds: %s\n", e.what());
+        ++failures;
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -162,7 +196,8 @@ int main(int argc, char** argv) {
         {"fuzz_movie", MovieSeeds},
         {"fuzz_unpack_lz", UnpackSeeds},
         {"fuzz_video_part", VideoPartSeeds},
-        {"fuzz_subtitles", SubtitleSeeds}};
+        {"fuzz_subtitles", SubtitleSeeds},
+        {"fuzz_image", ImageSeeds}};
     for (const auto& [name, make] : targets) {
         std::error_code ec;
         fs::create_directories(root / name, ec);

@@ -103,7 +103,8 @@ std::uint64_t DataInPlace(archive* a, int fd, std::uint64_t fileBytes, std::uint
         if (!ReadAt(fd, h, sizeof h, at) || std::memcmp(h, "PK\3\4", 4) != 0 || (h[6] & 1) != 0 ||
             (h[8] | h[9]) != 0)
             return 0;
-        data = at + 30 + (h[26] | h[27] << 8) + (h[28] | h[29] << 8);
+        data = at + 30 + static_cast<std::uint64_t>(h[26] | h[27] << 8) +
+               static_cast<std::uint64_t>(h[28] | h[29] << 8);
     } else if (format == ARCHIVE_FORMAT_TAR && unfiltered) {
         unsigned char h[512];
         for (int k = 0;; ++k) {

@@ -42,8 +42,12 @@ struct CachedImage {
     std::string failure;
 };
 
+// A library shows a few images at a time; the oldest read is dropped past
+// these, so a long session's memory stays bounded.
+constexpr std::size_t kImagesKept = 16;
 std::mutex imagesMutex;
 std::map<std::string, CachedImage> images;
+std::deque<std::string> imagesRead; // oldest first
 
 // Unpacked entries stay open for the next opening of the same movie (the
 // player opens one movie from several threads); only the last few are kept,
@@ -184,6 +188,13 @@ Result<std::shared_ptr<const ImageIndex>> IndexOfImage(const std::string& image)
         cached.index = std::make_shared<const ImageIndex>(std::move(*read));
     else
         cached.failure = read.Error().Message();
+    if (images.find(image) == images.end()) {
+        imagesRead.push_back(image);
+        if (imagesRead.size() > kImagesKept) {
+            images.erase(imagesRead.front());
+            imagesRead.pop_front();
+        }
+    }
     images[image] = cached;
     if (!read)
         return Failure(cached.failure);
