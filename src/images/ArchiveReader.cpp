@@ -1,7 +1,10 @@
 // Where an entry's bytes lie, for reading it in place:
-//   zip: the local header (at libarchive's header position) is "PK\3\4",
-//     flags (6; bit 0 encrypted), method (8; 0 stored), name length (26),
-//     extra length (28); the data follows the 30 bytes, name and extra.
+//   zip: the end record "PK\5\6" gives the central directory's size (12)
+//     and place (16); each of its headers "PK\1\2" has flags (8; bit 0
+//     encrypted), method (10; 0 stored), name length (28), extra (30) and
+//     comment (32) lengths, the local header's place (42), the name (46).
+//     The local header "PK\3\4" has method (8), name length (26), extra
+//     length (28); the data follows its 30 bytes, name and extra.
 //   tar: 512-byte headers; the size is octal at 124, the type at 156 ('x',
 //     'g' and 'L' headers carry the next entry's long names before it); the
 //     data follows its header.
@@ -14,7 +17,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,41 +93,80 @@ std::uint64_t Octal(const unsigned char* p, std::size_t n) {
     return v;
 }
 
-// The byte the entry's data starts at in the archive file, when it is kept
-// there as it is; 0 when it is not (or cannot be told).
-std::uint64_t DataInPlace(archive* a, int fd, std::uint64_t fileBytes, std::uint64_t bytes) {
-    const la_int64_t header = archive_read_header_position(a);
-    if (header < 0)
-        return 0;
-    const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
-    const bool unfiltered = archive_filter_count(a) == 1;
-    std::uint64_t at = static_cast<std::uint64_t>(header);
-    std::uint64_t data = 0;
-    if (format == ARCHIVE_FORMAT_ZIP) {
-        unsigned char h[30];
-        if (!ReadAt(fd, h, sizeof h, at) || std::memcmp(h, "PK\3\4", 4) != 0 || (h[6] & 1) != 0 ||
-            (h[8] | h[9]) != 0)
-            return 0;
-        data = at + 30 + static_cast<std::uint64_t>(h[26] | h[27] << 8) +
-               static_cast<std::uint64_t>(h[28] | h[29] << 8);
-    } else if (format == ARCHIVE_FORMAT_TAR && unfiltered) {
-        unsigned char h[512];
-        for (int k = 0;; ++k) {
-            if (k > 4 || !ReadAt(fd, h, sizeof h, at))
-                return 0;
-            if (h[156] == 'x' || h[156] == 'g' || h[156] == 'L') {
-                at += 512 + (Octal(h + 124, 12) + 511) / 512 * 512;
-                continue;
-            }
-            if ((h[156] != '0' && h[156] != 0 && h[156] != '7') || Octal(h + 124, 12) != bytes)
-                return 0;
-            data = at + 512;
+std::uint32_t Le16(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
+}
+std::uint32_t Le32(const unsigned char* p) {
+    return Le16(p) | Le16(p + 2) << 16;
+}
+
+// A zip's stored entries by name: where their local headers are, from the
+// central directory (libarchive's header positions are not file offsets
+// for every zip it reads).
+std::map<std::string, std::uint64_t> StoredZipEntries(int fd, std::uint64_t fileBytes) {
+    std::map<std::string, std::uint64_t> stored;
+    // The end record is in the last 22 bytes plus a comment of up to 64 KiB.
+    const std::uint64_t tail = std::min<std::uint64_t>(fileBytes, 22 + 65535);
+    std::vector<unsigned char> end(static_cast<std::size_t>(tail));
+    if (tail < 22 || !ReadAt(fd, end.data(), end.size(), fileBytes - tail))
+        return stored;
+    std::size_t at = end.size() - 22 + 1;
+    do {
+        --at;
+    } while (at > 0 && std::memcmp(&end[at], "PK\5\6", 4) != 0);
+    if (std::memcmp(&end[at], "PK\5\6", 4) != 0)
+        return stored;
+    const std::uint64_t directoryBytes = Le32(&end[at + 12]);
+    const std::uint64_t directoryAt = Le32(&end[at + 16]);
+    if (directoryBytes > kMaxDirectoryBytes || directoryAt + directoryBytes > fileBytes)
+        return stored;
+    std::vector<unsigned char> dir(static_cast<std::size_t>(directoryBytes));
+    if (!ReadAt(fd, dir.data(), dir.size(), directoryAt))
+        return stored;
+    for (std::size_t p = 0; p + 46 <= dir.size() && std::memcmp(&dir[p], "PK\1\2", 4) == 0;) {
+        const std::size_t nameBytes = Le16(&dir[p + 28]);
+        const std::size_t next = p + 46 + nameBytes + Le16(&dir[p + 30]) + Le16(&dir[p + 32]);
+        if (next > dir.size())
             break;
-        }
-    } else {
-        return 0;
+        const bool plain = Le16(&dir[p + 10]) == 0 && (dir[p + 8] & 1) == 0;
+        if (plain && Le32(&dir[p + 42]) != 0xFFFFFFFF)
+            stored.emplace(std::string(reinterpret_cast<const char*>(&dir[p + 46]), nameBytes),
+                           Le32(&dir[p + 42]));
+        p = next;
     }
-    return data + bytes <= fileBytes ? data : 0;
+    return stored;
+}
+
+// Where a stored zip entry's data starts: after its local header, which
+// must name the same file.
+std::uint64_t ZipDataAt(int fd, std::uint64_t header, const std::string& name) {
+    unsigned char h[30];
+    if (!ReadAt(fd, h, sizeof h, header) || std::memcmp(h, "PK\3\4", 4) != 0 || Le16(h + 8) != 0 ||
+        Le16(h + 26) != name.size())
+        return 0;
+    std::string stored(name.size(), '\0');
+    if (!ReadAt(fd, reinterpret_cast<unsigned char*>(stored.data()), stored.size(), header + 30) ||
+        stored != name)
+        return 0;
+    return header + 30 + Le16(h + 26) + Le16(h + 28);
+}
+
+// The byte a plain tar entry's data starts at, from its header (at
+// libarchive's header position, the first of any long-name headers).
+std::uint64_t TarDataAt(int fd, std::uint64_t at, std::uint64_t bytes) {
+    unsigned char h[512];
+    for (int k = 0; k <= 4; ++k) {
+        if (!ReadAt(fd, h, sizeof h, at))
+            return 0;
+        if (h[156] == 'x' || h[156] == 'g' || h[156] == 'L') {
+            at += 512 + (Octal(h + 124, 12) + 511) / 512 * 512;
+            continue;
+        }
+        if ((h[156] != '0' && h[156] != 0 && h[156] != '7') || Octal(h + 124, 12) != bytes)
+            return 0;
+        return at + 512;
+    }
+    return 0;
 }
 
 } // namespace
@@ -169,6 +213,8 @@ Result<ImageIndex> ReadArchive(const std::string& path) {
     index.image = path;
     index.format = ImageFormat::Archive;
     archive_entry* e = nullptr;
+    std::map<std::string, std::uint64_t> zipStored;
+    bool zipRead = false;
     for (std::size_t n = 0;; ++n) {
         const int r = archive_read_next_header(a.get(), &e);
         if (r == ARCHIVE_EOF)
@@ -200,7 +246,25 @@ Result<ImageIndex> ReadArchive(const std::string& path) {
         }
         entry.startsLikeMovie = got == 2 && first[0] == 0x2e && first[1] == 0x03;
         if (entry.damage.empty() && entry.bytes > 0) {
-            if (const std::uint64_t data = DataInPlace(a.get(), fd, fileBytes, entry.bytes)) {
+            const int format = archive_format(a.get()) & ARCHIVE_FORMAT_BASE_MASK;
+            std::uint64_t data = 0;
+            if (format == ARCHIVE_FORMAT_ZIP) {
+                if (!zipRead) {
+                    zipStored = StoredZipEntries(fd, fileBytes);
+                    zipRead = true;
+                }
+                const char* raw = archive_entry_pathname(e);
+                if (auto it = zipStored.find(raw != nullptr ? raw : ""); it != zipStored.end())
+                    data = ZipDataAt(fd, it->second, it->first);
+            } else if (format == ARCHIVE_FORMAT_TAR && archive_filter_count(a.get()) == 1 &&
+                       archive_read_header_position(a.get()) >= 0) {
+                data =
+                    TarDataAt(fd, static_cast<std::uint64_t>(archive_read_header_position(a.get())),
+                              entry.bytes);
+            }
+            if (data > 0 && (data > fileBytes || entry.bytes > fileBytes - data))
+                data = 0;
+            if (data > 0) {
                 entry.inPlace = true;
                 entry.file = path;
                 entry.region.start = data;

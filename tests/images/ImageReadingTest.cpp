@@ -3,6 +3,7 @@
 #include "DecodedMovie.h"
 #include "DiscImages.h"
 #include "ImageFixture.h"
+#include "container/MovieFile.h"
 #include "container/TVMD.h"
 #include "images/MovieSources.h"
 #include "seek/RandomAccess.h"
@@ -12,6 +13,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -77,6 +80,35 @@ void ExpectMoviesInside(const std::string& image, const MovieFolder& folder) {
     EXPECT_EQ(SeekPictures(intro.name), SeekPictures(loose));
 }
 
+// The files the process has open, as /proc/self/fd shows them.
+std::vector<std::string> OpenFiles() {
+    std::vector<std::string> files;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(fd.path(), ec);
+        if (!ec)
+            files.push_back(target.string());
+    }
+    return files;
+}
+
+// Where the movie file reads `name` from while it is open: `file` itself
+// (read in place), or an unnamed file in the temporary folder.
+void ExpectReadFrom(const std::string& name, const fs::path& file, const fs::path& temp) {
+    const std::vector<std::string> before = OpenFiles();
+    MovieFile movie;
+    ASSERT_TRUE(movie.Open(name)) << movie.OpenError();
+    std::vector<std::string> opened = OpenFiles();
+    for (const std::string& b : before)
+        if (auto it = std::find(opened.begin(), opened.end(), b); it != opened.end())
+            opened.erase(it);
+    ASSERT_EQ(opened.size(), 1u);
+    if (file.empty())
+        EXPECT_EQ(opened[0].rfind(fs::canonical(temp).string() + "/", 0), 0u) << opened[0];
+    else
+        EXPECT_EQ(opened[0], fs::canonical(file).string());
+}
+
 struct DiscCase {
     const char* name;
     DiscLayout layout;
@@ -89,7 +121,32 @@ TEST_P(DiscLayouts, FindAndPlayTheMoviesInside) {
     const MovieFolder folder = WriteMovieFolder(work.dir() / "files");
     const fs::path disc = MakeDisc(folder.root, work.dir() / "disc", "GAME", GetParam().layout);
     ExpectMoviesInside(disc.string(), folder);
-    EXPECT_TRUE(fs::is_empty(work.temp())) << "a disc's movie is read in place";
+    EXPECT_TRUE(fs::is_empty(work.temp()));
+    // In place: in the .iso, or in the data track's .bin.
+    fs::path holder = disc;
+    if (disc.extension() == ".cue") {
+        const DiscLayout& l = GetParam().layout;
+        char bin[32];
+        std::snprintf(bin, sizeof bin, "GAME-%02d.bin", l.audioTracksBefore + 1);
+        holder = disc.parent_path() / (l.filePerTrack ? bin : "GAME.bin");
+    }
+    ExpectReadFrom(disc.string() + ":/MOVIES/INTRO.VMD", holder, work.temp());
+}
+
+TEST(DiscSheets, ATocSheetIsReadThroughLibcdio) {
+    ImageWorkspace work;
+    const MovieFolder folder = WriteMovieFolder(work.dir() / "files");
+    DiscLayout layout;
+    layout.kind = DiscKind::Mode1Raw;
+    MakeDisc(folder.root, work.dir(), "GAME", layout);
+    const fs::path toc = work.dir() / "GAME.toc";
+    // libcdio takes a sheet's file names from the working folder: the whole path.
+    std::ofstream(toc) << "CD_ROM\n\nTRACK MODE1_RAW\nDATAFILE \""
+                       << (work.dir() / "GAME.bin").string() << "\"\n";
+    ExpectMoviesInside(toc.string(), folder);
+    // libcdio gives no file offsets: the movie is copied out, leaving no name.
+    EXPECT_TRUE(fs::is_empty(work.temp()));
+    ExpectReadFrom(toc.string() + ":/MOVIES/INTRO.VMD", {}, work.temp());
 }
 
 DiscLayout Layout(DiscKind kind, int before, int after, bool perTrack, bool joliet = true,
@@ -141,6 +198,10 @@ TEST_P(Archives, FindAndPlayTheMoviesInsideLeavingNothingBehind) {
     // and at most the few kept for reopening stay open.
     EXPECT_TRUE(fs::is_empty(work.temp()));
     EXPECT_LE(OpenDescriptors(), descriptorsBefore + 4);
+    // Stored entries are read in place; compressed ones from their unpacked copy.
+    const bool stored = GetParam() == ArchiveKind::ZipStored || GetParam() == ArchiveKind::Tar;
+    ExpectReadFrom(archive.string() + ":/MOVIES/INTRO.VMD", stored ? archive : fs::path(),
+                   work.temp());
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, Archives,
