@@ -7,6 +7,8 @@
 #include "container/TVMD.h"
 #include "images/MovieSources.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -121,6 +123,16 @@ const Hostile kHostile[] = {
          return PatchedIso(f, d, [](Bytes& b) { Put32(b, RecordOf(b, "DEEP") + 10, 0xFFFFF800); });
      },
      "GAME.iso: the folder /MOVIES/DEEP lies past the end of the image", 1},
+    {"DirectoryTooLargeToRead",
+     [](const fs::path& f, const fs::path& d) {
+         return PatchedIso(f, d, [](Bytes& b) {
+             // In the image, but more than any directory is read for.
+             const std::uint32_t bytes = 17u << 20;
+             Put32(b, RecordOf(b, "DEEP") + 10, bytes);
+             b.resize(b.size() + bytes, 0);
+         });
+     },
+     "GAME.iso: the folder /MOVIES/DEEP is too large to read (17825792 bytes)", 1},
     {"DamagedRecord",
      [](const fs::path& f, const fs::path& d) {
          return PatchedIso(f, d, [](Bytes& b) { b[RecordOf(b, "DEEP") + 32] = 200; });
@@ -177,6 +189,31 @@ const Hostile kHostile[] = {
          return zip;
      },
      "GAME.zip: ", 1},
+    {"ArchiveOfMillionsOfEntries",
+     [](const fs::path& f, const fs::path& d) {
+         // The movie, then more empty entries than any archive is read for.
+         const fs::path tar = d / "GAME.tar.gz";
+         archive* a = archive_write_new();
+         archive_write_set_format_pax_restricted(a);
+         archive_write_add_filter_gzip(a);
+         archive_write_open_filename(a, tar.c_str());
+         const Bytes movie = ReadWholeFile((f / "MOVIES" / "INTRO.VMD").string());
+         for (int i = 0; i <= 100001; ++i) {
+             archive_entry* e = archive_entry_new();
+             archive_entry_set_pathname(e, i == 0 ? "MOVIES/INTRO.VMD" : "E");
+             archive_entry_set_size(e, i == 0 ? static_cast<la_int64_t>(movie.size()) : 0);
+             archive_entry_set_filetype(e, AE_IFREG);
+             archive_entry_set_perm(e, 0644);
+             archive_write_header(a, e);
+             if (i == 0)
+                 archive_write_data(a, movie.data(), movie.size());
+             archive_entry_free(e);
+         }
+         archive_write_close(a);
+         archive_write_free(a);
+         return tar;
+     },
+     "GAME.tar.gz: more than 100000 entries; the rest are not read", 1},
 };
 
 class HostileImages : public ::testing::TestWithParam<Hostile> {};
