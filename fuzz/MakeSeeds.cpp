@@ -153,7 +153,8 @@ void SubtitleSeeds(const fs::path& dir) {
 }
 
 // Images led by the byte that picks their kind: an ISO image with Rock Ridge
-// and Joliet names, and the same as a raw MODE1 .bin; both hold one small movie.
+// and Joliet names, the same as a raw MODE1 .bin, and a tar; each holds one
+// small movie.
 void ImageSeeds(const fs::path& dir) {
     const fs::path work = dir / "work";
     std::vector<NamedMovie> movies = VariedMovies();
@@ -182,6 +183,27 @@ void ImageSeeds(const fs::path& dir) {
     }
     std::error_code ec;
     fs::remove_all(work, ec);
+    // A tar holding the movie, for the archive reader: one ustar header
+    // (name at 0, octal size at 124, checksum at 148, type at 156, "ustar" at
+    // 257), the data padded to 512 bytes, two empty blocks.
+    Bytes tar(512, 0);
+    const std::string name = "MOVIES/INTRO.VMD";
+    std::copy(name.begin(), name.end(), tar.begin());
+    std::snprintf(reinterpret_cast<char*>(&tar[100]), 8, "%07o", 0644);
+    std::snprintf(reinterpret_cast<char*>(&tar[124]), 12, "%011o",
+                  static_cast<unsigned>(smallest->bytes.size()));
+    std::snprintf(reinterpret_cast<char*>(&tar[136]), 12, "%011o", 0u);
+    tar[156] = '0';
+    std::copy_n("ustar\00000", 8, tar.begin() + 257);
+    std::fill_n(tar.begin() + 148, 8, ' ');
+    unsigned sum = 0;
+    for (std::uint8_t b : tar)
+        sum += b;
+    std::snprintf(reinterpret_cast<char*>(&tar[148]), 8, "%06o", sum);
+    tar.insert(tar.end(), smallest->bytes.begin(), smallest->bytes.end());
+    tar.resize((tar.size() + 511) / 512 * 512 + 1024, 0);
+    tar.insert(tar.begin(), 3);
+    Save(dir, "archive.tar", tar);
 }
 
 } // namespace
