@@ -48,8 +48,13 @@ std::string Upper(std::string s) {
 fs::path FindBeside(const fs::path& folder, const std::string& named, bool& exists) {
     std::string name = named;
     std::replace(name.begin(), name.end(), '\\', '/');
-    const fs::path exact = folder / fs::path(name).filename();
     std::error_code ec;
+    // As written (a path below the sheet's folder), then beside the sheet.
+    if (!fs::path(name).is_absolute() && fs::is_regular_file(folder / name, ec)) {
+        exists = true;
+        return folder / name;
+    }
+    const fs::path exact = folder / fs::path(name).filename();
     exists = fs::is_regular_file(exact, ec);
     if (exists)
         return exact;
