@@ -2,10 +2,12 @@
 // inputs that reach every kind of part, sound layout, video method and
 // packing, so that the fuzzers start from the format rather than from noise.
 //   orvane_fuzz_seeds DIR   ->  DIR/fuzz_movie/, DIR/fuzz_unpack_lz/, DIR/fuzz_video_part/,
-//                               DIR/fuzz_subtitles/
+//                               DIR/fuzz_subtitles/, DIR/fuzz_image/
+#include "DiscImages.h"
 #include "HostileSubtitles.h"
 #include "OutputFile.h"
 #include "PackLZ.h"
+#include "TempFile.h"
 #include "VariedMovies.h"
 #include "VideoEncoder.h"
 
@@ -150,6 +152,60 @@ void SubtitleSeeds(const fs::path& dir) {
     }
 }
 
+// Images led by the byte that picks their kind: an ISO image with Rock Ridge
+// and Joliet names, the same as a raw MODE1 .bin, and a tar; each holds one
+// small movie.
+void ImageSeeds(const fs::path& dir) {
+    const fs::path work = dir / "work";
+    std::vector<NamedMovie> movies = VariedMovies();
+    const NamedMovie* smallest = &movies.front();
+    for (const NamedMovie& m : movies)
+        if (m.bytes.size() < smallest->bytes.size())
+            smallest = &m;
+    std::error_code folderError;
+    fs::create_directories(work / "files" / "MOVIES", folderError);
+    Save(work / "files" / "MOVIES", "INTRO.VMD", smallest->bytes);
+    try {
+        const std::vector<std::pair<const char*, DiscKind>> kinds = {{"iso", DiscKind::Iso},
+                                                                     {"bin", DiscKind::Mode1Raw}};
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            DiscLayout layout;
+            layout.kind = kinds[i].second;
+            const fs::path made = MakeDisc(work / "files", work, "seed", layout);
+            const fs::path file = layout.kind == DiscKind::Iso ? made : work / "seed.bin";
+            Bytes bytes = ReadWholeFile(file.string());
+            bytes.insert(bytes.begin(), static_cast<std::uint8_t>(i));
+            Save(dir, std::string("disc.") + kinds[i].first, bytes);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvane_fuzz_seeds: %s\n", e.what());
+        ++failures;
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    // A tar holding the movie, for the archive reader: one ustar header
+    // (name at 0, octal size at 124, checksum at 148, type at 156, "ustar" at
+    // 257), the data padded to 512 bytes, two empty blocks.
+    Bytes tar(512, 0);
+    const std::string name = "MOVIES/INTRO.VMD";
+    std::copy(name.begin(), name.end(), tar.begin());
+    std::snprintf(reinterpret_cast<char*>(&tar[100]), 8, "%07o", 0644);
+    std::snprintf(reinterpret_cast<char*>(&tar[124]), 12, "%011o",
+                  static_cast<unsigned>(smallest->bytes.size()));
+    std::snprintf(reinterpret_cast<char*>(&tar[136]), 12, "%011o", 0u);
+    tar[156] = '0';
+    std::copy_n("ustar\00000", 8, tar.begin() + 257);
+    std::fill_n(tar.begin() + 148, 8, ' ');
+    unsigned sum = 0;
+    for (std::uint8_t b : tar)
+        sum += b;
+    std::snprintf(reinterpret_cast<char*>(&tar[148]), 8, "%06o", sum);
+    tar.insert(tar.end(), smallest->bytes.begin(), smallest->bytes.end());
+    tar.resize((tar.size() + 511) / 512 * 512 + 1024, 0);
+    tar.insert(tar.begin(), 3);
+    Save(dir, "archive.tar", tar);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -162,7 +218,8 @@ int main(int argc, char** argv) {
         {"fuzz_movie", MovieSeeds},
         {"fuzz_unpack_lz", UnpackSeeds},
         {"fuzz_video_part", VideoPartSeeds},
-        {"fuzz_subtitles", SubtitleSeeds}};
+        {"fuzz_subtitles", SubtitleSeeds},
+        {"fuzz_image", ImageSeeds}};
     for (const auto& [name, make] : targets) {
         std::error_code ec;
         fs::create_directories(root / name, ec);

@@ -13,7 +13,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-targets=(fuzz_movie fuzz_unpack_lz fuzz_video_part fuzz_subtitles)
+targets=(fuzz_movie fuzz_unpack_lz fuzz_video_part fuzz_subtitles fuzz_image)
 limits=(-timeout=5 -rss_limit_mb=2048 -malloc_limit_mb=1024)
 
 usage() {

@@ -1,5 +1,9 @@
 #include "MovieSources.h"
 
+#include "ImageReader.h"
+#include "ShownText.h"
+#include "container/MovieSource.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -26,26 +30,65 @@ bool StartsLikeMovie(const fs::path& path) {
 
 } // namespace
 
-void InstallImageReader() {}
+void InstallImageReader() {
+    InstallMovieResolver(&ResolveMovie);
+}
 
 MovieName SplitMovieName(const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(name, ec)))
+        return MovieName{name, {}};
+    for (std::size_t colon = name.find(':'); colon != std::string::npos;
+         colon = name.find(':', colon + 1)) {
+        if (colon + 1 < name.size() && name[colon + 1] == '/' &&
+            fs::is_regular_file(name.substr(0, colon), ec))
+            return MovieName{name.substr(0, colon), name.substr(colon + 1)};
+    }
     return MovieName{name, {}};
 }
 
 SourceKind KindOfSource(const std::string& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
-    if (ec)
-        return SourceKind::Other;
+    if (ec || !fs::exists(status))
+        return SplitMovieName(path).inner.empty() ? SourceKind::Other : SourceKind::Movie;
     if (fs::is_directory(status))
         return SourceKind::Folder;
-    if (fs::is_regular_file(status) && StartsLikeMovie(path))
+    if (!fs::is_regular_file(status))
+        return SourceKind::Other;
+    if (StartsLikeMovie(path))
         return SourceKind::Movie;
-    return SourceKind::Other;
+    return IsImageFile(path) ? SourceKind::Image : SourceKind::Other;
 }
+
+namespace {
+
+Result<MovieList> MoviesOfImage(const std::string& image) {
+    auto index = IndexOfImage(image);
+    if (!index)
+        return Failure(ShownText(index.Error().Message()));
+    MovieList list;
+    for (const ImageEntry& e : (*index)->entries) {
+        // An archive may not say an entry's size before it is unpacked.
+        const bool sizeKnown = e.bytes > 0 || (*index)->format == ImageFormat::Disc;
+        if (!e.startsLikeMovie || !e.damage.empty() || (sizeKnown && e.bytes < kSmallestMovie))
+            continue;
+        list.movies.push_back(
+            FoundMovie{image + ":" + e.path, ShownText(e.path.substr(1)), {}, e.bytes});
+    }
+    for (const std::string& p : (*index)->problems)
+        list.problems.push_back(ShownText(p));
+    std::sort(list.movies.begin(), list.movies.end(),
+              [](const FoundMovie& a, const FoundMovie& b) { return a.shownPath < b.shownPath; });
+    return list;
+}
+
+} // namespace
 
 Result<MovieList> FindMovies(const std::string& folderOrImage) {
     std::error_code ec;
+    if (fs::is_regular_file(folderOrImage, ec) && IsImageFile(folderOrImage))
+        return MoviesOfImage(folderOrImage);
     if (!fs::is_directory(folderOrImage, ec))
         return Failure(folderOrImage + ": not a folder, a disc image or an archive");
     MovieList list;

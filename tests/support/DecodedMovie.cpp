@@ -9,7 +9,11 @@ namespace orvane::testing {
 
 DecodedMovie DecodeWholeMovie(const Bytes& file) {
     TempFile temp(file);
-    TVMD movie(temp.path());
+    return DecodeMovieNamed(temp.path());
+}
+
+DecodedMovie DecodeMovieNamed(const std::string& name) {
+    TVMD movie(name);
     if (!movie.LoadHeader())
         throw std::runtime_error("movie refused: " + movie.LoadError());
 

@@ -6,6 +6,7 @@
 #include "MovieBuilder.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orvane::testing {
@@ -31,6 +32,8 @@ struct DecodedMovie {
 // Loads `file` (written to a temporary file) and decodes every frame. Throws
 // std::runtime_error with the decoder's reason when the movie is refused.
 DecodedMovie DecodeWholeMovie(const Bytes& file);
+// The same for a movie the player opens by name (a file, "IMAGE:/PATH").
+DecodedMovie DecodeMovieNamed(const std::string& name);
 
 // Little-endian 16-bit samples of a byte string.
 std::vector<std::int16_t> Samples16(const Bytes& bytes);

@@ -1,9 +1,14 @@
 // The movie file, opened for reading only. Failures raise MovieIOError.
+// A loose file is read through stdio; a movie inside another file (see
+// MovieSource.h) is read in place with pread over its region.
 #pragma once
+
+#include "MovieSource.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -16,11 +21,12 @@ class MovieFile {
 
     // Opens an existing regular file without ever blocking (a FIFO or a
     // device is refused, not waited on); false when it cannot be opened
-    // (nothing raised), and OpenError() says why.
+    // (nothing raised), and OpenError() says why. A name that is not an
+    // existing file goes to the installed MovieResolver, if any.
     bool Open(const std::string& path);
     const std::string& OpenError() const { return openError_; }
     void Close();
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_ != nullptr || region_.fd >= 0; }
 
     // Reads exactly n bytes; a shorter read raises MovieIOError(kReadEndedEarly).
     void ReadAll(void* dst, std::size_t n);
@@ -32,7 +38,15 @@ class MovieFile {
     std::uint64_t Size() const { return size_; }
 
   private:
+    bool OpenRegion(const MovieRegion& region);
+    std::size_t ReadRegion(void* dst, std::size_t n);
+
     std::FILE* file_ = nullptr;
+    // A movie inside another file: its region, the position within the
+    // movie's own bytes, and room for whole raw sectors read at once.
+    MovieRegion region_;
+    std::uint64_t position_ = 0;
+    std::vector<unsigned char> sectors_;
     std::uint64_t size_ = 0;
     std::string openError_;
 };
