@@ -234,7 +234,7 @@ class MoviesOnADisc : public ::testing::Test {
     }
     std::string Entry(const char* path) const { return disc_.string() + ":/" + path; }
 
-    TempFile scratch_{{}};
+    TempFile scratch_{{}, "unused"};
     fs::path files_ = scratch_.dir() / "files";
     fs::path disc_;
 };
@@ -287,7 +287,7 @@ TEST_F(MoviesOnADisc, NothingIsWrittenInsideOrOverTheImage) {
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args;
     }
     EXPECT_EQ(ReadWholeFile(disc_.string()), before);
-    EXPECT_EQ(Names(scratch_.dir()), (std::set<std::string>{"files", "game.iso"}));
+    EXPECT_EQ(Names(scratch_.dir()), (std::set<std::string>{"files", "game.iso", "unused"}));
 }
 
 TEST_F(MoviesOnADisc, ThumbnailOfAMovieInsideTheImage) {
