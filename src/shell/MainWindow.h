@@ -153,6 +153,8 @@ class MainWindow : public QMainWindow, public DisplayWindow, private ControllerH
     void PlayFromLibrary(const std::string& name);
     void ChooseLibrary();
     bool OpenLibraryNeighbour(int step);
+    // Brings the whole window back onto its screen after it has grown.
+    void KeepOnScreen();
 
     Player& player_;
     MessageBoxes& boxes_;

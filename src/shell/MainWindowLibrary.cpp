@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -108,9 +109,29 @@ void MainWindow::ShowLibrary() {
     pages_->setCurrentWidget(library_);
     playAllAction_->setVisible(true);
     SetTitle(NamePart(library_->Source()) + " - " + kProgramTitle);
-    if (!fullScreen_ && !isMaximized())
+    if (!fullScreen_ && !isMaximized()) {
         resize(librarySize_.expandedTo(size()));
+        KeepOnScreen();
+    }
     library_->setFocus();
+}
+
+void MainWindow::KeepOnScreen() {
+    // A window grown for the library keeps its corner: moved back, and cut to
+    // the screen's free area, so that no part of the grid lies off the screen.
+    const QScreen* shown = screen();
+    if (shown == nullptr)
+        return;
+    const QRect free = shown->availableGeometry();
+    const QSize frameExtra = frameGeometry().size() - size();
+    resize(size().boundedTo(free.size() - frameExtra));
+    QRect frame(pos(), size() + frameExtra);
+    frame.moveRight(std::min(frame.right(), free.right()));
+    frame.moveBottom(std::min(frame.bottom(), free.bottom()));
+    frame.moveLeft(std::max(frame.left(), free.left()));
+    frame.moveTop(std::max(frame.top(), free.top()));
+    if (frame.topLeft() != pos())
+        move(frame.topLeft());
 }
 
 void MainWindow::PlayFromLibrary(const std::string& name) {
