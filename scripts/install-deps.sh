@@ -22,7 +22,7 @@ packages=(
   # subtitles: libass lays text out, fontconfig finds the DejaVu fonts (below)
   libass-dev fontconfig
   # movies inside disc images (ISO 9660, raw-sector CD images) and archives
-  libcdio-dev libiso9660-dev libarchive-dev
+  libcdio-dev libarchive-dev
   # tests and benchmarks
   # xorriso makes the test disc images
   xorriso

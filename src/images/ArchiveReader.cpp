@@ -9,6 +9,7 @@
 //     'g' and 'L' headers carry the next entry's long names before it); the
 //     data follows its header.
 #include "ArchiveReader.h"
+#include "ReadAt.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -71,19 +72,6 @@ std::string EntryPath(archive_entry* e) {
     while (!p.empty() && p.front() == '/')
         p.erase(0, 1);
     return "/" + p;
-}
-
-bool ReadAt(int fd, unsigned char* out, std::size_t n, std::uint64_t at) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(at + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
 }
 
 std::uint64_t Octal(const unsigned char* p, std::size_t n) {

@@ -1,4 +1,5 @@
 #include "DiscReader.h"
+#include "ReadAt.h"
 
 #include "CueSheet.h"
 #include "Iso9660.h"
@@ -46,19 +47,6 @@ struct Fd {
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
 };
-
-bool ReadAt(int fd, unsigned char* out, std::size_t n, std::uint64_t at) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(at + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 // A data track kept in a file: flat 2048-byte sectors or raw ones.
 class FileSectors final : public SectorSource {

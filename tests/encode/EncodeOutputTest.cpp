@@ -56,13 +56,6 @@ void WriteShortWav(const fs::path& path) {
     ASSERT_TRUE(wav.Finish());
 }
 
-std::set<std::string> Names(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
 const std::string kEncoder = ORVANE_ENCODE_BIN;
 const std::string kMkdemo = ORVANE_MKDEMO_BIN;
 

@@ -20,20 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& p, const Bytes& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-std::set<std::string> Names(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
 // Its last frame's sound slice is cut: the export fails after writing frames.
 Bytes CutMidway() {
     SoundFormat sound;
@@ -55,13 +41,13 @@ TEST(Batch, FailedMoviesAmongGoodOnes) {
     TempFile scratch({});
     const fs::path in = scratch.dir() / "cutscenes";
     const fs::path out = scratch.dir() / "out";
-    Write(in / "a.vmd", PlainMovie(3, 1));
-    Write(in / "b.VMD", PlainMovie(2, 50));
-    Write(in / "broken.vmd", CutMidway());
-    Write(in / "junk.vmd", Bytes(900, 7));
-    Write(in / "notes.txt", Bytes{'h', 'i'});
+    WriteWholeFileAt(in / "a.vmd", PlainMovie(3, 1));
+    WriteWholeFileAt(in / "b.VMD", PlainMovie(2, 50));
+    WriteWholeFileAt(in / "broken.vmd", CutMidway());
+    WriteWholeFileAt(in / "junk.vmd", Bytes(900, 7));
+    WriteWholeFileAt(in / "notes.txt", Bytes{'h', 'i'});
     const fs::path single = scratch.dir() / "elsewhere" / "c.vmd";
-    Write(single, PlainMovie(4, 100));
+    WriteWholeFileAt(single, PlainMovie(4, 100));
     fs::create_directory(out); // a batch makes its output folders, not the folders above them
 
     const std::string outputs = "--png " + (out / "png").string() + " --gif " +
@@ -120,10 +106,10 @@ TEST(Batch, FailedMoviesAmongGoodOnes) {
 TEST(Batch, ExitCodes) {
     TempFile scratch({});
     const fs::path good = scratch.dir() / "good";
-    Write(good / "x.vmd", PlainMovie(2));
-    Write(good / "y.vmd", PlainMovie(2, 9));
+    WriteWholeFileAt(good / "x.vmd", PlainMovie(2));
+    WriteWholeFileAt(good / "y.vmd", PlainMovie(2, 9));
     fs::create_directories(scratch.dir() / "empty");
-    Write(scratch.dir() / "other" / "x.vmd", PlainMovie(1));
+    WriteWholeFileAt(scratch.dir() / "other" / "x.vmd", PlainMovie(1));
     const std::string gif = " --gif " + (scratch.dir() / "gif").string() + " ";
     struct Case {
         std::string args;
@@ -161,8 +147,8 @@ TEST(Batch, ProgressOnATerminal) {
     }
     TempFile scratch({});
     const fs::path in = scratch.dir() / "in";
-    Write(in / "first.vmd", PlainMovie(3));
-    Write(in / "second.vmd", PlainMovie(2, 7));
+    WriteWholeFileAt(in / "first.vmd", PlainMovie(3));
+    WriteWholeFileAt(in / "second.vmd", PlainMovie(2, 7));
     const std::string exporter = std::string(ExporterProgram()) + " --gif " +
                                  (scratch.dir() / "gif").string() + " " + in.string();
     const RunResult r = RunCommand("script -qec '" + exporter + "' /dev/null");

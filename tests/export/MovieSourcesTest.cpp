@@ -22,20 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& p, const Bytes& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-std::set<std::string> Names(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -85,13 +71,13 @@ const char* const kCutReason =
 TEST(MovieList, TableAndJsonLinesOfAFolder) {
     TempFile scratch({});
     const fs::path game = scratch.dir() / "game";
-    Write(game / "INTRO.VMD", EveryMethodMovie());
-    Write(game / "sub" / "end.vmd", PlainMovie(3));
-    Write(game / "sub" / "credits.dat", PlainMovie(2, 5)); // a movie by its header
-    Write(game / "junk.vmd", Bytes(900, 7));               // named like one, and no movie
-    Write(game / "cut.vmd", CutShort());
-    Write(game / "odd\tname.vmd", PlainMovie(1));
-    Write(game / "notes.txt", Bytes{'h', 'i'});
+    WriteWholeFileAt(game / "INTRO.VMD", EveryMethodMovie());
+    WriteWholeFileAt(game / "sub" / "end.vmd", PlainMovie(3));
+    WriteWholeFileAt(game / "sub" / "credits.dat", PlainMovie(2, 5)); // a movie by its header
+    WriteWholeFileAt(game / "junk.vmd", Bytes(900, 7)); // named like one, and no movie
+    WriteWholeFileAt(game / "cut.vmd", CutShort());
+    WriteWholeFileAt(game / "odd\tname.vmd", PlainMovie(1));
+    WriteWholeFileAt(game / "notes.txt", Bytes{'h', 'i'});
     const auto bytes = [&](const char* p) { return std::to_string(fs::file_size(game / p)); };
 
     const RunResult table = RunExporter("--list " + Quoted(game));
@@ -137,9 +123,9 @@ TEST(MovieList, TableAndJsonLinesOfAFolder) {
 TEST(MovieList, WhatElseItTakes) {
     TempFile scratch({});
     const fs::path game = scratch.dir() / "game";
-    Write(game / "a.vmd", PlainMovie(3));
+    WriteWholeFileAt(game / "a.vmd", PlainMovie(3));
     const fs::path loose = scratch.dir() / "loose.vmd";
-    Write(loose, PlainMovie(2));
+    WriteWholeFileAt(loose, PlainMovie(2));
     fs::create_directories(scratch.dir() / "empty");
     struct Case {
         std::string args;
@@ -178,9 +164,9 @@ TEST(MovieList, WhatElseItTakes) {
 TEST(MovieSources, ABatchOverAFolderNamesOutputsAfterThePathBelowIt) {
     TempFile scratch({});
     const fs::path game = scratch.dir() / "game";
-    Write(game / "INTRO.VMD", PlainMovie(3));
-    Write(game / "sub" / "end.vmd", PlainMovie(2, 9));
-    Write(game / "sub" / "deeper" / "credits.dat", PlainMovie(4, 40));
+    WriteWholeFileAt(game / "INTRO.VMD", PlainMovie(3));
+    WriteWholeFileAt(game / "sub" / "end.vmd", PlainMovie(2, 9));
+    WriteWholeFileAt(game / "sub" / "deeper" / "credits.dat", PlainMovie(4, 40));
     const fs::path out = scratch.dir() / "out";
     fs::create_directory(out);
     const RunResult r = RunExporter("--gif " + Quoted(out / "gif") + " --png " +
@@ -206,8 +192,8 @@ TEST(MovieSources, ABatchOverAFolderNamesOutputsAfterThePathBelowIt) {
 TEST(MovieSources, TwoMoviesGivingOneNameTheLaterIsRefusedAndWritesNothing) {
     TempFile scratch({});
     const fs::path game = scratch.dir() / "game";
-    Write(game / "A" / "B_C.vmd", PlainMovie(3));
-    Write(game / "A_B" / "C.vmd", PlainMovie(2, 9));
+    WriteWholeFileAt(game / "A" / "B_C.vmd", PlainMovie(3));
+    WriteWholeFileAt(game / "A_B" / "C.vmd", PlainMovie(2, 9));
     const fs::path out = scratch.dir() / "out";
     const RunResult r = RunExporter("--gif " + Quoted(out) + " " + Quoted(game));
     EXPECT_EQ(r.exitCode, 1);
@@ -226,8 +212,8 @@ TEST(MovieSources, TwoMoviesGivingOneNameTheLaterIsRefusedAndWritesNothing) {
 class MoviesOnADisc : public ::testing::Test {
   protected:
     void SetUp() override {
-        Write(files_ / "MOVIES" / "INTRO.VMD", EveryMethodMovie());
-        Write(files_ / "MOVIES" / "END.VMD", PlainMovie(3));
+        WriteWholeFileAt(files_ / "MOVIES" / "INTRO.VMD", EveryMethodMovie());
+        WriteWholeFileAt(files_ / "MOVIES" / "END.VMD", PlainMovie(3));
         disc_ = MakeDisc(files_, scratch_.dir(), "game");
         if (images::KindOfSource(disc_.string()) != images::SourceKind::Image)
             GTEST_SKIP() << "this build reads no disc images";

@@ -25,13 +25,6 @@ namespace {
 using namespace orvane::testing;
 namespace fs = std::filesystem;
 
-std::set<std::string> Names(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 bool AnyNameStartsWith(const fs::path& dir, const std::string& start) {
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().filename().string().rfind(start, 0) == 0)

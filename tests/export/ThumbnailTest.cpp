@@ -74,13 +74,6 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
                static_cast<std::streamsize>(bytes.size()));
 }
 
-std::set<std::string> Names(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // `frames` 320 x 200 raw frames of noise that all point at the first one's picture:
 // a small file that takes long to decode up to its frame a third in.
 Bytes SharedPictureMovie(std::size_t frames) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,9 @@ class TempFile {
 };
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// Writes `bytes` to `path`, making the folders it lies in.
+void WriteWholeFileAt(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+// The names in the folder `dir` (not the folders inside it).
+std::set<std::string> Names(const std::filesystem::path& dir);
 
 } // namespace orvane::testing
