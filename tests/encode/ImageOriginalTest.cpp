@@ -2,6 +2,7 @@
 // ("GAME.ISO:/MOVIES/INTRO.VMD"): the same movie as from the original loose,
 // and never written over the image it is read from or inside an image.
 #include "DiscImages.h"
+#include "EncodeRun.h"
 #include "OutputFile.h"
 #include "StudyMovie.h"
 #include "TempFile.h"
@@ -18,20 +19,6 @@ namespace orvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-    int exitCode;
-    std::string err;
-};
-
-ToolRun Encode(const std::string& args, const fs::path& scratch) {
-    const fs::path errPath = scratch / "stderr.txt";
-    const int status = std::system(
-        (std::string(ORVANE_ENCODE_BIN) + " " + args + " 2>" + errPath.string()).c_str());
-    const Bytes err = ReadWholeFile(errPath.string());
-    fs::remove(errPath);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(err.begin(), err.end())};
-}
 
 TEST(ImageOriginal, LikeTakesAMovieInsideADiscImage) {
     TempFile scratch({}, "placeholder");

@@ -4,6 +4,7 @@
 // per cue how the text fitted the palette.
 #include "DecodedMovie.h"
 #include "DropIn.h"
+#include "EncodeRun.h"
 #include "HostileSubtitles.h"
 #include "MovieEncoder.h"
 #include "OutputFile.h"
@@ -26,19 +27,6 @@ namespace orvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-    int exitCode;
-    std::string err;
-};
-
-ToolRun Encode(const std::string& args, const fs::path& scratch) {
-    const fs::path errPath = scratch / "stderr.txt";
-    const int status = std::system(
-        (std::string(ORVANE_ENCODE_BIN) + " " + args + " 2>" + errPath.string()).c_str());
-    const Bytes err = ReadWholeFile(errPath.string());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(err.begin(), err.end())};
-}
 
 // Every pixel uses one of all 256 entries: no room for the text's colours.
 Bytes FullPaletteMovie() {

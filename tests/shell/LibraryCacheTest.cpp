@@ -27,20 +27,10 @@ namespace {
 
 class LibraryCacheTest : public ShellTest {
   protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        ASSERT_TRUE(cache_.isValid());
-        qputenv("XDG_CACHE_HOME", cache_.path().toLocal8Bit());
-    }
-    void TearDown() override {
-        qunsetenv("XDG_CACHE_HOME");
-        ShellTest::TearDown();
-    }
     static void SetMTime(const std::string& path, time_t when) {
         const utimbuf times{when, when};
         ASSERT_EQ(::utime(path.c_str(), &times), 0);
     }
-    QTemporaryDir cache_;
 };
 
 // The keys of a PNG file's text chunks (tEXt, or zTXt and iTXt, which Qt

@@ -33,17 +33,6 @@ std::string Title(const MainWindow& window) {
 
 class LibraryTest : public ShellTest {
   protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        // Thumbnails go to a cache of the test's own.
-        ASSERT_TRUE(cache_.isValid());
-        qputenv("XDG_CACHE_HOME", cache_.path().toLocal8Bit());
-    }
-    void TearDown() override {
-        qunsetenv("XDG_CACHE_HOME");
-        ShellTest::TearDown();
-    }
-
     // A folder of movies below the test's folder: "games/NAME/...".
     std::string Folder(const std::string& name) {
         const std::string path =
@@ -63,8 +52,6 @@ class LibraryTest : public ShellTest {
         return paths;
     }
     static void Type(LibraryView& view, Qt::Key key) { QTest::keyClick(view.FilterEdit(), key); }
-
-    QTemporaryDir cache_;
 };
 
 TEST_F(LibraryTest, TheGridListsEveryMovieByPathWithItsFactsOrWhyItCannotBeShown) {

@@ -43,6 +43,9 @@ std::unique_ptr<QTimer> WhenModalShows(std::function<void(QWidget*)> answer) {
 
 void ShellTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
+    // Thumbnails the window makes go to a cache of the test's own.
+    ASSERT_TRUE(cache_.isValid());
+    qputenv("XDG_CACHE_HOME", cache_.path().toLocal8Bit());
     player.SetWaveDeviceFactory(nullptr); // silent: 100 ms a frame
     player.InterlacedMode = false;
     player.DoubleHeightMode = false;
@@ -54,6 +57,7 @@ void ShellTest::SetUp() {
 void ShellTest::TearDown() {
     player.StopPlayback();
     player.SetCurrentMovie(nullptr);
+    qunsetenv("XDG_CACHE_HOME");
     // A window that ended the program asked the application's loop to quit;
     // with no loop running, Qt keeps that request and would end every dialog
     // of the next test at once. A short run of the loop takes it back.

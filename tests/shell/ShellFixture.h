@@ -76,6 +76,7 @@ class ShellTest : public ::testing::Test {
     RecordingBoxes boxes{boxes_};
     std::string commandLine;
     QTemporaryDir dir_;
+    QTemporaryDir cache_; // $XDG_CACHE_HOME while the test runs
 };
 
 } // namespace orvane::shelltest
