@@ -1,5 +1,7 @@
 #include "MovieFolder.h"
 
+#include "images/MovieSources.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -59,7 +61,41 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return a < b;
 }
 
+namespace {
+
+// The folder part of a path inside an image ("MOVIES" of "/MOVIES/A.VMD").
+std::string InnerFolder(const std::string& inner) {
+    std::string folder = inner;
+    while (!folder.empty() && folder.front() == '/')
+        folder.erase(0, 1);
+    const std::size_t slash = folder.rfind('/');
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash);
+}
+
+// The movies beside `name`, a movie inside a disc image or archive: those of
+// the same folder inside it, found by their contents.
+std::vector<std::string> ImageFolderMovies(const images::MovieName& name) {
+    const Result<images::MovieList> list = images::FindMovies(name.image);
+    if (!list)
+        return {};
+    const std::string folder = InnerFolder(name.inner);
+    std::vector<std::string> paths;
+    for (const images::FoundMovie& movie : list->movies) {
+        if (InnerFolder(movie.shownPath) == folder)
+            paths.push_back(movie.name);
+    }
+    auto nameOf = [](const std::string& p) { return p.substr(p.rfind('/') + 1); };
+    std::sort(paths.begin(), paths.end(), [&](const std::string& a, const std::string& b) {
+        return NaturalLess(nameOf(a), nameOf(b));
+    });
+    return paths;
+}
+
+} // namespace
+
 std::vector<std::string> FolderMovies(const std::string& path) {
+    if (const images::MovieName name = images::SplitMovieName(path); !name.inner.empty())
+        return ImageFolderMovies(name);
     const QFileInfo info(QString::fromStdString(path));
     QDir folder = info.absoluteDir();
     folder.setNameFilters({QStringLiteral("*.vmd")});

@@ -13,7 +13,8 @@ namespace orvane {
 bool NaturalLess(const std::string& a, const std::string& b);
 
 // The movie files (*.vmd in any letter case) of the folder `path` is in, as
-// full paths in natural order of their names.
+// full paths in natural order of their names. For a movie inside a disc image
+// or archive ("GAME.CUE:/MOVIES/A.VMD"), the movies of its folder there.
 std::vector<std::string> FolderMovies(const std::string& path);
 
 // The movie `step` places (1 or -1) after `path` among its folder's movies,

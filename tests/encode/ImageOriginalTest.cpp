@@ -30,8 +30,7 @@ TEST(ImageOriginal, LikeTakesAMovieInsideADiscImage) {
     spec.height = 100;
     ASSERT_TRUE(WriteWholeFile((files / "MOVIES" / "INTRO.VMD").string(), BuildStudyMovie(spec)));
     const fs::path disc = MakeDisc(files, scratch.dir(), "game");
-    if (images::KindOfSource(disc.string()) != images::SourceKind::Image)
-        GTEST_SKIP() << "this build reads no disc images";
+    ASSERT_EQ(images::KindOfSource(disc.string()), images::SourceKind::Image);
     const std::string entry = disc.string() + ":/MOVIES/INTRO.VMD";
     const fs::path srt = scratch.dir() / "cues.srt";
     std::ofstream(srt) << "1\n00:00:00,100 --> 00:00:01,000\nHello\n";

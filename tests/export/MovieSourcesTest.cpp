@@ -215,8 +215,7 @@ class MoviesOnADisc : public ::testing::Test {
         WriteWholeFileAt(files_ / "MOVIES" / "INTRO.VMD", EveryMethodMovie());
         WriteWholeFileAt(files_ / "MOVIES" / "END.VMD", PlainMovie(3));
         disc_ = MakeDisc(files_, scratch_.dir(), "game");
-        if (images::KindOfSource(disc_.string()) != images::SourceKind::Image)
-            GTEST_SKIP() << "this build reads no disc images";
+        ASSERT_EQ(images::KindOfSource(disc_.string()), images::SourceKind::Image);
     }
     std::string Entry(const char* path) const { return disc_.string() + ":/" + path; }
 

@@ -3,6 +3,7 @@
 // context menu, and the reason an invalid file gives.
 #include "Keys.h"
 #include "Commands.h"
+#include "DiscImages.h"
 #include "DisplayWidget.h"
 #include "MainWindow.h"
 #include "MovieFolder.h"
@@ -125,6 +126,29 @@ TEST_F(KeysTest, PageDownAndUpStepThroughTheFolderInNameOrderAndWrapAround) {
     ASSERT_TRUE(QFile::remove(dir_.filePath("b.vmd")));
     EXPECT_EQ(NamePart(NeighbourMovie(window.Controller().MovieFileName(), 1)), "c.Vmd");
     EXPECT_EQ(NamePart(NeighbourMovie(window.Controller().MovieFileName(), -1)), "A10.VMD");
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(KeysTest, PageDownInsideADiscImageGoesThroughTheMoviesOfThatFolderThere) {
+    for (const char* folder : {"disc/MOVIES", "disc/OTHER"})
+        ASSERT_TRUE(QDir(dir_.path()).mkpath(folder));
+    for (const char* name :
+         {"disc/MOVIES/b.vmd", "disc/MOVIES/A10.VMD", "disc/MOVIES/a2.DAT", "disc/OTHER/c.vmd"})
+        WriteMovie(name, MovieShape{});
+    WriteBytes("disc/MOVIES/notes.vmd", {'x'}); // not a movie, whatever its name
+    const std::string image =
+        testing::MakeDisc(dir_.filePath("disc").toStdString(), dir_.path().toStdString(), "GAME")
+            .string();
+    commandLine = image + ":/MOVIES/b.vmd";
+    MainWindow window(player, boxes, commandLine);
+    ShowActive(window);
+    ASSERT_TRUE(WaitFor([&] { return Title(window) == "b.vmd [Playing]"; }));
+    // Natural order of the names, wrapping around, the other folder left out.
+    EXPECT_EQ(NeighbourMovie(commandLine, 1), image + ":/MOVIES/a2.DAT");
+    EXPECT_EQ(NeighbourMovie(commandLine, -1), image + ":/MOVIES/A10.VMD");
+    EXPECT_EQ(NeighbourMovie(image + ":/MOVIES/A10.VMD", 1), image + ":/MOVIES/b.vmd");
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    ASSERT_TRUE(WaitFor([&] { return Title(window) == "a2.DAT [Playing]"; })) << Title(window);
     EXPECT_TRUE(boxes_.empty());
 }
 

@@ -152,8 +152,7 @@ TEST_F(LibraryCacheTest, AMovieInsideAnImageIsCachedByTheImagesIdentityAndItsPat
     const std::string image = testing::MakeDisc(disc, dir_.path().toStdString(), "GAME",
                                                 {.kind = testing::DiscKind::Mode1Raw})
                                   .string();
-    if (images::KindOfSource(image) != images::SourceKind::Image)
-        GTEST_SKIP() << "this build reads no disc images";
+    ASSERT_EQ(images::KindOfSource(image), images::SourceKind::Image);
     const Result<images::MovieList> found = images::FindMovies(image);
     ASSERT_TRUE(found) << found.Error().Message();
     ASSERT_EQ(found->movies.size(), 2u);
